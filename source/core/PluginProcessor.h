@@ -1,0 +1,71 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+/** The object the host loads.
+
+    Threading: constructed, prepared, released and destroyed on the message thread; processBlock runs
+    on the host's audio thread and takes no lock of its own (the framework holds the callback lock
+    around it). stateLock is taken first by every message-thread path that reads or changes program
+    state; idsLock only inside it (or alone by the bank-request path), held for copies and commits.
+*/
+class VelnoraDravoKeysAudioProcessor : public juce::AudioProcessor,
+                                       private juce::AsyncUpdater,
+                                       private juce::Timer
+{
+public:
+    VelnoraDravoKeysAudioProcessor();
+    ~VelnoraDravoKeysAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    juce::AudioProcessorValueTreeState parameters;
+
+    int getMaxBlockSize() const noexcept { return maxBlockSize; }
+    double getCurrentSampleRate() const noexcept { return currentSampleRate; }
+    bool isPrepared() const noexcept { return prepared; }
+
+private:
+    void handleAsyncUpdate() override;
+    void timerCallback() override;
+
+    juce::CriticalSection stateLock;
+    juce::CriticalSection idsLock;
+
+    bool prepared = false;
+    std::atomic<std::uint64_t> parameterSequence { 0 };
+    std::atomic<bool> transactionActive { false };
+    juce::MemoryBlock cachedState;
+
+    int hostProgramCount = 1;
+    std::vector<int> hostPrograms;
+    int currentHostProgram = 0;
+    int currentProgram = 0;
+
+    double currentSampleRate = 44100.0;
+    int maxBlockSize = 512;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelnoraDravoKeysAudioProcessor)
+};

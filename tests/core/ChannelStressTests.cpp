@@ -57,8 +57,16 @@ TEST (ChannelStress, OnScreenNotesArriveInOrderOrAreReplacedByASilencing)
     std::atomic<bool> producerDone { false };
 
     std::thread producer ([&] {
+        // The first half waits for room, so none of it may be lost; the second half pushes
+        // blindly and overflows whenever the consumer falls behind.
         for (int i = 0; i < numEvents; ++i)
+        {
+            while (i < numEvents / 2 && queue.getNumPending() >= vdr::UiNoteQueue::capacity - 1)
+                std::this_thread::yield();
+            while (i == numEvents / 2 && queue.getNumPending() > 0)
+                std::this_thread::yield();
             queue.push (1000 + i, i % 127 + 1); // notes above 127 play but stay off the display
+        }
         producerDone = true;
     });
 
@@ -88,7 +96,7 @@ TEST (ChannelStress, OnScreenNotesArriveInOrderOrAreReplacedByASilencing)
     EXPECT_TRUE (consistent);
     EXPECT_LE (silenced, queue.getAppliedGeneration()) << "at most one silencing per generation change";
     EXPECT_EQ (silenced > 0, queue.getAppliedGeneration() > 0);
-    EXPECT_GT (played, 0);
+    EXPECT_GE (played, numEvents / 2);
     EXPECT_LE (played, numEvents);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/voice/EnvelopeTrace.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -9,17 +11,6 @@
 
 namespace vdr
 {
-/** Where one envelope of one voice stands, as the live curve view draws it. */
-struct EnvelopeTrace
-{
-    float position = 0.0f;        ///< 0..1 on the curve view's time line
-    float level = 0.0f;
-    bool releasing = false;       ///< release or final ramp
-    std::uint32_t state = 0;      ///< 0 idle, 1 attack, 2 decay, 3 sustain, 4 release, 5 final ramp
-    float segmentProgress = 0.0f; ///< 0..1 through the current segment
-    float segmentLengthMs = 0.0f;
-};
-
 /** One sounding voice. */
 struct VoiceTrace
 {

@@ -1,0 +1,350 @@
+#include "engine/effects/DacDegradationProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vdr
+{
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+constexpr double passThroughRatio = 0.999999;
+constexpr double lowestOutputRate = 1000.0;
+constexpr int reconstructionTaps = 16;
+constexpr int reconstructionDelay = 8;
+
+std::array<double, reconstructionTaps> reconstructionWindow() noexcept
+{
+    std::array<double, reconstructionTaps> window {};
+    constexpr double span = reconstructionTaps - 1;
+
+    for (int j = 0; j < reconstructionTaps; ++j)
+        window[(size_t) j] = 0.42 - 0.5 * std::cos (2.0 * pi * j / span) + 0.08 * std::cos (4.0 * pi * j / span);
+
+    return window;
+}
+
+struct OnePoleCoefficients
+{
+    float a = 1.0f, b = 0.0f;
+};
+
+inline float runOnePole (DacDegradationProcessor::OnePoleState& s, OnePoleCoefficients c, float x) noexcept
+{
+    const auto y = c.a * x + c.a * s.x1 - c.b * s.y1;
+    s.x1 = x;
+    s.y1 = y;
+    return y;
+}
+
+inline float runBiquad (DacDegradationProcessor::BiquadState& s, const LowpassBiquadCoefficients& c, float x) noexcept
+{
+    const auto y = c.b0 * x + c.b1 * s.x1 + c.b2 * s.x2 - c.a1 * s.y1 - c.a2 * s.y2;
+    s.x2 = s.x1;
+    s.x1 = x;
+    s.y2 = s.y1;
+    s.y1 = y;
+    return y;
+}
+} // namespace
+
+void DacDegradationProcessor::prepare (double newSampleRate) noexcept
+{
+    // The negated test also sends a NaN rate to the floor of 1 Hz.
+    sampleRate = ! (newSampleRate >= 1.0) ? 1.0 : newSampleRate;
+    reset();
+}
+
+void DacDegradationProcessor::reset() noexcept
+{
+    channels = {};
+    clearPostFilterState();
+    postFilterActive = false;
+}
+
+void DacDegradationProcessor::clearPostFilterState() noexcept
+{
+    onePoleState = {};
+    biquadState1 = {};
+    biquadState2 = {};
+}
+
+float DacDegradationProcessor::quantise (float value, int bitDepth) noexcept
+{
+    if (! std::isfinite (value))
+        return 0.0f;
+
+    const auto bits = std::clamp (bitDepth, 2, 24);
+    const auto steps = static_cast<double> ((1 << (bits - 1)) - 1);
+    return static_cast<float> (std::round (static_cast<double> (value) * steps) / steps);
+}
+
+double DacDegradationProcessor::effectiveOutputRate (float requestedRateHz) const noexcept
+{
+    const auto requested = static_cast<double> (requestedRateHz);
+
+    if (requested < lowestOutputRate)
+        return lowestOutputRate;
+
+    // A NaN request fails the comparison below as well and leaves the host rate.
+    return requested < sampleRate ? requested : sampleRate;
+}
+
+float DacDegradationProcessor::antiAliasFir (ChannelState& state,
+                                             const std::array<float, antiAliasFirTaps>& taps,
+                                             float input) noexcept
+{
+    constexpr std::uint64_t length = antiAliasFirTaps;
+
+    if (! state.firPrimed)
+    {
+        // Starting from a history full of the first input avoids a step from silence.
+        state.firHistory.fill (input);
+        state.firPrimed = true;
+    }
+
+    state.firHistory[(size_t) state.firIndex] = input;
+
+    float output = 0.0f;
+
+    // Adding the length before subtracting keeps the unsigned index from wrapping.
+    for (std::uint64_t k = 0; k < length; ++k)
+        output += taps[(size_t) k] * state.firHistory[(size_t) ((state.firIndex + length - k) % length)];
+
+    state.firIndex = (state.firIndex + 1) % length;
+    return output;
+}
+
+void DacDegradationProcessor::pushHeldSample (ChannelState& state, float value) noexcept
+{
+    constexpr std::uint64_t length = heldRingSize;
+
+    if (state.ringCount == 0)
+    {
+        state.firstHeld = value;
+        state.heldRing.fill (value);
+    }
+
+    state.heldRing[(size_t) state.ringWriteIndex] = value;
+    state.ringWriteIndex = (state.ringWriteIndex + 1) % length;
+    state.ringCount += 1;
+}
+
+float DacDegradationProcessor::bandLimitedReconstruction (const ChannelState& state,
+                                                          const std::array<double, 16>& window) noexcept
+{
+    constexpr std::uint64_t length = heldRingSize;
+    const auto count = static_cast<std::int64_t> (state.ringCount);
+
+    const auto readHeld = [&] (std::int64_t k) noexcept
+    {
+        if (count == 0 || k < 0)
+            return state.firstHeld;
+
+        k = std::min (k, count - 1);
+        k = std::max (k, std::max<std::int64_t> (count - heldRingSize, 0));
+
+        const auto stepsBack = static_cast<std::uint64_t> (count - 1 - k); // 0..63
+        return state.heldRing[(size_t) ((state.ringWriteIndex + length - 1 - stepsBack) % length)];
+    };
+
+    // The interpolation point trails the newest held sample by eight low-rate samples, so that
+    // the window has held samples on both sides of it.
+    const auto t = static_cast<double> (count - 1) + std::clamp (state.phase, 0.0, 1.0) - reconstructionDelay;
+    const auto base = static_cast<std::int64_t> (std::floor (t));
+
+    double weightedSum = 0.0;
+    double weightSum = 0.0;
+
+    for (int j = 0; j < reconstructionTaps; ++j)
+    {
+        const auto k = base - (reconstructionTaps / 2 - 1) + j;
+        const auto d = t - static_cast<double> (k);
+        const auto sinc = std::abs (d) < 1e-12 ? 1.0 : std::sin (pi * d) / (pi * d);
+        const auto weight = window[(size_t) j] * sinc;
+        weightedSum += static_cast<double> (readHeld (k)) * weight;
+        weightSum += weight;
+    }
+
+    if (std::abs (weightSum) > 1e-12)
+        return static_cast<float> (weightedSum / weightSum);
+
+    return state.currentHeld;
+}
+
+void DacDegradationProcessor::reduceChannel (ChannelState& state,
+                                             float* samples,
+                                             int numSamples,
+                                             double ratio,
+                                             int bitDepth,
+                                             int mode,
+                                             const std::array<float, antiAliasFirTaps>& taps,
+                                             const std::array<double, 16>& window) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto y = antiAliasFir (state, taps, samples[i]);
+
+        if (! state.primed)
+        {
+            state.lastInput = y;
+            state.previousHeld = y;
+            state.currentHeld = y;
+            pushHeldSample (state, y);
+            state.phase = 0.0;
+            state.primed = true;
+            samples[i] = quantise (y, bitDepth);
+            continue;
+        }
+
+        const auto oldPhase = state.phase;
+        state.phase += ratio;
+
+        if (state.phase >= 1.0)
+        {
+            // The low-rate clock ticked between the previous input and this one: take the
+            // input at the tick by linear interpolation.
+            const auto fraction = static_cast<float> (std::clamp ((1.0 - oldPhase) / ratio, 0.0, 1.0));
+            state.previousHeld = state.currentHeld;
+            state.currentHeld = state.lastInput + (y - state.lastInput) * fraction;
+            pushHeldSample (state, state.currentHeld);
+            state.phase -= 1.0;
+        }
+
+        float output;
+
+        switch (mode)
+        {
+            case linear:
+                output = state.previousHeld
+                         + (state.currentHeld - state.previousHeld) * static_cast<float> (std::clamp (state.phase, 0.0, 1.0));
+                break;
+
+            case bandLimited:
+                output = bandLimitedReconstruction (state, window);
+                break;
+
+            default:
+                output = state.currentHeld;
+                break;
+        }
+
+        samples[i] = quantise (output, bitDepth);
+        state.lastInput = y;
+    }
+}
+
+void DacDegradationProcessor::process (juce::AudioBuffer<float>& buffer,
+                                       float outputRateHz,
+                                       int bitDepth,
+                                       int mode,
+                                       bool postFilterOn,
+                                       float postFilterCutoffPercent,
+                                       int postFilterSlope) noexcept
+{
+    const auto numChannels = std::min (buffer.getNumChannels(), 2);
+    const auto numSamples = buffer.getNumSamples();
+    const auto outputRate = effectiveOutputRate (outputRateHz);
+    const auto ratio = outputRate / sampleRate;
+
+    if (ratio >= passThroughRatio)
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            // A later reduction starts afresh rather than from stale history.
+            channels[(size_t) ch] = ChannelState {};
+
+            auto* samples = buffer.getWritePointer (ch);
+
+            for (int i = 0; i < numSamples; ++i)
+                samples[i] = quantise (samples[i], bitDepth);
+        }
+    }
+    else
+    {
+        const auto taps = designAntiAliasFir (ratio);
+        const auto window = mode == bandLimited ? reconstructionWindow() : std::array<double, 16> {};
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            reduceChannel (channels[(size_t) ch], buffer.getWritePointer (ch), numSamples, ratio, bitDepth, mode, taps, window);
+    }
+
+    applyPostFilter (buffer, outputRate, postFilterOn, postFilterCutoffPercent, postFilterSlope);
+}
+
+void DacDegradationProcessor::applyPostFilter (juce::AudioBuffer<float>& buffer,
+                                               double outputRateHz,
+                                               bool on,
+                                               float cutoffPercent,
+                                               int slope) noexcept
+{
+    if (! on)
+    {
+        if (postFilterActive)
+            clearPostFilterState();
+
+        postFilterActive = false;
+        return;
+    }
+
+    if (! postFilterActive)
+    {
+        clearPostFilterState();
+        postFilterActive = true;
+    }
+
+    auto cutoff = std::clamp (static_cast<double> (cutoffPercent), 100.0, 400.0) / 100.0 * outputRateHz / 2.0;
+
+    if (cutoff >= 0.499 * sampleRate)
+    {
+        clearPostFilterState();
+        return;
+    }
+
+    // slope 0..3 stands for orders 1..4; clamping the slope first cannot overflow.
+    const auto order = std::clamp (slope, 0, 3) + 1;
+    cutoff = cutoff < 20.0 ? 20.0 : std::min (cutoff, 0.475 * sampleRate);
+
+    const auto g = std::tan (pi * cutoff / sampleRate);
+    const OnePoleCoefficients onePole { static_cast<float> (g / (1.0 + g)), static_cast<float> ((g - 1.0) / (g + 1.0)) };
+
+    LowpassBiquadCoefficients first, second;
+
+    switch (order)
+    {
+        case 2: first = designLowpassBiquad (cutoff, sampleRate, 0.7071067811865476); break;
+        case 3: first = designLowpassBiquad (cutoff, sampleRate, 1.0); break;
+        case 4:
+            first = designLowpassBiquad (cutoff, sampleRate, 0.541196100146197);
+            second = designLowpassBiquad (cutoff, sampleRate, 1.306562964876377);
+            break;
+        default: break;
+    }
+
+    const auto numChannels = std::min (buffer.getNumChannels(), 2);
+    const auto numSamples = buffer.getNumSamples();
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* samples = buffer.getWritePointer (ch);
+        auto& pole = onePoleState[(size_t) ch];
+        auto& biquadA = biquadState1[(size_t) ch];
+        auto& biquadB = biquadState2[(size_t) ch];
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            auto x = samples[i];
+
+            switch (order)
+            {
+                case 1: x = runOnePole (pole, onePole, x); break;
+                case 2: x = runBiquad (biquadA, first, x); break;
+                case 3: x = runBiquad (biquadA, first, runOnePole (pole, onePole, x)); break;
+                default: x = runBiquad (biquadB, second, runBiquad (biquadA, first, x)); break;
+            }
+
+            samples[i] = x;
+        }
+    }
+}
+} // namespace vdr

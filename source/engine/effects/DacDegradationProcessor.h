@@ -1,0 +1,121 @@
+#pragma once
+
+#include "engine/effects/DacFilterDesign.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <cstdint>
+
+namespace vdr
+{
+/** Makes the output sound as if it came from a cheap converter running at a lower rate and word
+    length: band-limits the signal for the low rate, samples it with a fractional-phase clock,
+    reconstructs it at the host rate (hold, linear or band-limited), quantises it and optionally
+    smooths it with a post filter tied to the low rate's Nyquist frequency.
+
+    Works in place on the first two channels of a block. All state lives in the object.
+    Threading: prepare() and reset() run while processing is stopped or on the audio thread;
+    process() runs on the audio thread. Nothing here allocates, locks or throws.
+*/
+class DacDegradationProcessor
+{
+public:
+    /** Reconstruction modes; any other value behaves as hold. */
+    enum Mode : int
+    {
+        hold = 0,
+        linear = 1,
+        bandLimited = 2
+    };
+
+    static constexpr int heldRingSize = 64;
+
+    struct ChannelState
+    {
+        std::array<float, antiAliasFirTaps> firHistory {};
+        std::uint64_t firIndex = 0;
+        double phase = 0.0;
+        float lastInput = 0.0f;
+        float previousHeld = 0.0f;
+        float currentHeld = 0.0f;
+        std::array<float, heldRingSize> heldRing {};
+        std::uint64_t ringWriteIndex = 0;
+        std::uint64_t ringCount = 0;
+        float firstHeld = 0.0f;
+        bool firPrimed = false;
+        bool primed = false;
+    };
+
+    struct OnePoleState
+    {
+        float x1 = 0.0f, y1 = 0.0f;
+    };
+
+    struct BiquadState
+    {
+        float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+    };
+
+    void prepare (double newSampleRate) noexcept;
+    void reset() noexcept;
+
+    /** Degrades the first two channels of the buffer in place.
+        @param outputRateHz   the converter's rate; below 1000 Hz counts as 1000 Hz, and at or
+                              above the host rate only the quantiser and the post filter act
+        @param bitDepth       word length, limited to 2..24 bits
+        @param mode           a Mode value
+        @param postFilterCutoffPercent  100..400 % of the low rate's Nyquist frequency
+        @param postFilterSlope          0..3 for 6, 12, 18 or 24 dB per octave
+    */
+    void process (juce::AudioBuffer<float>& buffer,
+                  float outputRateHz,
+                  int bitDepth,
+                  int mode,
+                  bool postFilterOn,
+                  float postFilterCutoffPercent,
+                  int postFilterSlope) noexcept;
+
+    /** The post filter on its own, over the first two channels of the buffer; process() runs it
+        last. Its cutoff follows the given (already limited) output rate. */
+    void applyPostFilter (juce::AudioBuffer<float>& buffer,
+                          double outputRateHz,
+                          bool on,
+                          float cutoffPercent,
+                          int slope) noexcept;
+
+    /** Rounds to the grid of the given word length, halves away from zero, without clipping.
+        A value that is not finite becomes 0. */
+    static float quantise (float value, int bitDepth) noexcept;
+
+    /** The low rate that process() uses for a requested output rate at the prepared host rate. */
+    double effectiveOutputRate (float requestedRateHz) const noexcept;
+
+    double getSampleRate() const noexcept { return sampleRate; }
+    const ChannelState& getChannelState (int channel) const noexcept { return channels[(size_t) channel]; }
+
+private:
+    static float antiAliasFir (ChannelState& state,
+                               const std::array<float, antiAliasFirTaps>& taps,
+                               float input) noexcept;
+    static void pushHeldSample (ChannelState& state, float value) noexcept;
+    static float bandLimitedReconstruction (const ChannelState& state,
+                                            const std::array<double, 16>& window) noexcept;
+    void reduceChannel (ChannelState& state,
+                        float* samples,
+                        int numSamples,
+                        double ratio,
+                        int bitDepth,
+                        int mode,
+                        const std::array<float, antiAliasFirTaps>& taps,
+                        const std::array<double, 16>& window) noexcept;
+    void clearPostFilterState() noexcept;
+
+    double sampleRate = 44100.0;
+    std::array<ChannelState, 2> channels {};
+    std::array<OnePoleState, 2> onePoleState {};
+    std::array<BiquadState, 2> biquadState1 {};
+    std::array<BiquadState, 2> biquadState2 {};
+    bool postFilterActive = false;
+};
+} // namespace vdr

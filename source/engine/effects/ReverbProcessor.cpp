@@ -1,0 +1,72 @@
+#include "engine/effects/ReverbProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vdr
+{
+namespace
+{
+float finiteOr (float value, float fallback) noexcept
+{
+    return std::isfinite (value) ? std::clamp (value, 0.0f, 1.0f) : fallback;
+}
+} // namespace
+
+void ReverbProcessor::prepare (double sampleRate)
+{
+    juce::Reverb::Parameters neutral;
+    neutral.roomSize = 0.5f;
+    neutral.damping = 0.5f;
+    neutral.wetLevel = 0.0f;
+    neutral.dryLevel = 0.5f;
+    neutral.width = 1.0f;
+    neutral.freezeMode = 0.0f;
+
+    // Parameters first: setting the rate afterwards snaps the gain ramps to them.
+    reverb.setParameters (neutral);
+    reverb.setSampleRate (std::max (sampleRate, 1.0));
+    reverb.reset();
+}
+
+void ReverbProcessor::process (juce::AudioBuffer<float>& buffer,
+                               float mix,
+                               float roomSize,
+                               float damping,
+                               float width,
+                               bool freeze) noexcept
+{
+    const auto numSamples = buffer.getNumSamples();
+    const auto numChannels = buffer.getNumChannels();
+
+    if (numSamples <= 0 || numChannels <= 0)
+        return;
+
+    const auto amount = finiteOr (mix, 0.0f);
+
+    juce::Reverb::Parameters parameters;
+    parameters.roomSize = finiteOr (roomSize, 0.5f);
+    parameters.damping = finiteOr (damping, 0.5f);
+    parameters.width = finiteOr (width, 1.0f);
+    parameters.freezeMode = freeze ? 1.0f : 0.0f;
+    parameters.wetLevel = amount / 3.0f;
+    parameters.dryLevel = (1.0f - amount) / 2.0f;
+    reverb.setParameters (parameters);
+
+    if (numChannels >= 2)
+        reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
+    else
+        reverb.processMono (buffer.getWritePointer (0), numSamples);
+}
+
+void ReverbProcessor::reset() noexcept { reverb.reset(); }
+
+double ReverbProcessor::tailSeconds (float roomSize, bool freeze) noexcept
+{
+    if (freeze)
+        return 120.0;
+
+    const auto room = std::isfinite (roomSize) ? std::clamp (static_cast<double> (roomSize), 0.0, 1.0) : 0.5;
+    return 0.5 + 19.5 * room;
+}
+} // namespace vdr

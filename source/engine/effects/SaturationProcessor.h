@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace vdr
+{
+/** The saturation stage: a hyperbolic-tangent soft clipper normalised so that full scale stays
+    at full scale, with a dry/wet mix and an output gain. Drive, mix and output move in 20 ms
+    linear ramps, one step per sample frame shared by every channel.
+
+    Threading: prepare() runs while processing is stopped; process() and reset() run on the audio
+    thread. Nothing here allocates, locks or throws.
+*/
+class SaturationProcessor
+{
+public:
+    void prepare (double sampleRate) noexcept;
+
+    /** @param driveDb   0..30 dB of gain into the clipper
+        @param mix       0 (dry) .. 1 (wet)
+        @param outputDb  -24..6 dB of gain after the mix */
+    void process (juce::AudioBuffer<float>& buffer, float driveDb, float mix, float outputDb) noexcept;
+
+    /** Back to the neutral settings (drive 1, mix 0, output 1) with the prepared ramp length. */
+    void reset() noexcept;
+
+    int getRampLengthInSamples() const noexcept { return rampSteps; }
+
+private:
+    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    Ramp driveGain, mix, outputGain;
+    int rampSteps = 0;
+};
+} // namespace vdr

@@ -1,0 +1,312 @@
+#include "engine/effects/DacDegradationProcessor.h"
+#include "support/SignalMeasurement.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <set>
+
+namespace vdr
+{
+namespace
+{
+constexpr double hostRate = 48000.0;
+constexpr int fullWordLength = 24;
+
+struct DacSettings
+{
+    float outputRate = 48000.0f;
+    int bitDepth = fullWordLength;
+    int mode = DacDegradationProcessor::hold;
+    bool postFilter = false;
+    float cutoffPercent = 100.0f;
+    int slope = 0;
+};
+
+juce::AudioBuffer<float> runDac (juce::AudioBuffer<float> buffer, const DacSettings& s, double rate = hostRate)
+{
+    DacDegradationProcessor dac;
+    dac.prepare (rate);
+    dac.process (buffer, s.outputRate, s.bitDepth, s.mode, s.postFilter, s.cutoffPercent, s.slope);
+    return buffer;
+}
+
+TEST (DacDegradationProcessor, QuantiserRoundsHalvesAwayFromZeroWithinTheLimitedWordLength)
+{
+    const auto step16 = 1.0f / 32767.0f;
+    const auto step24 = 1.0 / 8388607.0;
+
+    struct Case
+    {
+        float input;
+        int bits;
+        float expected;
+    };
+
+    const Case cases[] = {
+        { 0.49f, 1, 0.0f },                 // one bit counts as two: the grid is -1, 0, 1
+        { 0.5f, 1, 1.0f },
+        { -0.5f, 1, -1.0f },
+        { 0.8f, 2, 1.0f },
+        { 1.7f, 2, 2.0f },                  // no clipping: beyond full scale stays on the grid
+        { -3.2f, 2, -3.0f },
+        { 2.5f, 2, 3.0f },                  // halves go away from zero, not to even
+        { -2.5f, 2, -3.0f },
+        { 1.4f * step16, 16, step16 },
+        { -1.6f * step16, 16, -2.0f * step16 },
+        { 0.3f, 30, static_cast<float> (std::round (0.3f * 8388607.0) * step24) }, // thirty bits count as 24
+        { std::numeric_limits<float>::quiet_NaN(), 16, 0.0f },
+        { std::numeric_limits<float>::infinity(), 16, 0.0f },
+        { -std::numeric_limits<float>::infinity(), 8, 0.0f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (DacDegradationProcessor::quantise (c.input, c.bits), c.expected) << c.input << " at " << c.bits << " bits";
+}
+
+TEST (DacDegradationProcessor, OneBitWordGivesOnlyMinusOneZeroAndOne)
+{
+    for (const auto rate : { 48000.0f, 12000.0f })
+    {
+        auto buffer = vdr::test::makeSine (2, 4800, 440.0, hostRate, 1.0f);
+        buffer = runDac (std::move (buffer), { rate, 1 });
+
+        std::set<float> levels;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                levels.insert (buffer.getSample (ch, i));
+
+        EXPECT_EQ (levels, (std::set<float> { -1.0f, 0.0f, 1.0f })) << "output rate " << rate;
+    }
+}
+
+TEST (DacDegradationProcessor, NonFiniteInputBecomesSilenceOnEveryPath)
+{
+    for (const auto rate : { 48000.0f, 8000.0f })
+    {
+        for (const auto mode : { 0, 1, 2 })
+        {
+            juce::AudioBuffer<float> buffer (2, 256);
+            buffer.clear();
+            buffer.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());
+            buffer.setSample (1, 100, std::numeric_limits<float>::infinity());
+            buffer = runDac (std::move (buffer), { rate, 16, mode });
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    ASSERT_EQ (buffer.getSample (ch, i), 0.0f) << "rate " << rate << " mode " << mode << " sample " << i;
+        }
+    }
+}
+
+TEST (DacDegradationProcessor, OutputRateAtOrAboveTheHostRateOnlyQuantises)
+{
+    auto input = vdr::test::makeSine (2, 1024, 1000.0, hostRate, 0.9f);
+
+    // 47999.99 Hz is within the pass-through tolerance of the 48 kHz host rate.
+    for (const auto rate : { 48000.0f, 96000.0f, 47999.99f })
+    {
+        const auto output = runDac (input, { rate, 8 });
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                ASSERT_EQ (output.getSample (ch, i), DacDegradationProcessor::quantise (input.getSample (ch, i), 8)) << rate;
+    }
+}
+
+TEST (DacDegradationProcessor, PassThroughBlockRestartsTheReductionAfresh)
+{
+    DacDegradationProcessor dac;
+    dac.prepare (hostRate);
+
+    auto block = vdr::test::makeSine (2, 512, 300.0, hostRate, 0.5f);
+    dac.process (block, 8000.0f, 24, 2, false, 100.0f, 0);
+    EXPECT_TRUE (dac.getChannelState (0).primed);
+    EXPECT_GT (dac.getChannelState (1).ringCount, 0u);
+
+    block = vdr::test::makeSine (2, 512, 300.0, hostRate, 0.5f);
+    dac.process (block, 48000.0f, 24, 2, false, 100.0f, 0);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto& state = dac.getChannelState (ch);
+        EXPECT_FALSE (state.primed);
+        EXPECT_FALSE (state.firPrimed);
+        EXPECT_EQ (state.ringCount, 0u);
+        EXPECT_EQ (state.phase, 0.0);
+    }
+}
+
+TEST (DacDegradationProcessor, OutputRateIsLimitedToTheSupportedRange)
+{
+    DacDegradationProcessor dac;
+    dac.prepare (hostRate);
+
+    struct Case
+    {
+        float requested;
+        double used;
+    };
+
+    for (const auto& c : { Case { 500.0f, 1000.0 }, Case { 1000.0f, 1000.0 }, Case { 24000.0f, 24000.0 }, Case { 96000.0f, 48000.0 } })
+        EXPECT_EQ (dac.effectiveOutputRate (c.requested), c.used) << c.requested;
+
+    // The same signal reduced at 500 Hz and at 1000 Hz comes out the same.
+    const auto input = vdr::test::makeSine (2, 2048, 200.0, hostRate, 0.7f);
+    const auto at500 = runDac (input, { 500.0f, 24, 1 });
+    const auto at1000 = runDac (input, { 1000.0f, 24, 1 });
+
+    for (int i = 0; i < input.getNumSamples(); ++i)
+        ASSERT_EQ (at500.getSample (0, i), at1000.getSample (0, i));
+}
+
+TEST (DacDegradationProcessor, HoldModeAtHalfTheHostRateRepeatsEachHeldValueForTwoSamples)
+{
+    const auto output = runDac (vdr::test::makeSine (2, 1000, 1234.0, hostRate, 0.8f), { 24000.0f, 24, 0 });
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int i = 0; i + 2 < output.getNumSamples(); i += 2)
+        {
+            ASSERT_EQ (output.getSample (ch, i), output.getSample (ch, i + 1)) << i;
+            ASSERT_NE (output.getSample (ch, i), output.getSample (ch, i + 2)) << i;
+        }
+    }
+}
+
+TEST (DacDegradationProcessor, AntiAliasFilterHasUnitDcGainAndCutsAboveTheLowNyquist)
+{
+    for (const auto ratio : { 0.5, 0.25, 1.0 / 6.0 })
+    {
+        const auto taps = designAntiAliasFir (ratio);
+
+        const auto gainAt = [&] (double cyclesPerSample)
+        {
+            std::complex<double> sum;
+
+            for (int n = 0; n < antiAliasFirTaps; ++n)
+                sum += static_cast<double> (taps[(size_t) n]) * std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * cyclesPerSample * n);
+
+            return std::abs (sum);
+        };
+
+        double tapSum = 0.0;
+
+        for (auto tap : taps)
+            tapSum += tap;
+
+        EXPECT_NEAR (tapSum, 1.0, 1e-6) << ratio;
+        EXPECT_NEAR (gainAt (0.05 * ratio), 1.0, 5e-3) << ratio;
+        // A windowed sinc is at half amplitude at its cutoff, 0.47 x ratio cycles per sample.
+        EXPECT_NEAR (gainAt (0.47 * ratio), 0.5, 0.03) << ratio;
+        EXPECT_LT (vdr::test::toDecibels (gainAt (0.47 * ratio + 6.0 / antiAliasFirTaps)), -55.0) << ratio;
+
+        for (int n = 0; n < antiAliasFirTaps; ++n)
+            EXPECT_EQ (taps[(size_t) n], taps[(size_t) (antiAliasFirTaps - 1 - n)]);
+    }
+}
+
+TEST (DacDegradationProcessor, ToneAboveTheLowNyquistDoesNotAliasIntoTheBand)
+{
+    // 15 kHz sampled at 8 kHz would fold to 1 kHz without the anti-alias filter.
+    for (const auto mode : { 0, 1, 2 })
+    {
+        const auto output = runDac (vdr::test::makeSine (2, 24000, 15000.0, hostRate), { 8000.0f, 24, mode });
+        const auto alias = vdr::test::sineAmplitude (output.getReadPointer (0, 4800), 19200, 1000.0, hostRate);
+        EXPECT_LT (vdr::test::toDecibels (alias), -75.0) << "mode " << mode;
+    }
+}
+
+TEST (DacDegradationProcessor, ReconstructionModesKeepAnInBandToneAndDifferInTheirImages)
+{
+    // A 250 Hz tone at an 8 kHz converter rate: its first image lies at 7750 Hz. Holding leaves
+    // the image of a zero-order hold, sin(x)/x at 7750 / 8000 (about -30 dB); linear
+    // interpolation squares that, and the windowed sinc removes it.
+    struct Case
+    {
+        int mode;
+        double imageFloorDb, imageCeilingDb;
+    };
+
+    for (const auto& c : { Case { 0, -33.0, -27.0 }, Case { 1, -65.0, -52.0 }, Case { 2, -300.0, -90.0 } })
+    {
+        const auto output = runDac (vdr::test::makeSine (2, 24000, 250.0, hostRate, 0.5f), { 8000.0f, 24, c.mode });
+        const auto tone = vdr::test::sineAmplitude (output.getReadPointer (1, 4800), 19200, 250.0, hostRate);
+        const auto imageDb = vdr::test::toDecibels (vdr::test::sineAmplitude (output.getReadPointer (1, 4800), 19200, 7750.0, hostRate) / 0.5);
+
+        EXPECT_NEAR (vdr::test::toDecibels (tone / 0.5), 0.0, 0.05) << "mode " << c.mode;
+        EXPECT_GT (imageDb, c.imageFloorDb) << "mode " << c.mode;
+        EXPECT_LT (imageDb, c.imageCeilingDb) << "mode " << c.mode;
+    }
+}
+
+TEST (DacDegradationProcessor, ConstantInputSettlesOnItsQuantisedValueInEveryMode)
+{
+    for (const auto mode : { 0, 1, 2, 7 })
+    {
+        juce::AudioBuffer<float> buffer (2, 2000);
+
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.3f, buffer.getNumSamples());
+
+        buffer = runDac (std::move (buffer), { 6000.0f, 12, mode });
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            ASSERT_EQ (buffer.getSample (1, i), DacDegradationProcessor::quantise (0.3f, 12)) << "mode " << mode << " sample " << i;
+    }
+}
+
+TEST (DacDegradationProcessor, PostFilterFollowsItsButterworthMagnitudeForEveryOrder)
+{
+    struct Case
+    {
+        double outputRate;
+        float percent;
+        double cutoff;
+    };
+
+    for (const auto& corner : { Case { 4000.0, 100.0f, 2000.0 }, Case { 4000.0, 400.0f, 8000.0 }, Case { 1000.0, 150.0f, 750.0 } })
+    {
+        for (int slope = 0; slope < 4; ++slope)
+        {
+            const auto order = slope + 1;
+
+            for (const auto ratio : { 0.5, 1.0, 2.0 })
+            {
+                const auto frequency = corner.cutoff * ratio;
+                auto buffer = vdr::test::makeSine (2, 24000, frequency, hostRate);
+
+                DacDegradationProcessor dac;
+                dac.prepare (hostRate);
+                dac.applyPostFilter (buffer, corner.outputRate, true, corner.percent, slope);
+
+                // The bilinear transform maps the analogue Butterworth curve onto warped frequencies.
+                const auto omega = std::tan (juce::MathConstants<double>::pi * frequency / hostRate)
+                                 / std::tan (juce::MathConstants<double>::pi * corner.cutoff / hostRate);
+                const auto expectedDb = -10.0 * std::log10 (1.0 + std::pow (omega, 2.0 * order));
+                const auto measuredDb = vdr::test::toDecibels (vdr::test::sineAmplitude (buffer.getReadPointer (0, 4800), 19200, frequency, hostRate));
+
+                EXPECT_NEAR (measuredDb, expectedDb, 0.01) << "order " << order << " at " << frequency << " Hz, corner " << corner.cutoff;
+
+                if (ratio == 1.0)
+                {
+                    EXPECT_NEAR (measuredDb, -3.01, 0.01) << "order " << order;
+                }
+            }
+        }
+    }
+}
+
+TEST (DacDegradationProcessor, PostFilterCornerAtTheHostNyquistLeavesTheSignalUnfiltered)
+{
+    const auto input = vdr::test::makeSine (2, 1024, 15000.0, hostRate, 0.9f);
+    const auto output = runDac (input, { 48000.0f, 24, 0, true, 100.0f, 3 });
+
+    for (int i = 0; i < input.getNumSamples(); ++i)
+        ASSERT_EQ (output.getSample (0, i), DacDegradationProcessor::quantise (input.getSample (0, i), 24));
+}
+} // namespace
+} // namespace vdr

@@ -1,0 +1,130 @@
+#include "engine/effects/ReverbProcessor.h"
+#include "support/SignalMeasurement.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace vdr
+{
+namespace
+{
+constexpr double hostRate = 48000.0;
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+
+TEST (ReverbProcessor, TailLengthFollowsRoomSizeAndFreeze)
+{
+    struct Case
+    {
+        float room;
+        bool freeze;
+        double seconds;
+    };
+
+    const Case cases[] = {
+        { 1.0f, false, 20.0 },
+        { 0.0f, false, 0.5 },
+        { 0.5f, false, 10.25 },
+        { nan, false, 10.25 },
+        { 3.0f, false, 20.0 },
+        { -1.0f, false, 0.5 },
+        { 0.2f, true, 120.0 },
+        { nan, true, 120.0 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ (ReverbProcessor::tailSeconds (c.room, c.freeze), c.seconds) << c.room << (c.freeze ? " frozen" : "");
+}
+
+TEST (ReverbProcessor, ControlsAreSanitisedAndMappedOntoTheReverbLevels)
+{
+    struct Case
+    {
+        float mix, room, damping, width;
+        bool freeze;
+        float wet, dry, expectedRoom, expectedDamping, expectedWidth, expectedFreeze;
+    };
+
+    const Case cases[] = {
+        { 0.25f, 0.3f, 0.4f, 0.6f, false, 0.25f / 3.0f, 0.375f, 0.3f, 0.4f, 0.6f, 0.0f },
+        { 1.0f, 1.0f, 0.0f, 0.0f, true, 1.0f / 3.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f },
+        { nan, nan, nan, nan, false, 0.0f, 0.5f, 0.5f, 0.5f, 1.0f, 0.0f },
+        { 2.0f, -1.0f, 5.0f, -3.0f, false, 1.0f / 3.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        ReverbProcessor reverb;
+        reverb.prepare (hostRate);
+        juce::AudioBuffer<float> buffer (2, 16);
+        buffer.clear();
+        reverb.process (buffer, c.mix, c.room, c.damping, c.width, c.freeze);
+
+        const auto& p = reverb.getParameters();
+        EXPECT_FLOAT_EQ (p.wetLevel, c.wet) << c.mix;
+        EXPECT_FLOAT_EQ (p.dryLevel, c.dry) << c.mix;
+        EXPECT_FLOAT_EQ (p.roomSize, c.expectedRoom) << c.room;
+        EXPECT_FLOAT_EQ (p.damping, c.expectedDamping) << c.damping;
+        EXPECT_FLOAT_EQ (p.width, c.expectedWidth) << c.width;
+        EXPECT_FLOAT_EQ (p.freezeMode, c.expectedFreeze);
+    }
+}
+
+TEST (ReverbProcessor, NoMixPassesTheInputAtUnityWithoutReverb)
+{
+    // The framework doubles its dry level, so a dry level of one half is unity gain.
+    for (const auto channels : { 1, 2 })
+    {
+        for (const auto mix : { 0.0f, nan, -0.5f })
+        {
+            ReverbProcessor reverb;
+            reverb.prepare (hostRate);
+
+            const auto input = vdr::test::makeSine (channels, 9600, 440.0, hostRate, 0.5f);
+            auto buffer = input;
+
+            for (int start = 0; start < buffer.getNumSamples(); start += 480)
+            {
+                juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), channels, start, 480);
+                reverb.process (block, mix, 0.9f, 0.2f, 1.0f, false);
+            }
+
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < input.getNumSamples(); ++i)
+                    ASSERT_NEAR (buffer.getSample (ch, i), input.getSample (ch, i), 1e-6) << channels << " channels, sample " << i;
+        }
+    }
+}
+
+TEST (ReverbProcessor, FullMixReplacesTheImpulseByItsReverberation)
+{
+    for (const auto channels : { 1, 2 })
+    {
+        ReverbProcessor reverb;
+        reverb.prepare (hostRate);
+
+        // Let the level ramps settle on the full-wet settings first.
+        juce::AudioBuffer<float> settle (channels, 4800);
+        settle.clear();
+        reverb.process (settle, 1.0f, 0.5f, 0.5f, 1.0f, false);
+
+        juce::AudioBuffer<float> impulse (channels, 48000);
+        impulse.clear();
+
+        for (int ch = 0; ch < channels; ++ch)
+            impulse.setSample (ch, 0, 1.0f);
+
+        reverb.process (impulse, 1.0f, 0.5f, 0.5f, 1.0f, false);
+
+        EXPECT_NEAR (impulse.getSample (0, 0), 0.0f, 1e-6) << "no direct sound at full mix";
+        EXPECT_GT (impulse.getMagnitude (0, 1000, 20000), 1e-3f) << "a reverberant tail";
+
+        reverb.reset();
+        juce::AudioBuffer<float> silence (channels, 4800);
+        silence.clear();
+        reverb.process (silence, 1.0f, 0.5f, 0.5f, 1.0f, false);
+        EXPECT_EQ (silence.getMagnitude (0, silence.getNumSamples()), 0.0f) << "reset clears the tail";
+    }
+}
+} // namespace
+} // namespace vdr

@@ -1,0 +1,283 @@
+#include "engine/effects/SpeakerImpulseResponseProcessor.h"
+#include "support/SignalMeasurement.h"
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+#include <vector>
+
+namespace vdr
+{
+namespace
+{
+ImpulseResponse singleTap (juce::String id, float gain, double rate = 48000.0)
+{
+    ImpulseResponse r;
+    r.id = id;
+    r.displayName = id;
+    r.buffer.setSize (1, 1);
+    r.buffer.setSample (0, 0, gain);
+    r.sampleRate = rate;
+    return r;
+}
+
+ImpulseResponse decayingNoise (juce::String id, int frames, double rate, juce::int64 seed)
+{
+    juce::Random random (seed);
+    ImpulseResponse r;
+    r.id = id;
+    r.displayName = id;
+    r.buffer.setSize (2, frames);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < frames; ++i)
+            r.buffer.setSample (ch, i, (random.nextFloat() * 2.0f - 1.0f) * std::exp (-4.0f * (float) i / (float) frames));
+
+    r.sampleRate = rate;
+    return r;
+}
+
+juce::AudioBuffer<float> constantBlock (int frames, float value = 1.0f)
+{
+    juce::AudioBuffer<float> buffer (2, frames);
+
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), value, frames);
+
+    return buffer;
+}
+
+/** A stage with the identity in slot 0 followed by the given responses, prepared for stereo. */
+std::unique_ptr<SpeakerImpulseResponseProcessor> makeStage (ImpulseResponseList responses, double rate = 48000.0, int blockSize = 4096)
+{
+    auto stage = std::make_unique<SpeakerImpulseResponseProcessor>();
+    const auto result = stage->setImpulseResponses (std::move (responses));
+    EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+    stage->prepare (rate, blockSize, 2);
+    return stage;
+}
+
+TEST (SpeakerImpulseResponseProcessor, EmptyListGivesTheIdentityAloneAndTwentyMillisecondFades)
+{
+    struct Case
+    {
+        double rate;
+        int crossfade;
+    };
+
+    for (const auto& c : { Case { 48000.0, 960 }, Case { 44100.0, 882 }, Case { 22050.0, 441 }, Case { 96000.0, 1920 } })
+    {
+        auto stage = makeStage ({}, c.rate, 512);
+        ASSERT_EQ (stage->getNumSlots(), 1);
+        EXPECT_EQ (stage->getSlot (0).id, "identity");
+        EXPECT_EQ (stage->getSlot (0).displayName, "Identity (no speaker colour)");
+        EXPECT_EQ (stage->getCrossfadeLength(), c.crossfade);
+        EXPECT_EQ (stage->getLatencySamples(), 0);
+    }
+}
+
+TEST (SpeakerImpulseResponseProcessor, ExternalResponsesFollowTheIdentityInListOrder)
+{
+    auto stage = makeStage ({ singleTap ("one", 0.5f), singleTap ("two", 0.25f) });
+    ASSERT_EQ (stage->getNumSlots(), 3);
+    EXPECT_EQ (stage->getSlot (0).id, "identity");
+    EXPECT_EQ (stage->getSlot (1).id, "one");
+    EXPECT_EQ (stage->getSlot (2).id, "two");
+    EXPECT_EQ (stage->getImpulseResponses().size(), 3u);
+}
+
+TEST (SpeakerImpulseResponseProcessor, InvalidListIsRefusedAndTheOldOneKept)
+{
+    SpeakerImpulseResponseProcessor stage;
+    ASSERT_TRUE (stage.setImpulseResponses ({ singleTap ("one", 0.5f) }).wasOk());
+
+    const auto result = stage.setImpulseResponses ({ singleTap ("a", 0.5f), singleTap ("a", 0.25f) });
+    EXPECT_EQ (result.getErrorMessage(), "Impulse-response ids must be unique: a");
+    ASSERT_EQ (stage.getImpulseResponses().size(), 1u);
+    EXPECT_EQ (stage.getImpulseResponses()[0].id, "one");
+}
+
+TEST (SpeakerImpulseResponseProcessor, IdentityPassesTheSoundUnchangedAfterARateChange)
+{
+    struct Case
+    {
+        double firstRate, secondRate;
+    };
+
+    for (const auto& c : { Case { 44100.0, 48000.0 }, Case { 48000.0, 44100.0 }, Case { 48000.0, 96000.0 } })
+    {
+        // An identity made at the first rate may also arrive inside the list itself.
+        for (const auto listHoldsIdentity : { false, true })
+        {
+            ImpulseResponseList list { singleTap ("half", 0.5f) };
+
+            if (listHoldsIdentity)
+                list.insert (list.begin(), makeIdentityImpulseResponse (c.firstRate));
+
+            auto stage = makeStage (std::move (list), c.firstRate, 512);
+            stage->prepare (c.secondRate, 512, 2);
+            ASSERT_EQ (stage->getNumSlots(), 2);
+
+            const auto input = vdr::test::makeSine (2, 4096, 1000.0, c.secondRate, 0.5f);
+            auto output = input;
+
+            for (int start = 0; start < output.getNumSamples(); start += 512)
+            {
+                juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, 512);
+                stage->process (block, 0, 0, 0.5f, 1.0f);
+            }
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < input.getNumSamples(); ++i)
+                    ASSERT_NEAR (output.getSample (ch, i), input.getSample (ch, i), 1e-6)
+                        << c.firstRate << " -> " << c.secondRate << ", sample " << i;
+        }
+    }
+}
+
+TEST (SpeakerImpulseResponseProcessor, ConvolvesLikeTheDirectSumWhateverTheHostBlockLength)
+{
+    const auto response = decayingNoise ("cab", 300, 48000.0, 17);
+
+    for (const auto hostBlock : { 64, 1000, 37 })
+    {
+        for (const auto& [nearIndex, farIndex, distance] : { std::tuple { 1, 0, 0.0f }, std::tuple { 0, 1, 1.0f } })
+        {
+            auto stage = makeStage ({ response }, 48000.0, 64);
+
+            // Finish the cross-fade and the ramps on silence, so the measured part is steady.
+            auto silence = constantBlock (2048, 0.0f);
+            stage->process (silence, nearIndex, farIndex, distance, 1.0f);
+
+            juce::Random random (3);
+            juce::AudioBuffer<float> input (2, 3000);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < input.getNumSamples(); ++i)
+                    input.setSample (ch, i, random.nextFloat() - 0.5f);
+
+            auto output = input;
+
+            for (int start = 0; start < output.getNumSamples(); start += hostBlock)
+            {
+                const auto n = std::min (hostBlock, output.getNumSamples() - start);
+                juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, n);
+                stage->process (block, nearIndex, farIndex, distance, 1.0f);
+            }
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                for (int i = 0; i < input.getNumSamples(); ++i)
+                {
+                    double expected = 0.0;
+
+                    for (int k = 0; k <= std::min (i, response.buffer.getNumSamples() - 1); ++k)
+                        expected += (double) response.buffer.getSample (ch, k) * input.getSample (ch, i - k);
+
+                    ASSERT_NEAR (output.getSample (ch, i), expected, 2e-5) << "block " << hostBlock << " channel " << ch << " sample " << i;
+                }
+            }
+        }
+    }
+}
+
+TEST (SpeakerImpulseResponseProcessor, CrossfadeLasts20MillisecondsAndALaterChangeWaitsForIt)
+{
+    auto stage = makeStage ({ singleTap ("half", 0.5f), singleTap ("quarter", 0.25f) });
+
+    auto settle = constantBlock (2000);
+    stage->process (settle, 0, 0, 0.0f, 1.0f);
+
+    const auto expectBlock = [] (const juce::AudioBuffer<float>& block, auto expected, const char* what)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block.getNumSamples(); ++i)
+                ASSERT_NEAR (block.getSample (ch, i), expected (i), 1e-6) << what << ", channel " << ch << ", sample " << i;
+    };
+
+    // Identity to "half" over 960 samples at 48 kHz.
+    auto first = constantBlock (480);
+    stage->process (first, 1, 0, 0.0f, 1.0f);
+    expectBlock (first, [] (int i) { return 1.0f - 0.5f * (float) i / 960.0f; }, "first half of the fade");
+
+    // Asking for "quarter" now does not interrupt the running fade.
+    auto second = constantBlock (600);
+    stage->process (second, 2, 0, 0.0f, 1.0f);
+    expectBlock (second, [] (int i) { return i < 480 ? 1.0f - 0.5f * (float) (480 + i) / 960.0f : 0.5f; }, "end of the fade");
+
+    // The waiting change starts with the next block.
+    auto third = constantBlock (1200);
+    stage->process (third, 2, 0, 0.0f, 1.0f);
+    expectBlock (third, [] (int i) { return i < 960 ? 0.5f - 0.25f * (float) i / 960.0f : 0.25f; }, "second fade");
+}
+
+TEST (SpeakerImpulseResponseProcessor, IndicesOutsideTheListAreClamped)
+{
+    struct Case
+    {
+        int nearIndex, farIndex;
+        float distance, expected;
+    };
+
+    for (const auto& c : { Case { 3, 0, 0.0f, 0.5f }, Case { 0, 7, 1.0f, 0.5f }, Case { -1, -5, 0.5f, 1.0f }, Case { 9, -2, 0.5f, 0.75f } })
+    {
+        auto stage = makeStage ({ singleTap ("half", 0.5f) });
+        auto block = constantBlock (2048);
+        stage->process (block, c.nearIndex, c.farIndex, c.distance, 1.0f);
+        EXPECT_NEAR (block.getSample (0, 2047), c.expected, 1e-6) << c.nearIndex << ", " << c.farIndex;
+        EXPECT_NEAR (block.getSample (1, 2047), c.expected, 1e-6) << c.nearIndex << ", " << c.farIndex;
+    }
+}
+
+TEST (SpeakerImpulseResponseProcessor, WetAndDistanceRampOverTwentyMillisecondsOneStepPerFrame)
+{
+    auto stage = makeStage ({ singleTap ("half", 0.5f) });
+
+    // Let the far side settle on "half" while the stage is still fully dry.
+    auto settle = constantBlock (2000);
+    stage->process (settle, 0, 1, 0.0f, 0.0f);
+    EXPECT_NEAR (settle.getSample (0, 1999), 1.0f, 1e-6);
+
+    auto block = constantBlock (1500);
+    stage->process (block, 0, 1, 1.0f, 1.0f);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int i = 0; i < block.getNumSamples(); ++i)
+        {
+            // Both ramps start at 0 and take 960 steps; the first step is taken at frame 0.
+            const auto ramp = std::min (1.0f, (float) (i + 1) / 960.0f);
+            ASSERT_NEAR (block.getSample (ch, i), 1.0f - 0.5f * ramp * ramp, 1e-5) << "channel " << ch << ", frame " << i;
+        }
+    }
+
+    // A ramp stepped once per channel would have arrived after 480 frames.
+    EXPECT_GT (block.getSample (0, 958) - 0.5f, 5e-4f);
+    EXPECT_NEAR (block.getSample (0, 959), 0.5f, 1e-6);
+}
+
+TEST (SpeakerImpulseResponseProcessor, DryMixLeavesTheInputUntouched)
+{
+    auto stage = makeStage ({ decayingNoise ("cab", 300, 48000.0, 5) });
+    const auto input = vdr::test::makeSine (2, 3000, 300.0, 48000.0, 0.7f);
+    auto output = input;
+    stage->process (output, 1, 1, 0.3f, 0.0f);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i));
+}
+
+TEST (SpeakerImpulseResponseProcessor, ResetClearsTheConvolutionHistory)
+{
+    auto stage = makeStage ({ decayingNoise ("cab", 4800, 48000.0, 9) });
+    auto loud = constantBlock (2048, 0.8f);
+    stage->process (loud, 1, 1, 0.0f, 1.0f);
+
+    stage->reset();
+    auto silence = constantBlock (1024, 0.0f);
+    stage->process (silence, 1, 1, 0.0f, 1.0f);
+    EXPECT_EQ (silence.getMagnitude (0, silence.getNumSamples()), 0.0f);
+}
+} // namespace
+} // namespace vdr

@@ -1,6 +1,9 @@
 #include "core/PluginProcessor.h"
 
 #include "core/ParameterLayout.h"
+#include "core/StandardPitch.h"
+
+#include <cmath>
 
 namespace
 {
@@ -34,6 +37,7 @@ void VelnoraDravoKeysAudioProcessor::prepareToPlay (double sampleRate, int maxim
     const juce::ScopedLock sl (stateLock);
     currentSampleRate = sampleRate;
     maxBlockSize = juce::jmax (maximumExpectedSamplesPerBlock, 1);
+    lastGoodSnapshot = vdr::readParameterSnapshot (parameters);
     prepared = true;
 }
 
@@ -116,7 +120,67 @@ bool VelnoraDravoKeysAudioProcessor::isBusesLayoutSupported (const BusesLayout& 
 
 void VelnoraDravoKeysAudioProcessor::handleAsyncUpdate() {}
 
-void VelnoraDravoKeysAudioProcessor::timerCallback() {}
+vdr::ParameterTransactionGuard VelnoraDravoKeysAudioProcessor::beginParameterTransaction() noexcept
+{
+    return vdr::ParameterTransactionGuard (parameterSequence, transactionActive);
+}
+
+void VelnoraDravoKeysAudioProcessor::timerCallback()
+{
+    runStandardPitchSync();
+    // Pending program requests are also served from this tick (they trigger the async update).
+}
+
+void VelnoraDravoKeysAudioProcessor::runStandardPitchSync()
+{
+    if (transactionActive.load())
+        return;
+
+    const auto snapshot = vdr::readParameterSnapshot (parameters);
+    const float offset = vdr::standardPitchToCents (snapshot.standardPitchInputMode,
+                                                    snapshot.standardPitchCents,
+                                                    snapshot.standardPitchA4Hz,
+                                                    snapshot.standardPitchCrystalKHz);
+    float cents = 0.0f, a4Hz = 0.0f, crystalKHz = 0.0f;
+    vdr::centsToStandardPitch (offset, cents, a4Hz, crystalKHz);
+
+    // The active mode's own parameter is the source and is left where the user put it. Recomputing
+    // it through the single-precision offset cannot reproduce a crystal to 0.001 kHz, and writing
+    // it back would walk the crystal by a few thousandths of a kHz over the following ticks.
+    const auto mode = snapshot.standardPitchInputMode;
+    const bool a4IsSource = mode == static_cast<int> (vdr::StandardPitchInputMode::a4Frequency);
+    const bool crystalIsSource = mode == static_cast<int> (vdr::StandardPitchInputMode::crystalFrequency);
+    const bool centsAreSource = ! a4IsSource && ! crystalIsSource;
+
+    // Tolerances: a quarter of each parameter's step.
+    if (! centsAreSource)
+        setParameterIfDifferent ("standardPitchCents", cents, 0.25f);
+    if (! a4IsSource)
+        setParameterIfDifferent ("standardPitchA4Hz", a4Hz, 0.0025f);
+    if (! crystalIsSource)
+        setParameterIfDifferent ("standardPitchCrystalKHz", crystalKHz, 0.00025f);
+}
+
+void VelnoraDravoKeysAudioProcessor::setParameterIfDifferent (juce::StringRef parameterId, float target, float tolerance)
+{
+    auto* parameter = parameters.getParameter (parameterId);
+    if (parameter == nullptr)
+        return;
+
+    const float current = parameter->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter->getValue()));
+    if (std::abs (current - target) <= tolerance)
+        return;
+
+    // A float cannot hold every step of a fine range (0.001 kHz near 64000 kHz is a quarter of its
+    // resolution), so the value the parameter would actually hold after the write may be the one it
+    // holds already. Writing it anyway would notify the host on every tick, forever.
+    const float normalisedTarget = parameter->convertTo0to1 (target);
+    const float readBackAfterWrite = parameter->convertFrom0to1 (parameter->convertTo0to1 (parameter->convertFrom0to1 (normalisedTarget)));
+    if (readBackAfterWrite == current)
+        return;
+
+    parameter->setValueNotifyingHost (normalisedTarget);
+}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "core/ParameterSnapshot.h"
+
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -47,9 +49,20 @@ public:
     double getCurrentSampleRate() const noexcept { return currentSampleRate; }
     bool isPrepared() const noexcept { return prepared; }
 
+    /** Starts a parameter transaction on the message thread; check isEngaged() before writing
+        parameters. The returned guard ends the transaction when it goes out of scope. */
+    vdr::ParameterTransactionGuard beginParameterTransaction() noexcept;
+
+    /** Keeps the three standard-pitch parameters spelling the same tuning: the two of the inactive
+        input modes follow the active one. Does nothing while a parameter transaction runs.
+        Message thread; the 5 ms timer calls it. */
+    void runStandardPitchSync();
+
 private:
     void handleAsyncUpdate() override;
     void timerCallback() override;
+
+    void setParameterIfDifferent (juce::StringRef parameterId, float target, float tolerance);
 
     juce::CriticalSection stateLock;
     juce::CriticalSection idsLock;
@@ -58,6 +71,7 @@ private:
     std::atomic<std::uint64_t> parameterSequence { 0 };
     std::atomic<bool> transactionActive { false };
     juce::MemoryBlock cachedState;
+    vdr::ParameterSnapshot lastGoodSnapshot;
 
     int hostProgramCount = 1;
     std::vector<int> hostPrograms;

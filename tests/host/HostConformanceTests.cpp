@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "../support/ExpectedParameterTable.h"
+
 #include <cmath>
 #include <memory>
 
@@ -67,6 +69,17 @@ juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInst
     }
     return result;
 }
+
+// The plug-in holds the nearest legal value of whatever a host writes, while the host's own view
+// keeps what it wrote. Writing legal values keeps the two views equal, so a restored instance can
+// be compared exactly with the one that was saved.
+float legalNormalisedValue (const vdr::test::ExpectedParameter& parameter, float fraction)
+{
+    if (parameter.step <= 0.0f)
+        return fraction;
+    const float stepsInRange = (parameter.maximum - parameter.minimum) / parameter.step;
+    return std::round (fraction * stepsInRange) / stepsInRange;
+}
 } // namespace
 
 TEST_F (HostedInstrument, FactoryDescribesTheInstrument)
@@ -121,6 +134,30 @@ TEST_F (HostedInstrument, RendersASilentFiniteBlockWithoutNotes)
     instance->releaseResources();
 }
 
+TEST_F (HostedInstrument, HostSeesTheSixtySixParametersByIdNameAndLabelInLayoutOrder)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    const auto params = ownParameters (*instance);
+    const auto& expected = vdr::test::expectedParameters();
+    ASSERT_EQ (params.size(), (int) expected.size());
+
+    for (int i = 0; i < params.size(); ++i)
+    {
+        const auto& row = expected[(size_t) i];
+        SCOPED_TRACE (row.id);
+        EXPECT_STREQ (params[i]->getName (1024).toRawUTF8(), row.name);
+        EXPECT_STREQ (params[i]->getLabel().toRawUTF8(), row.label);
+
+        // VST3 hosts address parameters by a 31-bit hash of our string id, so an id can never be
+        // renamed without breaking saved automation.
+        auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (params[i]);
+        ASSERT_NE (hosted, nullptr);
+        const auto hashedId = static_cast<juce::uint32> (juce::String (row.id).hashCode()) & 0x7fffffffu;
+        EXPECT_EQ (hosted->getParameterID(), juce::String (hashedId));
+    }
+}
+
 TEST_F (HostedInstrument, StateSavedFromOneInstanceRestoresIntoAnother)
 {
     auto first = createInstance();
@@ -128,9 +165,10 @@ TEST_F (HostedInstrument, StateSavedFromOneInstanceRestoresIntoAnother)
     pumpMessages (50);
 
     auto params = ownParameters (*first);
-    ASSERT_FALSE (params.isEmpty());
+    const auto& expected = vdr::test::expectedParameters();
+    ASSERT_EQ (params.size(), (int) expected.size());
     for (int i = 0; i < params.size(); ++i)
-        params[i]->setValueNotifyingHost (std::fmod (0.137f * (float) (i + 1), 1.0f));
+        params[i]->setValueNotifyingHost (legalNormalisedValue (expected[(size_t) i], std::fmod (0.137f * (float) (i + 1), 1.0f)));
     pumpMessages (50);
 
     juce::MemoryBlock saved;

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace vdr::interp
+{
+/** One channel of PCM as a plain pointer and its frame count. */
+struct ChannelView
+{
+    const float* data = nullptr;
+    std::int64_t frames = 0;
+};
+
+/** The reading rule behind an interpolation mode and FIR order. */
+enum class Kind
+{
+    nearest,
+    linear,
+    windowedSinc,
+    blackman16
+};
+
+/** Most taps a windowed-sinc read uses (order 32). */
+inline constexpr int maxFirTaps = 33;
+
+/** Maps an interpolation mode (0 nearest, 1 linear or FIR, 2 Blackman 16-tap, 3 nearest with the
+    hold low-pass, 4 FIR order 3, anything else as 1) to its reading rule. */
+Kind kindForMode (int mode, int firOrder) noexcept;
+
+/** Tap count of a windowed-sinc read of the given order: clamp(order + 1, 2, 33). */
+int firTapsForOrder (int firOrder) noexcept;
+
+/** FIR order that a mode actually reads with (mode 4 always uses order 3). */
+int effectiveFirOrder (int mode, int firOrder) noexcept;
+
+/** Position clamped to the channel's frames; positions that are not numbers read frame 0. */
+double clampPosition (double position, std::int64_t frames) noexcept;
+
+// Single reads of one channel. Positions are clamped to the channel, taps outside it read the
+// nearest end frame, an empty channel reads 0. Called on the audio thread; never allocate.
+float nearest (ChannelView channel, double position) noexcept;
+float linear (ChannelView channel, double position) noexcept;
+float lanczosFir (ChannelView channel, double position, int order, double step) noexcept;
+float blackmanSinc16 (ChannelView channel, double position, double step) noexcept;
+float sampleAt (ChannelView channel, double position, int mode, int order, double step) noexcept;
+
+/** Computes the weights of one read position once, so that every channel of a sample is read
+    with the same weights; keeps the sine tables of the last cutoff and tap count, so that a voice
+    whose step does not change pays no table work.
+
+    The sinc and window values of every tap come from one sine and cosine of the fractional
+    position nearest to its frame and tables of whole-tap angles, which equals evaluating each tap
+    directly to within rounding.
+
+    Called on the audio thread; never allocates, locks or throws. */
+class InterpolationWeights
+{
+public:
+    InterpolationWeights() noexcept;
+
+    /** Prepares the read at a position of a sample with the given frame count (0 reads silence). */
+    void setPosition (Kind kind, int firOrder, double position, double step, std::int64_t frames) noexcept;
+
+    /** Reads one channel at the prepared position; the channel must hold the frame count given
+        to setPosition. */
+    float read (const float* channel) const noexcept;
+
+private:
+    // Whole-tap distances reach from -17 to 17 (33 taps, shifted by one when the fraction is
+    // above one half).
+    static constexpr int tableReach = 17;
+
+    struct AngleTable
+    {
+        double key = -1.0;
+        std::array<double, 2 * tableReach + 1> cosines {};
+        std::array<double, 2 * tableReach + 1> sines {};
+    };
+
+    void prepareAngleTable (AngleTable& table, double angle) noexcept;
+    void computeSincWeights (double cutoff, int taps, int firstDistance, double r, const double* tapWindow, double halfTaps) noexcept;
+    float readLinear (const float* channel) const noexcept;
+
+    Kind kind = Kind::linear;
+    std::int64_t frames = 0;
+    std::int64_t index = 0;
+    std::int64_t firstTap = 0;
+    float fraction = 0.0f;
+    int tapCount = 0;
+    bool inside = false;
+    bool useLinearFallback = false;
+    double inverseWeightSum = 1.0;
+
+    AngleTable kernelAngles;
+    AngleTable windowAngles;
+    std::array<double, 16> blackmanWindow {};
+    std::array<double, maxFirTaps> weights {};
+};
+} // namespace vdr::interp

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+namespace vdr::lfo
+{
+/** Samples a voice waits before its LFO runs: max(0, delay x rate x 0.001) truncated; a delay
+    that is not a number waits 0 samples. */
+std::uint64_t delaySamples (float delayMs, double hostSampleRate) noexcept;
+
+/** LFO output at a phase of 0..1: a sine for waveform 0 (and any unknown waveform), a triangle
+    with the sine's phase and peaks for waveform 1. */
+float shape (double phase, int waveform) noexcept;
+
+/** Pitch offset in cents for an LFO value v: depth (clamped to 0..2400) x v, rounded to whole
+    multiples of the quantisation step when that is above 0 (halves away from zero). */
+float pitchCents (float depthCents, float value, int quantizationCents) noexcept;
+
+/** Amplitude factor for an LFO value v: max(0, 1 + clamp(depth, 0, 1) x v). */
+float amplitudeFactor (float depth, float value) noexcept;
+
+/** The phase one sample later at a rate clamped to 0.01..30 Hz, kept within 0..1. */
+double advancePhase (double phase, float rateHz, double hostSampleRate) noexcept;
+} // namespace vdr::lfo

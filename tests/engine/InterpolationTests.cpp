@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include "engine/voice/Interpolation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+// Literal per-tap formulas, each weight computed on its own for every channel and sample; the
+// engine's shared-weight path must agree with these.
+namespace reference
+{
+double sinc (double u)
+{
+    return std::abs (u) < 1.0e-12 ? 1.0 : std::sin (pi * u) / (pi * u);
+}
+
+float at (const std::vector<float>& s, std::int64_t index)
+{
+    return s[(size_t) std::clamp<std::int64_t> (index, 0, (std::int64_t) s.size() - 1)];
+}
+
+double clampPosition (const std::vector<float>& s, double p)
+{
+    return std::clamp (p, 0.0, (double) s.size() - 1.0);
+}
+
+float nearest (const std::vector<float>& s, double p)
+{
+    if (s.empty())
+        return 0.0f;
+    return at (s, (std::int64_t) clampPosition (s, p));
+}
+
+float linear (const std::vector<float>& s, double p)
+{
+    if (s.empty())
+        return 0.0f;
+    p = clampPosition (s, p);
+    const auto i = (std::int64_t) p;
+    return at (s, i) + (at (s, std::min<std::int64_t> (i + 1, (std::int64_t) s.size() - 1)) - at (s, i)) * (float) (p - (double) i);
+}
+
+float lanczosFir (const std::vector<float>& s, double p, int order, double step)
+{
+    if (s.empty())
+        return 0.0f;
+    p = clampPosition (s, p);
+    const int n = std::clamp (order + 1, 2, 33);
+    const int h = (n - 1) / 2;
+    const auto base = (std::int64_t) std::floor (p);
+    const double c = step > 1.0 ? 0.94 / step : 1.0;
+    double sum = 0.0, weightSum = 0.0;
+
+    for (int k = -h; k <= n - 1 - h; ++k)
+    {
+        const auto index = base + k;
+        const double d = p - (double) index;
+        const double kernel = sinc (d * c) * c;
+        const double u = d / (n / 2.0);
+        const double window = std::abs (u) < 1.0e-12 ? 1.0 : (std::abs (u) < 1.0 ? sinc (u) : 0.0);
+        sum += at (s, index) * kernel * window;
+        weightSum += kernel * window;
+    }
+
+    if (std::abs (weightSum) <= 1.0e-12)
+        return linear (s, p);
+    return (float) (sum / weightSum);
+}
+
+float blackmanSinc16 (const std::vector<float>& s, double p, double step)
+{
+    if (s.empty())
+        return 0.0f;
+    p = clampPosition (s, p);
+    const auto base = (std::int64_t) std::floor (p);
+    const double c = 0.94 * std::min (1.0, 1.0 / std::max (step, 1.0));
+    double sum = 0.0, weightSum = 0.0;
+
+    for (int i = 0; i < 16; ++i)
+    {
+        const auto index = base - 7 + i;
+        const double kernel = sinc ((p - (double) index) * c) * c;
+        const double window = 0.42 - 0.5 * std::cos (2.0 * pi * i / 15.0) + 0.08 * std::cos (4.0 * pi * i / 15.0);
+        sum += at (s, index) * kernel * window;
+        weightSum += kernel * window;
+    }
+
+    if (std::abs (weightSum) <= 1.0e-12)
+        return linear (s, p);
+    return (float) (sum / weightSum);
+}
+
+float sampleAt (const std::vector<float>& s, double p, int mode, int order, double step)
+{
+    switch (mode)
+    {
+        case 0:
+        case 3: return nearest (s, p);
+        case 2: return blackmanSinc16 (s, p, step);
+        case 4: return lanczosFir (s, p, 3, step);
+        default: return order == 0 ? linear (s, p) : lanczosFir (s, p, order, step);
+    }
+}
+} // namespace reference
+
+std::vector<float> makeSignal (int frames, std::uint32_t seed)
+{
+    // Noise plus a sine, so that every tap weight shows in the result.
+    std::vector<float> s ((size_t) frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const float noise = (float) ((seed >> 8) & 0xffff) / 32768.0f - 1.0f;
+        s[(size_t) i] = 0.5f * noise + 0.45f * (float) std::sin (0.07 * i);
+    }
+    return s;
+}
+
+vdr::interp::ChannelView view (const std::vector<float>& s)
+{
+    return { s.data(), (std::int64_t) s.size() };
+}
+
+// Positions: ends, whole frames, halves and values a hair beside them, where a tap distance is
+// almost zero or a window edge is almost reached.
+const double positions[] = { 0.0, 0.25, 3.0, 7.5, 20.0, 20.5, 20.4999999, 20.5000001, 21.0 - 1.0e-11,
+                             21.0 + 1.0e-13, 33.3125, 64.9, 100.000001, 190.75, 198.6, 199.0, -4.0, 250.0 };
+
+// Steps as they arise from source and host rates (and a transposition), below, at and above one.
+const double steps[] = { 22050.0 / 48000.0, 16000.0 / 44100.0, 44100.0 / 48000.0, 1.0, 48000.0 / 44100.0,
+                         44100.0 / 22050.0 * 1.4983070768766815, 96000.0 / 44100.0 * 2.0, 7.3 };
+
+const int firOrders[] = { 0, 1, 2, 3, 7, 8, 15, 16, 31, 32, 40, -3 };
+} // namespace
+
+TEST (Interpolation, EveryModeMatchesTheLiteralFormulasWithinOneMillionth)
+{
+    const auto left = makeSignal (200, 1);
+    const auto right = makeSignal (200, 2);
+    vdr::interp::InterpolationWeights shared;
+    double worst = 0.0;
+
+    for (int mode = -1; mode <= 5; ++mode)
+        for (int order : firOrders)
+            for (double step : steps)
+                for (double p : positions)
+                {
+                    const float expectedLeft = reference::sampleAt (left, p, mode, order, step);
+                    const float expectedRight = reference::sampleAt (right, p, mode, order, step);
+
+                    // One set of weights serves both channels; the table cache carries over from
+                    // the previous step, as it does inside a voice.
+                    shared.setPosition (vdr::interp::kindForMode (mode, order), vdr::interp::effectiveFirOrder (mode, order), p, step, 200);
+                    const float sharedLeft = shared.read (left.data());
+                    const float sharedRight = shared.read (right.data());
+                    const float single = vdr::interp::sampleAt (view (left), p, mode, order, step);
+
+                    for (float got : { sharedLeft, single })
+                        worst = std::max (worst, (double) std::abs (got - expectedLeft));
+                    worst = std::max (worst, (double) std::abs (sharedRight - expectedRight));
+
+                    ASSERT_NEAR (sharedLeft, expectedLeft, 1.0e-6) << "mode " << mode << " order " << order << " step " << step << " position " << p;
+                    ASSERT_NEAR (sharedRight, expectedRight, 1.0e-6) << "mode " << mode << " order " << order << " step " << step << " position " << p;
+                    ASSERT_NEAR (single, expectedLeft, 1.0e-6) << "mode " << mode << " order " << order << " step " << step << " position " << p;
+                }
+
+    char text[32];
+    std::snprintf (text, sizeof (text), "%.3e", worst);
+    RecordProperty ("worstDifference", text);
+}
+
+TEST (Interpolation, NamedReadersMatchTheLiteralFormulas)
+{
+    const auto s = makeSignal (64, 7);
+    struct Row { double position; int order; double step; };
+    const Row rows[] = { { 10.3, 5, 1.0 }, { 0.1, 32, 0.5 }, { 62.7, 32, 3.0 }, { 31.5, 4, 1.25 }, { 17.0, 9, 1.0 } };
+
+    for (const auto& row : rows)
+    {
+        EXPECT_EQ (vdr::interp::nearest (view (s), row.position), reference::nearest (s, row.position));
+        EXPECT_NEAR (vdr::interp::linear (view (s), row.position), reference::linear (s, row.position), 1.0e-7);
+        EXPECT_NEAR (vdr::interp::lanczosFir (view (s), row.position, row.order, row.step),
+                     reference::lanczosFir (s, row.position, row.order, row.step), 1.0e-6);
+        EXPECT_NEAR (vdr::interp::blackmanSinc16 (view (s), row.position, row.step),
+                     reference::blackmanSinc16 (s, row.position, row.step), 1.0e-6);
+    }
+}
+
+TEST (Interpolation, EmptyOrShortChannelsReadSafely)
+{
+    const std::vector<float> empty;
+    const std::vector<float> two { 0.25f, -0.75f };
+
+    for (int mode = 0; mode <= 4; ++mode)
+    {
+        EXPECT_EQ (vdr::interp::sampleAt (view (empty), 3.0, mode, 8, 1.0), 0.0f);
+        EXPECT_EQ (vdr::interp::sampleAt ({ nullptr, 10 }, 3.0, mode, 8, 1.0), 0.0f);
+        // Beyond the last frame every reader holds the end frame.
+        EXPECT_NEAR (vdr::interp::sampleAt (view (two), 9.0, mode, 8, 1.0), reference::sampleAt (two, 9.0, mode, 8, 1.0), 1.0e-6);
+        EXPECT_EQ (vdr::interp::sampleAt (view (two), std::nan (""), mode, 8, 1.0), vdr::interp::sampleAt (view (two), 0.0, mode, 8, 1.0)) << mode;
+    }
+}
+
+TEST (Interpolation, SincReadersReproduceABandLimitedSineBetweenFrames)
+{
+    // A sine at a tenth of the rate is well inside every reader's passband: between frames the
+    // long windowed-sinc read lands on the sine itself, far closer than a straight line.
+    std::vector<float> s (400);
+    const double w = 2.0 * pi * 0.1;
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] = (float) std::sin (w * (double) i);
+
+    double firError = 0.0, linearError = 0.0;
+    for (double p = 150.0; p < 250.0; p += 0.37)
+    {
+        const double expected = std::sin (w * p);
+        firError = std::max (firError, std::abs (vdr::interp::lanczosFir (view (s), p, 32, 1.0) - expected));
+        linearError = std::max (linearError, std::abs (vdr::interp::linear (view (s), p) - expected));
+    }
+
+    EXPECT_LT (firError, 0.01);
+    EXPECT_GT (linearError, 0.04);
+
+    // At whole frames with no anti-alias narrowing the windowed sinc returns the frame itself.
+    for (int order : { 1, 8, 32 })
+        EXPECT_NEAR (vdr::interp::lanczosFir (view (s), 123.0, order, 1.0), s[123], 1.0e-7) << order;
+}

@@ -43,14 +43,6 @@ int effectiveFirOrder (int mode, int firOrder) noexcept
     return mode == 4 ? 3 : firOrder;
 }
 
-double clampPosition (double position, std::int64_t frames) noexcept
-{
-    if (! (position > 0.0))
-        return 0.0;
-
-    return std::min (position, (double) (frames - 1));
-}
-
 float nearest (ChannelView channel, double position) noexcept
 {
     if (channel.data == nullptr || channel.frames <= 0)
@@ -144,22 +136,8 @@ void InterpolationWeights::prepareAngleTable (AngleTable& table, double angle) n
     }
 }
 
-void InterpolationWeights::setPosition (Kind newKind, int firOrder, double position, double step, std::int64_t frameCount) noexcept
+void InterpolationWeights::prepareSinc (int firOrder, double frac, double step) noexcept
 {
-    kind = newKind;
-    frames = frameCount;
-
-    if (frames <= 0)
-        return;
-
-    const double p = clampPosition (position, frames);
-    index = (std::int64_t) p;
-    const double frac = p - (double) index;
-    fraction = (float) frac;
-
-    if (kind == Kind::nearest || kind == Kind::linear)
-        return;
-
     // Every tap's distance is r + j with j whole and |r| <= 0.5, so the only distance that can be
     // near zero is r itself, whose sine is taken directly and keeps its full relative precision.
     const bool nearerNext = frac > 0.5;
@@ -246,32 +224,8 @@ void InterpolationWeights::computeSincWeights (double cutoff, int taps, int firs
     inverseWeightSum = useLinearFallback ? 0.0 : 1.0 / sum;
 }
 
-float InterpolationWeights::readLinear (const float* channel) const noexcept
+float InterpolationWeights::readSinc (const float* channel) const noexcept
 {
-    const float a = channel[index];
-    const float b = channel[std::min (index + 1, frames - 1)];
-    return a + (b - a) * fraction;
-}
-
-float InterpolationWeights::read (const float* channel) const noexcept
-{
-    if (channel == nullptr || frames <= 0)
-        return 0.0f;
-
-    switch (kind)
-    {
-        case Kind::nearest:
-            return channel[index];
-        case Kind::linear:
-            return readLinear (channel);
-        case Kind::windowedSinc:
-        case Kind::blackman16:
-            break;
-    }
-
-    if (useLinearFallback)
-        return readLinear (channel);
-
     double sum = 0.0;
 
     if (inside)

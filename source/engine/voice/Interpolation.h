@@ -35,7 +35,14 @@ int firTapsForOrder (int firOrder) noexcept;
 int effectiveFirOrder (int mode, int firOrder) noexcept;
 
 /** Position clamped to the channel's frames; positions that are not numbers read frame 0. */
-double clampPosition (double position, std::int64_t frames) noexcept;
+inline double clampPosition (double position, std::int64_t frames) noexcept
+{
+    if (! (position > 0.0))
+        return 0.0;
+
+    const auto last = (double) (frames - 1);
+    return position < last ? position : last;
+}
 
 // Single reads of one channel. Positions are clamped to the channel, taps outside it read the
 // nearest end frame, an empty channel reads 0. Called on the audio thread; never allocate.
@@ -60,11 +67,38 @@ public:
     InterpolationWeights() noexcept;
 
     /** Prepares the read at a position of a sample with the given frame count (0 reads silence). */
-    void setPosition (Kind kind, int firOrder, double position, double step, std::int64_t frames) noexcept;
+    void setPosition (Kind newKind, int firOrder, double position, double step, std::int64_t frameCount) noexcept
+    {
+        kind = newKind;
+        frames = frameCount;
+
+        if (frames <= 0)
+            return;
+
+        const double p = clampPosition (position, frames);
+        index = (std::int64_t) p;
+        const double frac = p - (double) index;
+        fraction = (float) frac;
+
+        if (kind == Kind::windowedSinc || kind == Kind::blackman16)
+            prepareSinc (firOrder, frac, step);
+    }
 
     /** Reads one channel at the prepared position; the channel must hold the frame count given
         to setPosition. */
-    float read (const float* channel) const noexcept;
+    float read (const float* channel) const noexcept
+    {
+        if (channel == nullptr || frames <= 0)
+            return 0.0f;
+
+        if (kind == Kind::nearest)
+            return channel[index];
+
+        if (kind == Kind::linear || useLinearFallback)
+            return readLinear (channel);
+
+        return readSinc (channel);
+    }
 
 private:
     // Whole-tap distances reach from -17 to 17 (33 taps, shifted by one when the fraction is
@@ -78,9 +112,17 @@ private:
         std::array<double, 2 * tableReach + 1> sines {};
     };
 
+    void prepareSinc (int firOrder, double frac, double step) noexcept;
+    float readSinc (const float* channel) const noexcept;
     void prepareAngleTable (AngleTable& table, double angle) noexcept;
     void computeSincWeights (double cutoff, int taps, int firstDistance, double r, const double* tapWindow, double halfTaps) noexcept;
-    float readLinear (const float* channel) const noexcept;
+
+    float readLinear (const float* channel) const noexcept
+    {
+        const float a = channel[index];
+        const float b = channel[index + 1 < frames ? index + 1 : frames - 1];
+        return a + (b - a) * fraction;
+    }
 
     Kind kind = Kind::linear;
     std::int64_t frames = 0;

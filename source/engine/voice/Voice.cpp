@@ -1,0 +1,391 @@
+#include "engine/voice/Voice.h"
+
+#include "core/VoiceEngineSettings.h"
+#include "engine/bank/SampleBank.h"
+#include "engine/voice/LfoMath.h"
+#include "engine/voice/VelocityResponse.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vdr
+{
+namespace
+{
+constexpr double twoPi = 6.283185307179586476925;
+
+VoiceEnvelope::Parameters scaleEnvelope (const VoiceEnvelope::Parameters& p, float attack, float decay,
+                                         float sustain, float release) noexcept
+{
+    auto scaled = p;
+    scaled.attackMs = std::max (0.0f, attack * p.attackMs);
+    scaled.decayMs = std::max (0.0f, decay * p.decayMs);
+    scaled.sustain = std::clamp (sustain * p.sustain, 0.0f, 1.0f);
+    scaled.releaseMs = std::max (0.0f, p.releaseMs * release);
+    return scaled;
+}
+
+VoiceEnvelope::Parameters ampParameters (const SampleRegion& r, const VoiceEngineSettings& s) noexcept
+{
+    return scaleEnvelope (s.ampEnvelope, r.volumeEnvelopeAttackMultiplier, r.volumeEnvelopeDecayMultiplier,
+                          r.volumeEnvelopeSustainMultiplier, r.volumeEnvelopeReleaseMultiplier);
+}
+
+VoiceEnvelope::Parameters filterParameters (const SampleRegion& r, const VoiceEngineSettings& s) noexcept
+{
+    auto p = scaleEnvelope (s.filterEnvelope, r.filterEnvelopeAttackMultiplier, r.filterEnvelopeDecayMultiplier,
+                            r.filterEnvelopeSustainMultiplier, r.filterEnvelopeReleaseMultiplier);
+    p.releaseMinimumLevel = 0.0f; // the filter envelope never has a release floor
+    return p;
+}
+
+float clampCutoff (float cutoff, double hostSampleRate) noexcept
+{
+    if (cutoff < 20.0f)
+        return 20.0f;
+
+    return std::min (cutoff, (float) (0.475 * hostSampleRate));
+}
+
+float roundHalfAway (float x) noexcept
+{
+    return std::round (x);
+}
+} // namespace
+
+void Voice::prepare (double sampleRate, int maximumBlockSize)
+{
+    hostSampleRate = sampleRate;
+    ampEnvelope.prepare (sampleRate);
+    filterEnvelope.prepare (sampleRate);
+    filter.prepare ({ sampleRate, (juce::uint32) std::max (maximumBlockSize, 1), 2 });
+    clear();
+}
+
+void Voice::clear() noexcept
+{
+    auto* heldBank = bank;
+    bank = nullptr;
+    sample = nullptr;
+    region = nullptr;
+    ampEnvelope.reset();
+    filterEnvelope.reset();
+    filter.reset();
+    position = 0.0;
+    pitchRatio = 1.0;
+    lfoPhase = 0.0;
+    lfoSampleCounter = 0;
+    rateSegmentCursor = 0;
+    velocityGain = 0.0f;
+    velocity = 1.0f;
+    note = -1;
+    active = keyHeld = gate = sustained = sampleEnded = cutoffFading = false;
+    fadeLength = 1;
+    fadeCounter = 0;
+    fadeGain = 1.0f;
+    holdState = {};
+    holdPrimed = {};
+    holdCoefficientRate = -1.0;
+    holdCoefficient = 1.0f;
+    fadeCurve = 1;
+    lastFilterType = 0;
+    lastInterpolationMode = 1;
+
+    if (heldBank != nullptr)
+        SampleBank::releaseRef (heldBank);
+}
+
+void Voice::start (SampleBank* newBank, const SampleRegion* newRegion, int newChannel, int newNote,
+                   float newVelocity, std::uint64_t sequence, const VoiceEngineSettings& settings) noexcept
+{
+    clear();
+
+    if (newBank == nullptr || newRegion == nullptr || newRegion->sampleIndex < 0
+        || (size_t) newRegion->sampleIndex >= newBank->samples.size())
+        return;
+
+    newBank->refCount.fetch_add (1);
+    bank = newBank;
+    sample = &newBank->samples[(size_t) newRegion->sampleIndex];
+    region = newRegion;
+    note = newNote;
+    startSequence = sequence;
+    position = 0.0;
+    channel = std::clamp (newChannel, 1, 17);
+
+    const double semitones = (double) (newNote - sample->rootMidiNote + region->coarseTuneSemitones)
+                           + (double) region->tuneCents / 100.0;
+    pitchRatio = std::exp2 (semitones / 12.0);
+
+    velocity = std::clamp (newVelocity, 0.0f, 1.0f);
+    velocityGain = velocityResponse (velocity, settings.velocityCurve, settings.velocitySensitivity);
+    regionGain = region->gainDb > -100.0f ? std::pow (10.0f, region->gainDb * 0.05f) : 0.0f;
+
+    active = keyHeld = gate = true;
+    sustained = sampleEnded = cutoffFading = false;
+    lfoPhase = 0.0;
+    lfoSampleCounter = 0;
+    rateSegmentCursor = 0;
+    filter.reset();
+
+    lastFilterType = settings.filterType;
+    lastInterpolationMode = settings.sampleInterpolationMode;
+    updateFilter (settings);
+
+    ampEnvelope.noteOn (ampParameters (*region, settings));
+    filterEnvelope.noteOn (filterParameters (*region, settings));
+}
+
+float Voice::stealScore() const noexcept
+{
+    return fadeGain * ampEnvelope.getLevel() * velocityGain;
+}
+
+void Voice::setFilterCutoff (float cutoffHz) noexcept
+{
+    // Each setter recomputes the coefficients, so an unchanged value is not set again.
+    if (filter.getCutoffFrequency() != cutoffHz)
+        filter.setCutoffFrequency (cutoffHz);
+}
+
+void Voice::updateFilter (const VoiceEngineSettings& settings) noexcept
+{
+    if (settings.filterType != lastFilterType)
+    {
+        filter.reset();
+        lastFilterType = settings.filterType;
+    }
+
+    const float factor = filterVelocityFactor (velocity, settings.filterVelocityMinimumPercent,
+                                               settings.filterVelocityMode, settings.filterCutoffHz);
+    setFilterCutoff (clampCutoff (factor * settings.filterCutoffHz, hostSampleRate));
+
+    const float resonance = std::clamp (settings.filterQ, 0.2f, 12.0f);
+    if (filter.getResonance() != resonance)
+        filter.setResonance (resonance);
+
+    using Type = juce::dsp::StateVariableTPTFilterType;
+    switch (settings.filterType)
+    {
+        case 0:
+        case 1: filter.setType (Type::lowpass); break;
+        case 2: filter.setType (Type::highpass); break;
+        case 3: filter.setType (Type::bandpass); break;
+        default: break;
+    }
+}
+
+float Voice::lfoValue (const VoiceEngineSettings& settings) const noexcept
+{
+    if (lfoSampleCounter < lfo::delaySamples (settings.lfoDelayMs, hostSampleRate))
+        return 0.0f;
+
+    if (! (settings.lfoPmdCents > 0.0f || settings.lfoAmd > 0.0f))
+        return 0.0f;
+
+    return lfo::shape (lfoPhase, settings.lfoWaveform);
+}
+
+void Voice::setEnvelopeParameters (const VoiceEngineSettings& settings) noexcept
+{
+    ampEnvelope.setParameters (ampParameters (*region, settings));
+    filterEnvelope.setParameters (filterParameters (*region, settings));
+}
+
+void Voice::render (juce::AudioBuffer<float>& output, int startSample, int numSamples,
+                    const VoiceEngineSettings& settings) noexcept
+{
+    if (! active || sample == nullptr || numSamples <= 0)
+        return;
+
+    if (region == nullptr)
+    {
+        clear();
+        return;
+    }
+
+    setEnvelopeParameters (settings);
+    updateFilter (settings);
+
+    const int mode = settings.sampleInterpolationMode;
+    if (mode != lastInterpolationMode)
+    {
+        holdState = {};
+        holdPrimed = {};
+        lastInterpolationMode = mode;
+    }
+
+    // Everything below is fixed for the stretch.
+    const int outputChannels = std::min (output.getNumChannels(), 2);
+    float* out[2] = { outputChannels > 0 ? output.getWritePointer (0, startSample) : nullptr,
+                      outputChannels > 1 ? output.getWritePointer (1, startSample) : nullptr };
+
+    const auto frames = sample->getNumFrames();
+    const float* source[2] = { sample->channels[0].data(), sample->channels[0].data() };
+    if (sample->numChannels >= 2)
+        source[1] = sample->channels[1].data();
+    const bool sameSource = source[1] == source[0];
+    // A channel whose storage does not match the frame count reads silence rather than past its end.
+    if (! sameSource && (std::int64_t) sample->channels[1].size() != frames)
+        source[1] = nullptr;
+
+    const auto kind = interp::kindForMode (mode, settings.sampleFirOrder);
+    const int firOrder = interp::effectiveFirOrder (mode, settings.sampleFirOrder);
+    const bool holdLowPass = mode == 3;
+
+    const auto& loop = sample->loop;
+    const bool looping = loop.enabled;
+    const double loopStart = loop.startFrame;
+    const double loopEnd = loop.endFrame;
+    const double crossfade = loop.crossfadeFrames;
+    const double crossfadeStart = loopEnd - crossfade;
+    const double loopRestart = loopStart + crossfade;
+    const double loopRemainder = loopEnd - loopStart - crossfade;
+
+    const bool reduceBits = settings.sampleBitDepth < std::min (sample->storageBitDepth, 16);
+    const float bitSteps = (float) ((1 << (std::clamp (settings.sampleBitDepth, 4, 16) - 1)) - 1);
+
+    const int quantizationLevels = settings.envelopeQuantizationLevels;
+    const float quantizationSteps = (float) (quantizationLevels - 1);
+
+    const bool lfoOn = settings.lfoEnabled;
+    const bool lfoModulates = lfoOn && (settings.lfoPmdCents > 0.0f || settings.lfoAmd > 0.0f);
+    const auto lfoDelay = lfo::delaySamples (settings.lfoDelayMs, hostSampleRate);
+    const double standardPitch = std::clamp (settings.standardPitchRatio, 0.5, 2.0);
+    const bool fixedRate = sample->rateSegments.empty();
+
+    const bool filtering = settings.filterEnabled && settings.filterType != 0;
+    const bool envelopeCutoff = filtering && settings.filterEnvelopeAmountOctaves != 0.0f;
+    const float cutoffDepth = std::clamp (settings.filterEnvelopeAmountOctaves, -10.0f, 10.0f)
+                            * filterVelocityFactor (velocity, settings.filterVelocityMinimumPercent,
+                                                    settings.filterVelocityMode, settings.filterCutoffHz);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float amp = ampEnvelope.getNextSample();
+        const float filterLevel = filterEnvelope.getNextSample();
+
+        if (cutoffFading)
+        {
+            const float t = std::clamp ((float) (fadeCounter + 1) / (float) fadeLength, 0.0f, 1.0f);
+            const float g = fadeCurve == 0 ? 1.0f - t
+                                           : 1.0f - (1.0f - std::exp (-5.0f * t)) / (1.0f - std::exp (-5.0f));
+            fadeGain = g;
+            amp *= g;
+        }
+
+        if (quantizationLevels >= 2)
+            amp = roundHalfAway (std::clamp (amp, 0.0f, 1.0f) * quantizationSteps) / quantizationSteps;
+
+        double pitchFactor = 1.0;
+        float amplitudeFactor = 1.0f;
+        // Without depth the LFO's value is 0 and both factors are exactly 1.
+        if (lfoModulates && lfoSampleCounter >= lfoDelay)
+        {
+            const float v = lfo::shape (lfoPhase, settings.lfoWaveform);
+            const float cents = lfo::pitchCents (settings.lfoPmdCents, v, settings.lfoPitchQuantizationCents);
+            if (cents != 0.0f)
+                pitchFactor = std::exp2 ((double) cents / 1200.0);
+            amplitudeFactor = lfo::amplitudeFactor (settings.lfoAmd, v);
+        }
+
+        const double rate = fixedRate ? sample->sourceSampleRate
+                                      : DecodedSample::sourceRateAt (*sample, position, rateSegmentCursor);
+        const double step = rate / hostSampleRate * pitchRatio * standardPitch * pitchFactor;
+
+        float value[2] = { 0.0f, 0.0f };
+        if (! sampleEnded)
+        {
+            if (looping && crossfade > 0.0 && position >= crossfadeStart && position < loopEnd)
+            {
+                const double d = position - crossfadeStart;
+                const float w = (float) d / (float) crossfade;
+                crossfadeReader.setPosition (kind, firOrder, loopStart + d, step, frames);
+                reader.setPosition (kind, firOrder, position, step, frames);
+                for (int ch = 0; ch < outputChannels; ++ch)
+                    value[ch] = (ch == 1 && sameSource) ? value[0]
+                                                       : crossfadeReader.read (source[ch]) * w + reader.read (source[ch]) * (1.0f - w);
+            }
+            else
+            {
+                reader.setPosition (kind, firOrder, position, step, frames);
+                for (int ch = 0; ch < outputChannels; ++ch)
+                    value[ch] = (ch == 1 && sameSource) ? value[0] : reader.read (source[ch]);
+            }
+        }
+
+        if (envelopeCutoff)
+            setFilterCutoff (clampCutoff (settings.filterCutoffHz * std::exp2 (cutoffDepth * filterLevel), hostSampleRate));
+
+        for (int ch = 0; ch < outputChannels; ++ch)
+        {
+            float x = value[ch];
+
+            if (reduceBits)
+                x = roundHalfAway (std::clamp (x, -1.0f, 1.0f) * bitSteps) / bitSteps;
+
+            if (holdLowPass)
+            {
+                if (! holdPrimed[(size_t) ch])
+                {
+                    holdState[(size_t) ch] = x;
+                    holdPrimed[(size_t) ch] = true;
+                }
+                else
+                {
+                    if (rate != holdCoefficientRate)
+                    {
+                        double cutoff = 0.45 * std::max (rate, 1.0);
+                        cutoff = cutoff < 20.0 ? 20.0 : std::min (cutoff, 0.45 * hostSampleRate);
+                        holdCoefficient = (float) (1.0 - std::exp (-twoPi * cutoff / hostSampleRate));
+                        holdCoefficientRate = rate;
+                    }
+
+                    holdState[(size_t) ch] += (x - holdState[(size_t) ch]) * holdCoefficient;
+                    x = holdState[(size_t) ch];
+                }
+            }
+
+            x = x * amp * velocityGain * regionGain * amplitudeFactor;
+
+            if (filtering)
+                x = filter.processSample (ch, x);
+
+            out[ch][i] += x;
+        }
+
+        if (! sampleEnded)
+        {
+            position += step;
+
+            if (looping && position >= loopEnd)
+            {
+                position = loopRestart + std::fmod (position - loopEnd, loopRemainder);
+                rateSegmentCursor = 0;
+            }
+
+            if (position >= (double) frames)
+                sampleEnded = true;
+        }
+
+        if (lfoOn)
+        {
+            if (lfoSampleCounter >= lfoDelay)
+                lfoPhase = lfo::advancePhase (lfoPhase, settings.lfoRateHz, hostSampleRate);
+            ++lfoSampleCounter;
+        }
+
+        if (ampEnvelope.getState() == VoiceEnvelope::idle)
+        {
+            clear();
+            return;
+        }
+
+        if (cutoffFading && ++fadeCounter >= fadeLength)
+        {
+            clear();
+            return;
+        }
+    }
+}
+} // namespace vdr

@@ -1,0 +1,493 @@
+#include "engine/voice/VoiceEngine.h"
+
+#include "core/VoiceEngineSettings.h"
+#include "engine/bank/SampleBank.h"
+#include "engine/voice/SampleCounts.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vdr
+{
+namespace
+{
+int clampChannel (int channel) noexcept
+{
+    return std::clamp (channel, 1, VoiceEngine::onScreenChannel);
+}
+
+/** Velocity index of the bank lookup: velocity x 127, ties to even, within 1..127. */
+int velocityIndex (float velocity) noexcept
+{
+    const float scaled = velocity * 127.0f;
+
+    if (! (scaled > 1.0f)) // also a velocity that is not a number
+        return 1;
+
+    if (scaled >= 127.0f)
+        return 127;
+
+    return (int) std::nearbyint (scaled);
+}
+
+bool isReleasing (const Voice& voice) noexcept
+{
+    const auto state = voice.ampEnvelope.getState();
+    return state == VoiceEnvelope::release || state == VoiceEnvelope::finalRamp;
+}
+} // namespace
+
+VoiceEngine::~VoiceEngine()
+{
+    reset();
+    setSampleBank (nullptr);
+}
+
+void VoiceEngine::prepare (double newSampleRate, int maximumBlockSize)
+{
+    sampleRate = newSampleRate >= 1.0 ? newSampleRate : 1.0; // a rate that is not a number counts as 1
+
+    for (auto& voice : voices)
+        voice.prepare (sampleRate, maximumBlockSize);
+
+    emptyAllTriggers();
+    sustainPedal.fill (false);
+}
+
+void VoiceEngine::reset() noexcept
+{
+    for (auto& voice : voices)
+        voice.clear();
+
+    emptyAllTriggers();
+    sustainPedal.fill (false);
+}
+
+void VoiceEngine::setPolyphony (int newPolyphony) noexcept
+{
+    const int p = std::clamp (newPolyphony, 1, maxVoices);
+
+    // Voices above the new limit play out their release; only allocation is limited.
+    for (int i = p; i < polyphony; ++i)
+    {
+        auto& voice = voices[(size_t) i];
+        if (voice.active)
+        {
+            endGate (voice);
+            voice.ampEnvelope.noteOff();
+            voice.filterEnvelope.noteOff();
+        }
+    }
+
+    polyphony = p;
+}
+
+void VoiceEngine::adoptSampleBank (SampleBank* newBank) noexcept
+{
+    if (newBank == bank)
+    {
+        SampleBank::releaseRef (newBank);
+        return;
+    }
+
+    auto* oldBank = bank;
+    bank = newBank;
+    SampleBank::releaseRef (oldBank);
+}
+
+void VoiceEngine::setSampleBank (SampleBank* newBank) noexcept
+{
+    if (newBank == bank)
+        return;
+
+    if (newBank != nullptr)
+        newBank->refCount.fetch_add (1);
+
+    auto* oldBank = bank;
+    bank = newBank;
+    SampleBank::releaseRef (oldBank);
+}
+
+bool VoiceEngine::isSustainPedalDown (int channel) const noexcept
+{
+    return channel >= 1 && channel <= midiChannels && sustainPedal[(size_t) (channel - 1)];
+}
+
+//==============================================================================
+void VoiceEngine::renderBlock (juce::AudioBuffer<float>& output, const juce::MidiBuffer& midi,
+                               const VoiceEngineSettings& settings) noexcept
+{
+    const int numSamples = output.getNumSamples();
+    int start = 0;
+
+    for (const auto event : midi)
+    {
+        const int position = std::clamp (event.samplePosition, 0, numSamples);
+
+        if (position > start)
+            renderRange (output, start, position - start, settings);
+
+        handleMidiBytes (event.data, event.numBytes, settings);
+        start = std::max (start, position);
+    }
+
+    if (numSamples > start)
+        renderRange (output, start, numSamples - start, settings);
+}
+
+void VoiceEngine::renderRange (juce::AudioBuffer<float>& output, int start, int count,
+                               const VoiceEngineSettings& settings) noexcept
+{
+    while (count >= 1)
+    {
+        auto n = (std::uint64_t) count;
+        for (const auto& trigger : pendingTriggers)
+            if (trigger.active)
+                n = std::min (n, trigger.samplesLeft);
+
+        if (n >= 1)
+        {
+            for (auto& voice : voices)
+                if (voice.active)
+                    voice.render (output, start, (int) n, settings);
+
+            for (auto& trigger : pendingTriggers)
+                if (trigger.active)
+                    trigger.samplesLeft -= n;
+
+            start += (int) n;
+            count -= (int) n;
+        }
+
+        // A delayed note starts after every playing voice has rendered up to its sample.
+        fireDueTriggers (settings);
+    }
+}
+
+void VoiceEngine::fireDueTriggers (const VoiceEngineSettings& settings) noexcept
+{
+    for (auto& trigger : pendingTriggers)
+    {
+        if (! trigger.active || trigger.samplesLeft != 0)
+            continue;
+
+        // The entry's bank and region are copied before the entry is emptied, so that the
+        // reference it holds keeps the bank alive until the voice has taken its own.
+        const auto due = trigger;
+        trigger = PendingTrigger {};
+
+        auto& voice = findVoiceToUse();
+        voice.start (due.bank, due.region, due.channel, due.note, due.velocity, due.sequence, settings);
+
+        if (due.sustained && voice.active)
+        {
+            voice.sustained = true;
+            voice.keyHeld = false;
+        }
+
+        SampleBank::releaseRef (due.bank);
+    }
+}
+
+//==============================================================================
+void VoiceEngine::handleMidiEvent (const juce::MidiMessage& message, const VoiceEngineSettings& settings) noexcept
+{
+    handleMidiBytes (message.getRawData(), message.getRawDataSize(), settings);
+}
+
+void VoiceEngine::handleMidiBytes (const juce::uint8* data, int size, const VoiceEngineSettings& settings) noexcept
+{
+    // Read straight from the buffer's bytes: building a message object for a long system-exclusive
+    // event would allocate.
+    if (data == nullptr || size < 3)
+        return;
+
+    const int type = data[0] & 0xf0;
+    const int channel = (data[0] & 0x0f) + 1;
+    const int second = data[1] & 0x7f;
+    const int third = data[2] & 0x7f;
+
+    if (type == 0x90 && third > 0)
+    {
+        noteOn (channel, second, (float) third / 127.0f, settings);
+    }
+    else if (type == 0x80 || type == 0x90)
+    {
+        noteOff (channel, second, true);
+    }
+    else if (type == 0xb0)
+    {
+        if (second == 64)
+        {
+            auto& pedal = sustainPedal[(size_t) (std::clamp (channel, 1, midiChannels) - 1)];
+            const bool wasDown = pedal;
+            pedal = third >= 64;
+
+            if (wasDown && ! pedal)
+                releaseSustainedNotes (channel);
+        }
+        else if (second == 123)
+        {
+            allNotesOff (channel, true);
+        }
+        else if (second == 120)
+        {
+            allNotesOff (channel, false);
+        }
+    }
+}
+
+void VoiceEngine::releaseSustainedNotes (int channel) noexcept
+{
+    for (auto& voice : voices)
+    {
+        if (voice.active && voice.channel == channel && voice.sustained)
+        {
+            endGate (voice);
+            voice.ampEnvelope.noteOff();
+            voice.filterEnvelope.noteOff();
+        }
+    }
+
+    for (auto& trigger : pendingTriggers)
+        if (trigger.active && trigger.channel == channel && trigger.sustained)
+            emptyTrigger (trigger);
+}
+
+void VoiceEngine::handleUiNote (int note, int velocity, const VoiceEngineSettings& settings) noexcept
+{
+    if (note < 0)
+        allNotesOff (onScreenChannel, true);
+    else if (note >= 128)
+        return;
+    else if (velocity < 1)
+        noteOff (onScreenChannel, note, true);
+    else
+        noteOn (onScreenChannel, note, (float) std::min (velocity, 127) / 127.0f, settings);
+}
+
+//==============================================================================
+void VoiceEngine::noteOn (int channel, int note, float velocity, const VoiceEngineSettings& settings) noexcept
+{
+    if (bank == nullptr)
+        return;
+
+    const auto* region = SampleBank::findRegion (*bank, note, velocityIndex (velocity));
+    if (region == nullptr)
+        return;
+
+    channel = clampChannel (channel);
+
+    if (settings.retriggerCutoffEnabled)
+    {
+        for (auto& trigger : pendingTriggers)
+            if (trigger.active && trigger.channel == channel && trigger.note == note)
+                emptyTrigger (trigger);
+
+        for (auto& voice : voices)
+        {
+            if (! voice.active || voice.channel != channel || voice.note != note)
+                continue;
+
+            endGate (voice);
+
+            if (settings.retriggerCutoffMs <= 0.0f)
+            {
+                voice.clear();
+            }
+            else if (! voice.cutoffFading)
+            {
+                voice.cutoffFading = true;
+                voice.fadeLength = samplecount::fromMilliseconds (voice.hostSampleRate, std::min (settings.retriggerCutoffMs, 20000.0f));
+                voice.fadeCounter = 0;
+                voice.fadeGain = 1.0f;
+                voice.fadeCurve = settings.ampEnvelope.releaseCurve;
+            }
+        }
+    }
+
+    const auto sequence = ++sequenceCounter;
+    const auto delay = samplecount::triggerDelay (settings.triggerDelayMs, sampleRate);
+
+    if (delay == 0)
+    {
+        startVoice (bank, region, channel, note, velocity, sequence, settings);
+        return;
+    }
+
+    auto& trigger = findTriggerToUse();
+    bank->refCount.fetch_add (1);
+    trigger.bank = bank;
+    trigger.region = region;
+    trigger.samplesLeft = delay;
+    trigger.sequence = sequence;
+    trigger.velocity = velocity;
+    trigger.channel = channel;
+    trigger.note = note;
+    trigger.active = true;
+    trigger.keyHeld = true;
+    trigger.sustained = false;
+}
+
+void VoiceEngine::noteOff (int channel, int note, bool allowTail) noexcept
+{
+    // The on-screen channel never has a pedal.
+    const bool pedal = channel <= midiChannels && sustainPedal[(size_t) (std::max (channel, 1) - 1)];
+    channel = clampChannel (channel);
+
+    Voice* oldestVoice = nullptr;
+    for (auto& voice : voices)
+        if (voice.active && voice.keyHeld && voice.channel == channel && voice.note == note
+            && (oldestVoice == nullptr || voice.startSequence < oldestVoice->startSequence))
+            oldestVoice = &voice;
+
+    PendingTrigger* oldestTrigger = nullptr;
+    for (auto& trigger : pendingTriggers)
+        if (trigger.active && trigger.keyHeld && trigger.channel == channel && trigger.note == note
+            && (oldestTrigger == nullptr || trigger.sequence < oldestTrigger->sequence))
+            oldestTrigger = &trigger;
+
+    const bool hold = pedal && allowTail;
+
+    if (oldestTrigger != nullptr && (oldestVoice == nullptr || oldestTrigger->sequence < oldestVoice->startSequence))
+    {
+        oldestTrigger->keyHeld = false;
+
+        if (hold)
+            oldestTrigger->sustained = true;
+        else
+            emptyTrigger (*oldestTrigger);
+
+        return;
+    }
+
+    if (oldestVoice == nullptr)
+        return;
+
+    if (hold)
+    {
+        oldestVoice->sustained = true;
+        oldestVoice->keyHeld = false;
+        return;
+    }
+
+    endGate (*oldestVoice);
+
+    if (allowTail)
+    {
+        oldestVoice->ampEnvelope.noteOff();
+        oldestVoice->filterEnvelope.noteOff();
+    }
+    else
+    {
+        oldestVoice->clear();
+    }
+}
+
+void VoiceEngine::allNotesOff (int channel, bool soft) noexcept
+{
+    channel = clampChannel (channel);
+
+    for (auto& trigger : pendingTriggers)
+        if (trigger.active && trigger.channel == channel)
+            emptyTrigger (trigger);
+
+    for (auto& voice : voices)
+    {
+        if (! voice.active || voice.channel != channel)
+            continue;
+
+        endGate (voice);
+
+        if (soft)
+        {
+            voice.ampEnvelope.noteOff();
+            voice.filterEnvelope.noteOff();
+        }
+        else
+        {
+            voice.clear();
+        }
+    }
+}
+
+//==============================================================================
+void VoiceEngine::startVoice (SampleBank* noteBank, const SampleRegion* region, int channel, int note, float velocity,
+                              std::uint64_t sequence, const VoiceEngineSettings& settings) noexcept
+{
+    findVoiceToUse().start (noteBank, region, channel, note, velocity, sequence, settings);
+}
+
+Voice& VoiceEngine::findVoiceToUse() noexcept
+{
+    const auto limit = (size_t) polyphony;
+
+    for (size_t i = 0; i < limit; ++i)
+        if (! voices[i].active)
+            return voices[i];
+
+    // Prefer the quietest voice that is already on its way out.
+    Voice* quietest = nullptr;
+    float quietestScore = 0.0f;
+    for (size_t i = 0; i < limit; ++i)
+    {
+        auto& voice = voices[i];
+        if (! (voice.cutoffFading || isReleasing (voice) || ! voice.gate))
+            continue;
+
+        const float score = voice.stealScore();
+        if (quietest == nullptr || score < quietestScore)
+        {
+            quietest = &voice;
+            quietestScore = score;
+        }
+    }
+
+    if (quietest != nullptr)
+        return *quietest;
+
+    Voice* oldest = &voices[0];
+    for (size_t i = 1; i < limit; ++i)
+        if (voices[i].startSequence < oldest->startSequence)
+            oldest = &voices[i];
+
+    return *oldest;
+}
+
+PendingTrigger& VoiceEngine::findTriggerToUse() noexcept
+{
+    for (auto& trigger : pendingTriggers)
+        if (! trigger.active)
+            return trigger;
+
+    // A full queue drops its oldest waiting note.
+    auto* oldest = &pendingTriggers[0];
+    for (auto& trigger : pendingTriggers)
+        if (trigger.sequence < oldest->sequence)
+            oldest = &trigger;
+
+    emptyTrigger (*oldest);
+    return *oldest;
+}
+
+void VoiceEngine::emptyTrigger (PendingTrigger& trigger) noexcept
+{
+    auto* heldBank = trigger.bank;
+    trigger = PendingTrigger {};
+    SampleBank::releaseRef (heldBank);
+}
+
+void VoiceEngine::emptyAllTriggers() noexcept
+{
+    for (auto& trigger : pendingTriggers)
+        if (trigger.active || trigger.bank != nullptr)
+            emptyTrigger (trigger);
+}
+
+void VoiceEngine::endGate (Voice& voice) noexcept
+{
+    voice.keyHeld = false;
+    voice.gate = false;
+    voice.sustained = false;
+}
+} // namespace vdr

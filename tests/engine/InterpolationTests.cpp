@@ -176,6 +176,46 @@ TEST (Interpolation, EveryModeMatchesTheLiteralFormulasWithinOneMillionth)
     RecordProperty ("worstDifference", text);
 }
 
+TEST (Interpolation, ReadsAdvancingByAStepMatchTheLiteralFormulasWithinOneMillionth)
+{
+    // A voice reads at positions one step apart, now and then jumping back as a loop does; the
+    // engine carries its sines from one read to the next, which must not drift from the formulas.
+    const auto left = makeSignal (3000, 3);
+    const auto right = makeSignal (3000, 4);
+    struct Mode { int mode; int order; };
+    const Mode modes[] = { { 1, 1 }, { 1, 2 }, { 1, 3 }, { 1, 8 }, { 1, 15 }, { 1, 32 }, { 2, 0 }, { 4, 0 } };
+    double worst = 0.0;
+
+    for (const auto& mode : modes)
+        for (double step : steps)
+        {
+            vdr::interp::InterpolationWeights shared;
+            const auto kind = vdr::interp::kindForMode (mode.mode, mode.order);
+            const int order = vdr::interp::effectiveFirOrder (mode.mode, mode.order);
+            double p = 3.0000001;
+
+            for (int n = 0; n < 4000; ++n)
+            {
+                shared.setPosition (kind, order, p, step, 3000);
+                float gotLeft = 0.0f, gotRight = 0.0f;
+                shared.readPair (left.data(), right.data(), gotLeft, gotRight);
+                const float expectedLeft = reference::sampleAt (left, p, mode.mode, mode.order, step);
+                const float expectedRight = reference::sampleAt (right, p, mode.mode, mode.order, step);
+                worst = std::max ({ worst, (double) std::abs (gotLeft - expectedLeft), (double) std::abs (gotRight - expectedRight) });
+                ASSERT_NEAR (gotLeft, expectedLeft, 1.0e-6) << "mode " << mode.mode << " order " << mode.order << " step " << step << " read " << n;
+                ASSERT_NEAR (gotRight, expectedRight, 1.0e-6) << "mode " << mode.mode << " order " << mode.order << " step " << step << " read " << n;
+
+                p += step;
+                if (p >= 2900.0)
+                    p = 1000.0 + std::fmod (p - 2900.0, 1900.0); // a loop's wrap
+            }
+        }
+
+    char text[32];
+    std::snprintf (text, sizeof (text), "%.3e", worst);
+    RecordProperty ("worstDifference", text);
+}
+
 TEST (Interpolation, NamedReadersMatchTheLiteralFormulas)
 {
     const auto s = makeSignal (64, 7);

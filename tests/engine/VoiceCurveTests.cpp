@@ -85,7 +85,9 @@ TEST (VoiceCurves, LfoDelayAndPhaseAdvance)
     for (const auto& row : rows)
         EXPECT_EQ (vdr::lfo::delaySamples (row.delayMs, row.rate), row.expected) << row.delayMs;
 
-    EXPECT_DOUBLE_EQ (vdr::lfo::advancePhase (0.9, 30.0f, 100.0), 0.2);
-    EXPECT_DOUBLE_EQ (vdr::lfo::advancePhase (0.5, 100.0f, 100.0), 0.8);   // rate clamped to 30 Hz
-    EXPECT_NEAR (vdr::lfo::advancePhase (0.0, 0.0f, 1000.0), 0.00001, 1.0e-12); // and to 0.01 Hz
+    EXPECT_DOUBLE_EQ (vdr::lfo::phaseIncrement (100.0f, 100.0), 0.3);          // rate clamped to 30 Hz
+    EXPECT_NEAR (vdr::lfo::phaseIncrement (0.0f, 1000.0), 0.00001, 1.0e-12);   // and to 0.01 Hz
+    EXPECT_DOUBLE_EQ (vdr::lfo::advancePhase (0.9, 0.3), 0.9 + 0.3 - 1.0);
+    EXPECT_DOUBLE_EQ (vdr::lfo::advancePhase (0.5, 0.25), 0.75);
+    EXPECT_DOUBLE_EQ (vdr::lfo::advancePhase (0.5, 2.75), 0.25) << "a host slower than the LFO still wraps";
 }

@@ -59,7 +59,7 @@ struct Rig
     }
 };
 
-std::unique_ptr<SampleBank> rampBank (int frames = 48000)
+std::unique_ptr<SampleBank> rampBank (int frames = 4000)
 {
     return makeBank ({ makeSample (rampFrames (frames)) });
 }

@@ -255,7 +255,11 @@ TEST (VoiceRendering, HoldLowPassSmoothsAtTheSamplesOwnRate)
 
     for (const auto& row : rows)
     {
-        VoiceRig rig (makeBank ({ makeSample (constantFrames (400, 0.1f), row.sourceRate) }), row.hostRate);
+        // Rates below 1 kHz only come from rate segments.
+        auto sample = makeSample (constantFrames (400, 0.1f), std::max (row.sourceRate, 1000.0));
+        if (row.sourceRate < 1000.0)
+            sample.rateSegments = { { 0.0, 400.0, row.sourceRate, row.sourceRate, 0.0, 400.0 } };
+        VoiceRig rig (makeBank ({ sample }), row.hostRate);
         rig.settings.sampleInterpolationMode = 3;
         rig.start();
         rig.render (4);

@@ -51,5 +51,10 @@ struct DecodedSample
     std::vector<RateSegment> rateSegments;
 
     std::int64_t getNumFrames() const noexcept { return static_cast<std::int64_t> (channels[0].size()); }
+
+    /** The source rate at a playback position: the sample's own rate, or inside a rate segment the
+        rate interpolated along it. cursor remembers the segment last used, so that a position
+        moving forward inside one segment costs one comparison. Audio-thread safe. */
+    static double sourceRateAt (const DecodedSample& sample, double position, std::uint64_t& cursor) noexcept;
 };
 } // namespace vdr

@@ -32,12 +32,6 @@ Kind kindForMode (int mode, int firOrder) noexcept
     }
 }
 
-int firTapsForOrder (int firOrder) noexcept
-{
-    // Widened so that the largest order cannot overflow the + 1.
-    return (int) std::clamp<std::int64_t> ((std::int64_t) firOrder + 1, 2, maxFirTaps);
-}
-
 int effectiveFirOrder (int mode, int firOrder) noexcept
 {
     return mode == 4 ? 3 : firOrder;
@@ -100,6 +94,9 @@ InterpolationWeights::InterpolationWeights() noexcept
     // The window goes by tap number, so it never changes.
     for (int i = 0; i < 16; ++i)
         blackmanWindow[(size_t) i] = 0.42 - 0.5 * std::cos (2.0 * pi * i / 15.0) + 0.08 * std::cos (4.0 * pi * i / 15.0);
+
+    for (int m = 0; m < tableSize; ++m)
+        wholeDistances[(size_t) m] = (double) (tableReach - m);
 }
 
 void InterpolationWeights::prepareAngleTable (AngleTable& table, double angle) noexcept
@@ -108,6 +105,7 @@ void InterpolationWeights::prepareAngleTable (AngleTable& table, double angle) n
         return;
 
     table.key = angle;
+    // Entry m holds the angle's multiple j = tableReach - m.
     auto* cosines = table.cosines.data() + tableReach;
     auto* sines = table.sines.data() + tableReach;
 
@@ -116,23 +114,26 @@ void InterpolationWeights::prepareAngleTable (AngleTable& table, double angle) n
         // Whole turns of pi: exact signs and zeros rather than sin(pi) rounding noise.
         for (int j = 0; j <= tableReach; ++j)
         {
-            cosines[j] = cosines[-j] = (j % 2 == 0) ? 1.0 : -1.0;
-            sines[j] = sines[-j] = 0.0;
+            cosines[-j] = cosines[j] = (j % 2 == 0) ? 1.0 : -1.0;
+            sines[-j] = sines[j] = 0.0;
         }
         return;
     }
 
     const double c1 = std::cos (angle);
     const double s1 = std::sin (angle);
+    double c = 1.0, s = 0.0;
     cosines[0] = 1.0;
     sines[0] = 0.0;
 
     for (int j = 1; j <= tableReach; ++j)
     {
-        cosines[j] = cosines[j - 1] * c1 - sines[j - 1] * s1;
-        sines[j] = sines[j - 1] * c1 + cosines[j - 1] * s1;
-        cosines[-j] = cosines[j];
-        sines[-j] = -sines[j];
+        const double next = c * c1 - s * s1;
+        s = s * c1 + c * s1;
+        c = next;
+        cosines[-j] = cosines[j] = c;
+        sines[-j] = s;  // +j lies towards the start of the table
+        sines[j] = -s;
     }
 }
 
@@ -149,7 +150,7 @@ void InterpolationWeights::prepareSinc (int firOrder, double frac, double step) 
         const double cutoff = 0.94 * std::min (1.0, 1.0 / std::max (step, 1.0));
         tapCount = 16;
         firstTap = index - 7;
-        computeSincWeights (cutoff, 16, shift + 7, r, blackmanWindow.data(), 0.0);
+        computeSincWeights (cutoff, 16, shift + 7, r, step, blackmanWindow.data(), 0.0);
     }
     else
     {
@@ -158,88 +159,220 @@ void InterpolationWeights::prepareSinc (int firOrder, double frac, double step) 
         const double cutoff = step > 1.0 ? 0.94 / step : 1.0;
         tapCount = taps;
         firstTap = index - half;
-        computeSincWeights (cutoff, taps, shift + half, r, nullptr, taps / 2.0);
+        computeSincWeights (cutoff, taps, shift + half, r, step, nullptr, taps / 2.0);
     }
 
     inside = firstTap >= 0 && firstTap + tapCount <= frames;
 }
 
-void InterpolationWeights::computeSincWeights (double cutoff, int taps, int firstDistance, double r,
+InterpolationWeights::Rotation InterpolationWeights::rotationTo (double r, double step) const noexcept
+{
+    Rotation rotation;
+
+    if (! tracking || step != lastStep || readsSinceAnchor >= anchorInterval || std::abs (r) < 1.0e-3)
+        return rotation;
+
+    const double delta = r - lastOffset;
+    const double crossed = step - delta;
+
+    if (! (std::abs (crossed) <= tableReach))
+        return rotation;
+
+    const auto whole = (double) (long) (crossed + (crossed >= 0.0 ? 0.5 : -0.5));
+
+    rotation.residual = delta - (step - whole);
+
+    // Anything beyond rounding means the position did not simply move by the step.
+    if (! (std::abs (rotation.residual) < 1.0e-9))
+        return rotation;
+
+    rotation.wholeFrames = (int) whole;
+    rotation.valid = true;
+    return rotation;
+}
+
+void InterpolationWeights::updateOffsetSine (OffsetSine& target, const AngleTable& table, double angle, double r,
+                                             double step, const Rotation& rotation) noexcept
+{
+    if (! rotation.valid || target.angle != angle)
+    {
+        target.angle = angle;
+        target.stepKey = -1.0;
+        target.sine = std::sin (angle * r);
+        target.cosine = std::cos (angle * r);
+        return;
+    }
+
+    if (target.stepKey != step)
+    {
+        target.stepKey = step;
+        target.stepSine = std::sin (angle * step);
+        target.stepCosine = std::cos (angle * step);
+    }
+
+    // Rotate by angle x (step - wholeFrames + residual): the step's rotation, the table's
+    // rotation back by the whole frames, and a small-angle rotation by the residual.
+    const auto m = (size_t) (tableReach - rotation.wholeFrames);
+    const double wholeCos = table.cosines[m];
+    const double wholeSin = table.sines[m];
+    const double c1 = target.stepCosine * wholeCos + target.stepSine * wholeSin;
+    const double s1 = target.stepSine * wholeCos - target.stepCosine * wholeSin;
+    const double e = angle * rotation.residual;
+    const double ce = 1.0 - 0.5 * e * e;
+    const double c = c1 * ce - s1 * e;
+    const double s = s1 * ce + c1 * e;
+
+    const double sine = target.sine * c + target.cosine * s;
+    target.cosine = target.cosine * c - target.sine * s;
+    target.sine = sine;
+}
+
+const double* InterpolationWeights::inverseDistances (double r, int taps, const double* distance, int centre) noexcept
+{
+    // One division serves four taps: with q = 1 / (a b c d), 1 / a = q b c d and so on. The
+    // centre tap, whose distance may be zero, takes a stand-in of 1; its weight is set apart.
+    double* d = distances.data();
+    double* inverse = inverses.data();
+    const int padded = (taps + 3) & ~3;
+
+    for (int t = 0; t < padded; ++t)
+        d[t] = t < taps ? r + distance[t] : 1.0;
+    d[centre] = 1.0;
+
+    for (int t = 0; t < padded; t += 4)
+    {
+        const double ab = d[t] * d[t + 1];
+        const double cd = d[t + 2] * d[t + 3];
+        const double q = 1.0 / (ab * cd);
+        const double inverseAb = q * cd;
+        const double inverseCd = q * ab;
+        inverse[t] = inverseAb * d[t + 1];
+        inverse[t + 1] = inverseAb * d[t];
+        inverse[t + 2] = inverseCd * d[t + 3];
+        inverse[t + 3] = inverseCd * d[t + 2];
+    }
+
+    return inverse;
+}
+
+void InterpolationWeights::computeSincWeights (double cutoff, int taps, int firstDistance, double r, double step,
                                                const double* tapWindow, double halfTaps) noexcept
 {
+    // Tap t lies at distance r + j with j = firstDistance - t, found at table entry mBase + t.
+    const int mBase = tableReach - firstDistance;
+    const double* distance = wholeDistances.data() + mBase;
+    double* w = weights.data();
+
+    const auto rotation = rotationTo (r, step);
+    readsSinceAnchor = rotation.valid ? readsSinceAnchor + 1 : 0;
+    tracking = true;
+    lastOffset = r;
+    lastStep = step;
+
     const double kernelAngle = pi * cutoff;
     prepareAngleTable (kernelAngles, kernelAngle);
-    const double sinR = std::sin (kernelAngle * r);
-    const double cosR = std::cos (kernelAngle * r);
-    const auto* kernelCos = kernelAngles.cosines.data() + tableReach;
-    const auto* kernelSin = kernelAngles.sines.data() + tableReach;
+    updateOffsetSine (kernelOffset, kernelAngles, kernelAngle, r, step, rotation);
+    const double sinR = kernelOffset.sine;
+    const double cosR = kernelOffset.cosine;
+    const double* kernelCos = kernelAngles.cosines.data() + mBase;
+    const double* kernelSin = kernelAngles.sines.data() + mBase;
 
-    double windowSinR = 0.0, windowCosR = 1.0, windowAngle = 0.0;
-    const double* windowCos = nullptr;
-    const double* windowSin = nullptr;
+    // sinc (d c) c = sin (pi c d) / (pi d). The tap at j = 0 is set afterwards, because its
+    // distance may be zero; the loops below have no branches so that they vectorise.
+    const double* inverse = inverseDistances (r, taps, distance, firstDistance);
+    double centreWindow;
 
-    if (tapWindow == nullptr)
+    if (tapWindow != nullptr)
     {
-        windowAngle = pi / halfTaps;
+        constexpr double inversePi = 1.0 / pi;
+        for (int t = 0; t < taps; ++t)
+            w[t] = (sinR * kernelCos[t] + cosR * kernelSin[t]) * tapWindow[t] * (inverse[t] * inversePi);
+
+        centreWindow = tapWindow[firstDistance];
+    }
+    else
+    {
+        // Lanczos window sinc (d / halfTaps) = sin (phi d) / (phi d) with phi = pi / halfTaps,
+        // zero from |d| >= halfTaps on.
+        const double windowAngle = pi / halfTaps;
         prepareAngleTable (windowAngles, windowAngle);
-        windowSinR = std::sin (windowAngle * r);
-        windowCosR = std::cos (windowAngle * r);
-        windowCos = windowAngles.cosines.data() + tableReach;
-        windowSin = windowAngles.sines.data() + tableReach;
+        updateOffsetSine (windowOffset, windowAngles, windowAngle, r, step, rotation);
+        const double windowSinR = windowOffset.sine;
+        const double windowCosR = windowOffset.cosine;
+        const double* windowCos = windowAngles.cosines.data() + mBase;
+        const double* windowSin = windowAngles.sines.data() + mBase;
+        const double inverseScale = 1.0 / (pi * windowAngle);
+
+        for (int t = 0; t < taps; ++t)
+        {
+            const double product = (sinR * kernelCos[t] + cosR * kernelSin[t]) * (windowSinR * windowCos[t] + windowCosR * windowSin[t]);
+            w[t] = product * (inverse[t] * inverse[t] * inverseScale);
+        }
+
+        // Only the outermost taps can reach the window's edge.
+        for (const int t : { 0, taps - 1 })
+            if (! (std::abs (r + distance[t]) < halfTaps))
+                w[t] = 0.0;
+
+        const double u = r / halfTaps;
+        centreWindow = std::abs (u) < tinyArgument ? 1.0 : windowSinR / (windowAngle * r);
     }
 
-    double sum = 0.0;
+    const double centreKernel = std::abs (r * cutoff) < tinyArgument ? cutoff : sinR / (pi * r);
+    w[firstDistance] = centreKernel * centreWindow;
 
-    for (int t = 0; t < taps; ++t)
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    int t = 0;
+    for (; t + 4 <= taps; t += 4)
     {
-        const int j = firstDistance - t;
-        const double d = r + j;
-
-        double kernel = cutoff;
-        if (std::abs (d * cutoff) >= tinyArgument)
-            kernel = (sinR * kernelCos[j] + cosR * kernelSin[j]) / (pi * d);
-
-        double window;
-        if (tapWindow != nullptr)
-        {
-            window = tapWindow[t];
-        }
-        else
-        {
-            const double u = d / halfTaps;
-            if (std::abs (u) < tinyArgument)
-                window = 1.0;
-            else if (std::abs (u) < 1.0)
-                window = (windowSinR * windowCos[j] + windowCosR * windowSin[j]) / (windowAngle * d);
-            else
-                window = 0.0;
-        }
-
-        const double w = kernel * window;
-        weights[(size_t) t] = w;
-        sum += w;
+        s0 += w[t];
+        s1 += w[t + 1];
+        s2 += w[t + 2];
+        s3 += w[t + 3];
     }
+    for (; t < taps; ++t)
+        s0 += w[t];
 
+    const double sum = (s0 + s1) + (s2 + s3);
     useLinearFallback = std::abs (sum) <= tinyArgument;
     inverseWeightSum = useLinearFallback ? 0.0 : 1.0 / sum;
 }
 
-float InterpolationWeights::readSinc (const float* channel) const noexcept
+void InterpolationWeights::readSinc (const float* first, const float* second, float& firstOut, float& secondOut) const noexcept
 {
-    double sum = 0.0;
+    const double* w = weights.data();
+    double a0 = 0.0, a1 = 0.0, b0 = 0.0, b1 = 0.0;
 
     if (inside)
     {
-        const float* taps = channel + firstTap;
-        for (int t = 0; t < tapCount; ++t)
-            sum += weights[(size_t) t] * (double) taps[t];
+        const float* a = first + firstTap;
+        const float* b = second != nullptr ? second + firstTap : a;
+        int t = 0;
+        for (; t + 2 <= tapCount; t += 2)
+        {
+            a0 += w[t] * (double) a[t];
+            a1 += w[t + 1] * (double) a[t + 1];
+            b0 += w[t] * (double) b[t];
+            b1 += w[t + 1] * (double) b[t + 1];
+        }
+        if (t < tapCount)
+        {
+            a0 += w[t] * (double) a[t];
+            b0 += w[t] * (double) b[t];
+        }
     }
     else
     {
+        const float* b = second != nullptr ? second : first;
         for (int t = 0; t < tapCount; ++t)
-            sum += weights[(size_t) t] * (double) channel[clampIndex (firstTap + t, frames)];
+        {
+            const auto i = clampIndex (firstTap + t, frames);
+            a0 += w[t] * (double) first[i];
+            b0 += w[t] * (double) b[i];
+        }
     }
 
-    return (float) (sum * inverseWeightSum);
+    firstOut = (float) ((a0 + a1) * inverseWeightSum);
+    secondOut = (float) ((b0 + b1) * inverseWeightSum);
 }
 } // namespace vdr::interp

@@ -29,7 +29,11 @@ inline constexpr int maxFirTaps = 33;
 Kind kindForMode (int mode, int firOrder) noexcept;
 
 /** Tap count of a windowed-sinc read of the given order: clamp(order + 1, 2, 33). */
-int firTapsForOrder (int firOrder) noexcept;
+inline int firTapsForOrder (int firOrder) noexcept
+{
+    // Compared before adding, so that the largest order cannot overflow.
+    return firOrder < 1 ? 2 : (firOrder >= maxFirTaps - 1 ? maxFirTaps : firOrder + 1);
+}
 
 /** FIR order that a mode actually reads with (mode 4 always uses order 3). */
 int effectiveFirOrder (int mode, int firOrder) noexcept;
@@ -97,7 +101,22 @@ public:
         if (kind == Kind::linear || useLinearFallback)
             return readLinear (channel);
 
-        return readSinc (channel);
+        float unused = 0.0f, result = 0.0f;
+        readSinc (channel, nullptr, result, unused);
+        return result;
+    }
+
+    /** Reads two channels of the same frame count with the same weights. */
+    void readPair (const float* first, const float* second, float& firstOut, float& secondOut) const noexcept
+    {
+        if (first == nullptr || second == nullptr || frames <= 0 || kind == Kind::nearest || kind == Kind::linear || useLinearFallback)
+        {
+            firstOut = read (first);
+            secondOut = read (second);
+            return;
+        }
+
+        readSinc (first, second, firstOut, secondOut);
     }
 
 private:
@@ -105,17 +124,48 @@ private:
     // above one half).
     static constexpr int tableReach = 17;
 
+    static constexpr int tableSize = 2 * tableReach + 1;
+
+    // cos and sin of j x angle for j from +tableReach down to -tableReach, so that consecutive
+    // taps read consecutive entries.
     struct AngleTable
     {
         double key = -1.0;
-        std::array<double, 2 * tableReach + 1> cosines {};
-        std::array<double, 2 * tableReach + 1> sines {};
+        std::array<double, tableSize> cosines {};
+        std::array<double, tableSize> sines {};
+    };
+
+    // sin and cos of angle x r, where r is the read position's offset from its nearest frame.
+    struct OffsetSine
+    {
+        double angle = -1.0;
+        double sine = 0.0;
+        double cosine = 1.0;
+        double stepKey = -1.0;   // the step whose rotation is cached below
+        double stepSine = 0.0;
+        double stepCosine = 1.0;
+    };
+
+    // Consecutive reads a step apart move r by the step less whole frames, so the sines of the
+    // new offset follow from the old ones by a rotation; they are taken directly again every
+    // anchorInterval reads, close to r = 0 (where their relative precision matters) and whenever
+    // the step or the jump changes.
+    static constexpr int anchorInterval = 64;
+
+    struct Rotation
+    {
+        bool valid = false;
+        int wholeFrames = 0;   // frames crossed besides the step
+        double residual = 0.0; // rounding left over, far below a millionth of a frame
     };
 
     void prepareSinc (int firOrder, double frac, double step) noexcept;
-    float readSinc (const float* channel) const noexcept;
+    void readSinc (const float* first, const float* second, float& firstOut, float& secondOut) const noexcept;
     void prepareAngleTable (AngleTable& table, double angle) noexcept;
-    void computeSincWeights (double cutoff, int taps, int firstDistance, double r, const double* tapWindow, double halfTaps) noexcept;
+    Rotation rotationTo (double r, double step) const noexcept;
+    void updateOffsetSine (OffsetSine& target, const AngleTable& table, double angle, double r, double step, const Rotation& rotation) noexcept;
+    const double* inverseDistances (double r, int taps, const double* distance, int centre) noexcept;
+    void computeSincWeights (double cutoff, int taps, int firstDistance, double r, double step, const double* tapWindow, double halfTaps) noexcept;
 
     float readLinear (const float* channel) const noexcept
     {
@@ -136,7 +186,16 @@ private:
 
     AngleTable kernelAngles;
     AngleTable windowAngles;
+    OffsetSine kernelOffset;
+    OffsetSine windowOffset;
+    bool tracking = false;
+    double lastOffset = 0.0;
+    double lastStep = 0.0;
+    int readsSinceAnchor = 0;
+    std::array<double, tableSize> wholeDistances {};
     std::array<double, 16> blackmanWindow {};
-    std::array<double, maxFirTaps> weights {};
+    alignas (16) std::array<double, maxFirTaps + 3> weights {};
+    alignas (16) std::array<double, maxFirTaps + 3> distances {};
+    alignas (16) std::array<double, maxFirTaps + 3> inverses {};
 };
 } // namespace vdr::interp

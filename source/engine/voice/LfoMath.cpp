@@ -55,9 +55,8 @@ float amplitudeFactor (float depth, float value) noexcept
     return std::max (0.0f, 1.0f + std::clamp (depth, 0.0f, 1.0f) * value);
 }
 
-double advancePhase (double phase, float rateHz, double hostSampleRate) noexcept
+double phaseIncrement (float rateHz, double hostSampleRate) noexcept
 {
-    const double next = phase + (double) std::clamp (rateHz, 0.01f, 30.0f) / hostSampleRate;
-    return next - std::floor (next);
+    return (double) std::clamp (rateHz, 0.01f, 30.0f) / hostSampleRate;
 }
 } // namespace vdr::lfo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace vdr::lfo
@@ -19,6 +20,13 @@ float pitchCents (float depthCents, float value, int quantizationCents) noexcept
 /** Amplitude factor for an LFO value v: max(0, 1 + clamp(depth, 0, 1) x v). */
 float amplitudeFactor (float depth, float value) noexcept;
 
-/** The phase one sample later at a rate clamped to 0.01..30 Hz, kept within 0..1. */
-double advancePhase (double phase, float rateHz, double hostSampleRate) noexcept;
+/** Phase step per sample at a rate clamped to 0.01..30 Hz. */
+double phaseIncrement (float rateHz, double hostSampleRate) noexcept;
+
+/** The phase one sample later, kept within 0..1 (the fraction of phase + increment). */
+inline double advancePhase (double phase, double increment) noexcept
+{
+    phase += increment;
+    return phase >= 1.0 ? phase - std::floor (phase) : phase;
+}
 } // namespace vdr::lfo

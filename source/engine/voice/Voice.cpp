@@ -260,62 +260,104 @@ void Voice::render (juce::AudioBuffer<float>& output, int startSample, int numSa
                             * filterVelocityFactor (velocity, settings.filterVelocityMinimumPercent,
                                                     settings.filterVelocityMode, settings.filterCutoffHz);
 
+    const float gain = velocityGain * regionGain;
+    const float cutoffBase = settings.filterCutoffHz;
+    const float lfoDepthCents = settings.lfoPmdCents;
+    const float lfoDepthAmplitude = settings.lfoAmd;
+    const int lfoQuantization = settings.lfoPitchQuantizationCents;
+    const int lfoWaveform = settings.lfoWaveform;
+    const double lfoIncrement = lfo::phaseIncrement (settings.lfoRateHz, hostSampleRate);
+    const bool fading = cutoffFading;
+    const float fadeNorm = 1.0f - std::exp (-5.0f);
+
+    // The hot state lives in locals for the stretch: the envelope and filter calls could otherwise
+    // make the compiler reload every field after each of them.
+    double pos = position;
+    double phase = lfoPhase;
+    std::uint64_t lfoCounter = lfoSampleCounter;
+    std::uint64_t cursor = rateSegmentCursor;
+    bool ended = sampleEnded;
+    int fadeCount = fadeCounter;
+    float fadeLevel = fadeGain;
+    float hold[2] = { holdState[0], holdState[1] };
+    bool primed[2] = { holdPrimed[0], holdPrimed[1] };
+    double holdRate = holdCoefficientRate;
+    float holdCoef = holdCoefficient;
+
+    auto storeState = [&]
+    {
+        position = pos;
+        lfoPhase = phase;
+        lfoSampleCounter = lfoCounter;
+        rateSegmentCursor = cursor;
+        sampleEnded = ended;
+        fadeCounter = fadeCount;
+        fadeGain = fadeLevel;
+        holdState = { hold[0], hold[1] };
+        holdPrimed = { primed[0], primed[1] };
+        holdCoefficientRate = holdRate;
+        holdCoefficient = holdCoef;
+    };
+
     for (int i = 0; i < numSamples; ++i)
     {
         float amp = ampEnvelope.getNextSample();
         const float filterLevel = filterEnvelope.getNextSample();
 
-        if (cutoffFading)
+        if (fading)
         {
-            const float t = std::clamp ((float) (fadeCounter + 1) / (float) fadeLength, 0.0f, 1.0f);
-            const float g = fadeCurve == 0 ? 1.0f - t
-                                           : 1.0f - (1.0f - std::exp (-5.0f * t)) / (1.0f - std::exp (-5.0f));
-            fadeGain = g;
-            amp *= g;
+            const float t = std::clamp ((float) (fadeCount + 1) / (float) fadeLength, 0.0f, 1.0f);
+            fadeLevel = fadeCurve == 0 ? 1.0f - t : 1.0f - (1.0f - std::exp (-5.0f * t)) / fadeNorm;
+            amp *= fadeLevel;
         }
 
         if (quantizationLevels >= 2)
             amp = roundHalfAway (std::clamp (amp, 0.0f, 1.0f) * quantizationSteps) / quantizationSteps;
 
+        // Without depth the LFO's value is 0 and both factors are exactly 1.
         double pitchFactor = 1.0;
         float amplitudeFactor = 1.0f;
-        // Without depth the LFO's value is 0 and both factors are exactly 1.
-        if (lfoModulates && lfoSampleCounter >= lfoDelay)
+        if (lfoModulates && lfoCounter >= lfoDelay)
         {
-            const float v = lfo::shape (lfoPhase, settings.lfoWaveform);
-            const float cents = lfo::pitchCents (settings.lfoPmdCents, v, settings.lfoPitchQuantizationCents);
+            const float v = lfo::shape (phase, lfoWaveform);
+            const float cents = lfo::pitchCents (lfoDepthCents, v, lfoQuantization);
             if (cents != 0.0f)
                 pitchFactor = std::exp2 ((double) cents / 1200.0);
-            amplitudeFactor = lfo::amplitudeFactor (settings.lfoAmd, v);
+            amplitudeFactor = lfo::amplitudeFactor (lfoDepthAmplitude, v);
         }
 
-        const double rate = fixedRate ? sample->sourceSampleRate
-                                      : DecodedSample::sourceRateAt (*sample, position, rateSegmentCursor);
+        const double rate = fixedRate ? sample->sourceSampleRate : DecodedSample::sourceRateAt (*sample, pos, cursor);
         const double step = rate / hostSampleRate * pitchRatio * standardPitch * pitchFactor;
 
         float value[2] = { 0.0f, 0.0f };
-        if (! sampleEnded)
+        if (! ended)
         {
-            if (looping && crossfade > 0.0 && position >= crossfadeStart && position < loopEnd)
+            if (looping && crossfade > 0.0 && pos >= crossfadeStart && pos < loopEnd)
             {
-                const double d = position - crossfadeStart;
+                const double d = pos - crossfadeStart;
                 const float w = (float) d / (float) crossfade;
+                float partner[2];
                 crossfadeReader.setPosition (kind, firOrder, loopStart + d, step, frames);
-                reader.setPosition (kind, firOrder, position, step, frames);
-                for (int ch = 0; ch < outputChannels; ++ch)
-                    value[ch] = (ch == 1 && sameSource) ? value[0]
-                                                       : crossfadeReader.read (source[ch]) * w + reader.read (source[ch]) * (1.0f - w);
+                reader.setPosition (kind, firOrder, pos, step, frames);
+                crossfadeReader.readPair (source[0], source[1], partner[0], partner[1]);
+                reader.readPair (source[0], source[1], value[0], value[1]);
+                value[0] = partner[0] * w + value[0] * (1.0f - w);
+                value[1] = partner[1] * w + value[1] * (1.0f - w);
             }
             else
             {
-                reader.setPosition (kind, firOrder, position, step, frames);
-                for (int ch = 0; ch < outputChannels; ++ch)
-                    value[ch] = (ch == 1 && sameSource) ? value[0] : reader.read (source[ch]);
+                reader.setPosition (kind, firOrder, pos, step, frames);
+                if (sameSource || outputChannels < 2)
+                    value[0] = value[1] = reader.read (source[0]);
+                else
+                    reader.readPair (source[0], source[1], value[0], value[1]);
             }
         }
 
         if (envelopeCutoff)
-            setFilterCutoff (clampCutoff (settings.filterCutoffHz * std::exp2 (cutoffDepth * filterLevel), hostSampleRate));
+            setFilterCutoff (clampCutoff (cutoffBase * std::exp2 (cutoffDepth * filterLevel), hostSampleRate));
+
+        const float sampleGain = amp * gain * amplitudeFactor;
 
         for (int ch = 0; ch < outputChannels; ++ch)
         {
@@ -326,27 +368,27 @@ void Voice::render (juce::AudioBuffer<float>& output, int startSample, int numSa
 
             if (holdLowPass)
             {
-                if (! holdPrimed[(size_t) ch])
+                if (! primed[ch])
                 {
-                    holdState[(size_t) ch] = x;
-                    holdPrimed[(size_t) ch] = true;
+                    hold[ch] = x;
+                    primed[ch] = true;
                 }
                 else
                 {
-                    if (rate != holdCoefficientRate)
+                    if (rate != holdRate)
                     {
                         double cutoff = 0.45 * std::max (rate, 1.0);
                         cutoff = cutoff < 20.0 ? 20.0 : std::min (cutoff, 0.45 * hostSampleRate);
-                        holdCoefficient = (float) (1.0 - std::exp (-twoPi * cutoff / hostSampleRate));
-                        holdCoefficientRate = rate;
+                        holdCoef = (float) (1.0 - std::exp (-twoPi * cutoff / hostSampleRate));
+                        holdRate = rate;
                     }
 
-                    holdState[(size_t) ch] += (x - holdState[(size_t) ch]) * holdCoefficient;
-                    x = holdState[(size_t) ch];
+                    hold[ch] += (x - hold[ch]) * holdCoef;
+                    x = hold[ch];
                 }
             }
 
-            x = x * amp * velocityGain * regionGain * amplitudeFactor;
+            x *= sampleGain;
 
             if (filtering)
                 x = filter.processSample (ch, x);
@@ -354,38 +396,34 @@ void Voice::render (juce::AudioBuffer<float>& output, int startSample, int numSa
             out[ch][i] += x;
         }
 
-        if (! sampleEnded)
+        if (! ended)
         {
-            position += step;
+            pos += step;
 
-            if (looping && position >= loopEnd)
+            if (looping && pos >= loopEnd)
             {
-                position = loopRestart + std::fmod (position - loopEnd, loopRemainder);
-                rateSegmentCursor = 0;
+                pos = loopRestart + std::fmod (pos - loopEnd, loopRemainder);
+                cursor = 0;
             }
 
-            if (position >= (double) frames)
-                sampleEnded = true;
+            if (pos >= (double) frames)
+                ended = true;
         }
 
         if (lfoOn)
         {
-            if (lfoSampleCounter >= lfoDelay)
-                lfoPhase = lfo::advancePhase (lfoPhase, settings.lfoRateHz, hostSampleRate);
-            ++lfoSampleCounter;
+            if (lfoCounter >= lfoDelay)
+                phase = lfo::advancePhase (phase, lfoIncrement);
+            ++lfoCounter;
         }
 
-        if (ampEnvelope.getState() == VoiceEnvelope::idle)
-        {
-            clear();
-            return;
-        }
-
-        if (cutoffFading && ++fadeCounter >= fadeLength)
+        if (ampEnvelope.getState() == VoiceEnvelope::idle || (fading && ++fadeCount >= fadeLength))
         {
             clear();
             return;
         }
     }
+
+    storeState();
 }
 } // namespace vdr

@@ -35,12 +35,23 @@ void assignFromRaw (Field& field, float raw) noexcept
 }
 } // namespace
 
-ParameterSnapshot readParameterSnapshot (const juce::AudioProcessorValueTreeState& parameters) noexcept
+ParameterValueSources::ParameterValueSources (const juce::AudioProcessorValueTreeState& parameters) noexcept
+{
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = parameters.getRawParameterValue (parameterIds[i]);
+}
+
+float ParameterValueSources::rawValue (int index) const noexcept
+{
+    const auto* value = values[static_cast<size_t> (index)];
+    return value != nullptr ? value->load() : 0.0f;
+}
+
+ParameterSnapshot readParameterSnapshot (const ParameterValueSources& parameters) noexcept
 {
     ParameterSnapshot snapshot;
     forEachParameterField (snapshot, [&parameters] (int index, auto& field) {
-        const auto* value = parameters.getRawParameterValue (parameterIds[static_cast<size_t> (index)]);
-        assignFromRaw (field, value != nullptr ? value->load() : 0.0f);
+        assignFromRaw (field, parameters.rawValue (index));
     });
 
     snapshot.effectiveStandardPitchCents = standardPitchToCents (snapshot.standardPitchInputMode,
@@ -50,7 +61,12 @@ ParameterSnapshot readParameterSnapshot (const juce::AudioProcessorValueTreeStat
     return snapshot;
 }
 
-ParameterSnapshot readSnapshotForBlock (const juce::AudioProcessorValueTreeState& parameters,
+ParameterSnapshot readParameterSnapshot (const juce::AudioProcessorValueTreeState& parameters) noexcept
+{
+    return readParameterSnapshot (ParameterValueSources (parameters));
+}
+
+ParameterSnapshot readSnapshotForBlock (const ParameterValueSources& parameters,
                                         const std::atomic<std::uint64_t>& parameterSequence,
                                         ParameterSnapshot& lastGoodSnapshot) noexcept
 {

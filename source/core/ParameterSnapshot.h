@@ -4,6 +4,7 @@
 
 #include "core/ParameterLayout.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <type_traits>
@@ -166,9 +167,25 @@ void forEachParameterField (Snapshot& snapshot, Visitor&& visit)
     visit (65, snapshot.saturationOutputDb);
 }
 
+/** The parameters' live values, looked up by id once so that a block's read costs 66 loads and
+    no string lookups. Build it on the message thread from a parameter state that outlives it;
+    reading through it is lock-free and allocation-free on any thread. */
+class ParameterValueSources
+{
+public:
+    explicit ParameterValueSources (const juce::AudioProcessorValueTreeState& parameters) noexcept;
+
+    /** The raw value of the parameter at this layout index; 0 when the state lacks its id. */
+    float rawValue (int index) const noexcept;
+
+private:
+    std::array<const std::atomic<float>*, parameterCount> values {};
+};
+
 /** Reads every parameter once, in layout order, and derives effectiveStandardPitchCents.
     Lock-free and allocation-free: safe on the audio thread as well as the message thread. */
 ParameterSnapshot readParameterSnapshot (const juce::AudioProcessorValueTreeState& parameters) noexcept;
+ParameterSnapshot readParameterSnapshot (const ParameterValueSources& parameters) noexcept;
 
 /** The audio thread's read at the start of a block.
 
@@ -178,7 +195,7 @@ ParameterSnapshot readParameterSnapshot (const juce::AudioProcessorValueTreeStat
     There is no retry: the next block tries again.
     Called on the audio thread; never allocates, locks or throws. lastGoodSnapshot must have no
     other writer while this runs (the framework's callback lock excludes the others). */
-ParameterSnapshot readSnapshotForBlock (const juce::AudioProcessorValueTreeState& parameters,
+ParameterSnapshot readSnapshotForBlock (const ParameterValueSources& parameters,
                                         const std::atomic<std::uint64_t>& parameterSequence,
                                         ParameterSnapshot& lastGoodSnapshot) noexcept;
 

@@ -37,7 +37,7 @@ void VelnoraDravoKeysAudioProcessor::prepareToPlay (double sampleRate, int maxim
     const juce::ScopedLock sl (stateLock);
     currentSampleRate = sampleRate;
     maxBlockSize = juce::jmax (maximumExpectedSamplesPerBlock, 1);
-    lastGoodSnapshot = vdr::readParameterSnapshot (parameters);
+    lastGoodSnapshot = vdr::readParameterSnapshot (parameterSources);
     prepared = true;
 }
 
@@ -136,7 +136,7 @@ void VelnoraDravoKeysAudioProcessor::runStandardPitchSync()
     if (transactionActive.load())
         return;
 
-    const auto snapshot = vdr::readParameterSnapshot (parameters);
+    const auto snapshot = vdr::readParameterSnapshot (parameterSources);
     const float offset = vdr::standardPitchToCents (snapshot.standardPitchInputMode,
                                                     snapshot.standardPitchCents,
                                                     snapshot.standardPitchA4Hz,

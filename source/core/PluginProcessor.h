@@ -72,6 +72,7 @@ private:
     std::atomic<bool> transactionActive { false };
     juce::MemoryBlock cachedState;
     vdr::ParameterSnapshot lastGoodSnapshot;
+    const vdr::ParameterValueSources parameterSources { parameters };
 
     int hostProgramCount = 1;
     std::vector<int> hostPrograms;

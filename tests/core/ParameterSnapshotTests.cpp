@@ -307,25 +307,26 @@ TEST (ParameterTransaction, ANestedBeginIsRefusedAndLeavesTheCounterOdd)
 TEST (ParameterSnapshot, ABlockStartingDuringATransactionPlaysTheLastCompleteRead)
 {
     VelnoraDravoKeysAudioProcessor processor;
+    const vdr::ParameterValueSources sources (processor.parameters);
     std::atomic<std::uint64_t> sequence { 0 };
     std::atomic<bool> active { false };
     Snapshot lastGood;
 
     setRaw (processor.parameters, "masterGainDb", -12.0f);
-    EXPECT_EQ (vdr::readSnapshotForBlock (processor.parameters, sequence, lastGood).masterGainDb, -12.0f);
+    EXPECT_EQ (vdr::readSnapshotForBlock (sources, sequence, lastGood).masterGainDb, -12.0f);
     EXPECT_EQ (lastGood.masterGainDb, -12.0f);
 
     {
         vdr::ParameterTransactionGuard transaction (sequence, active);
         setRaw (processor.parameters, "masterGainDb", 6.0f);
         setRaw (processor.parameters, "polyphony", 3.0f);
-        const auto duringTransaction = vdr::readSnapshotForBlock (processor.parameters, sequence, lastGood);
+        const auto duringTransaction = vdr::readSnapshotForBlock (sources, sequence, lastGood);
         EXPECT_EQ (duringTransaction.masterGainDb, -12.0f);
         EXPECT_EQ (duringTransaction.polyphony, 24);
         EXPECT_EQ (lastGood.masterGainDb, -12.0f);
     }
 
-    const auto after = vdr::readSnapshotForBlock (processor.parameters, sequence, lastGood);
+    const auto after = vdr::readSnapshotForBlock (sources, sequence, lastGood);
     EXPECT_EQ (after.masterGainDb, 6.0f);
     EXPECT_EQ (after.polyphony, 3);
     EXPECT_EQ (lastGood.polyphony, 3);
@@ -334,13 +335,14 @@ TEST (ParameterSnapshot, ABlockStartingDuringATransactionPlaysTheLastCompleteRea
 TEST (ParameterSnapshot, TheBlockReadNeitherAllocatesNorLocks)
 {
     VelnoraDravoKeysAudioProcessor processor;
+    const vdr::ParameterValueSources sources (processor.parameters);
     std::atomic<std::uint64_t> sequence { 0 };
     Snapshot lastGood;
     float gainSum = 0.0f;
 
     vdr::test::ScopedAllocationCounter counter;
     for (int block = 0; block < 16; ++block)
-        gainSum += vdr::readSnapshotForBlock (processor.parameters, sequence, lastGood).masterGainDb;
+        gainSum += vdr::readSnapshotForBlock (sources, sequence, lastGood).masterGainDb;
 
     EXPECT_EQ (counter.allocations(), 0);
     if (vdr::test::ScopedAllocationCounter::lockingIsObserved())
@@ -352,6 +354,7 @@ TEST (ParameterSnapshot, ConcurrentTransactionsNeverReachTheAudioThreadHalfAppli
 {
     VelnoraDravoKeysAudioProcessor processor;
     auto& state = processor.parameters;
+    const vdr::ParameterValueSources sources (state);
     std::atomic<std::uint64_t> sequence { 0 };
     std::atomic<bool> active { false };
 
@@ -383,7 +386,7 @@ TEST (ParameterSnapshot, ConcurrentTransactionsNeverReachTheAudioThreadHalfAppli
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
     while (std::chrono::steady_clock::now() < deadline && (switchesSeen < 200 || transactions.load() < 200))
     {
-        const auto block = vdr::readSnapshotForBlock (state, sequence, lastGood);
+        const auto block = vdr::readSnapshotForBlock (sources, sequence, lastGood);
         const bool isA = sameValues (block, setA);
         if (! isA && ! sameValues (block, setB))
             ++mixedBlocks;

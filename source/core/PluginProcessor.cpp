@@ -128,7 +128,8 @@ vdr::ParameterTransactionGuard VelnoraDravoKeysAudioProcessor::beginParameterTra
 void VelnoraDravoKeysAudioProcessor::timerCallback()
 {
     runStandardPitchSync();
-    // Pending program requests are also served from this tick (they trigger the async update).
+    // The host programs' pending-request check belongs here, after the sync: it must run even
+    // while a transaction makes the sync stand aside.
 }
 
 void VelnoraDravoKeysAudioProcessor::runStandardPitchSync()
@@ -137,12 +138,8 @@ void VelnoraDravoKeysAudioProcessor::runStandardPitchSync()
         return;
 
     const auto snapshot = vdr::readParameterSnapshot (parameterSources);
-    const float offset = vdr::standardPitchToCents (snapshot.standardPitchInputMode,
-                                                    snapshot.standardPitchCents,
-                                                    snapshot.standardPitchA4Hz,
-                                                    snapshot.standardPitchCrystalKHz);
     float cents = 0.0f, a4Hz = 0.0f, crystalKHz = 0.0f;
-    vdr::centsToStandardPitch (offset, cents, a4Hz, crystalKHz);
+    vdr::centsToStandardPitch (snapshot.effectiveStandardPitchCents, cents, a4Hz, crystalKHz);
 
     // The active mode's own parameter is the source and is left where the user put it. Recomputing
     // it through the single-precision offset cannot reproduce a crystal to 0.001 kHz, and writing

@@ -11,7 +11,9 @@ sanitizer="${VDR_SANITIZER:-}"
 build_dir="build-tests${sanitizer:+-$sanitizer}"
 jobs="$(nproc)"
 
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVDR_SANITIZER="$sanitizer"
+build_type=Release
+[ -n "$sanitizer" ] && build_type=RelWithDebInfo
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DVDR_SANITIZER="$sanitizer"
 cmake --build "$build_dir" --parallel "$jobs"
 
 # Some tests open windows: give them a virtual display when there is no real one.

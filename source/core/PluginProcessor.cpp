@@ -1,9 +1,17 @@
 #include "core/PluginProcessor.h"
 
+#include "core/KeyDisplayFeed.h"
+#include "core/MasterGain.h"
+#include "core/OnScreenNotes.h"
 #include "core/ParameterLayout.h"
+#include "core/ReducerRate.h"
+#include "core/StageSwitch.h"
 #include "core/StandardPitch.h"
+#include "core/TelemetryPacing.h"
+#include "core/VoiceEngineSettings.h"
 
 #include <cmath>
+#include <new>
 
 namespace
 {
@@ -13,10 +21,16 @@ const juce::Identifier parametersType { "PARAMETERS" };
 
 VelnoraDravoKeysAudioProcessor::VelnoraDravoKeysAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, parametersType, vdr::createParameterLayout())
+      parameters (*this, nullptr, parametersType, vdr::createParameterLayout()),
+      speakerStage (std::make_unique<vdr::SpeakerImpulseResponseProcessor>())
 {
     hostPrograms = { 0 };
     hostProgramCount = static_cast<int> (hostPrograms.size());
+
+    // The audio thread must always find a bank, even before any program has been loaded.
+    const auto silentBankPublished = sampleBankRegistry.publishOwned (vdr::SampleBank::makeSilent());
+    jassert (silentBankPublished.wasOk());
+    juce::ignoreUnused (silentBankPublished);
 
     juce::MemoryBlock scratch;
     getStateInformation (scratch);
@@ -35,26 +49,154 @@ const juce::String VelnoraDravoKeysAudioProcessor::getName() const { return plug
 void VelnoraDravoKeysAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     const juce::ScopedLock sl (stateLock);
+
+    keyStateTracker.releaseAll (juce::Time::getMillisecondCounterHiRes());
+    uiNoteQueue.clear();
+
     currentSampleRate = sampleRate;
     maxBlockSize = juce::jmax (maximumExpectedSamplesPerBlock, 1);
+
+    // Every stage is prepared with the stored block size: a host announcing 0 samples would
+    // otherwise leave the speaker stage without scratch space, and it would silently stop working.
+    voiceEngine.prepare (sampleRate, maxBlockSize);
+    voiceEngine.adoptSampleBank (sampleBankRegistry.acquireCurrent());
+
+    dacDegradation.prepare (sampleRate);
+    reverb.prepare (sampleRate);
+    prepareSpeakerStage (sampleRate);
+    saturation.prepare (sampleRate);
+
+    setLatencySamples (speakerStage != nullptr ? speakerStage->getLatencySamples() : 0);
+
+    masterGain.reset (vdr::masterGainRampSteps (sampleRate));
+
     lastGoodSnapshot = vdr::readParameterSnapshot (parameterSources);
+    const auto& snapshot = lastGoodSnapshot;
+
+    reducerWasActive = snapshot.reducerEnabled;
+    reverbWasActive = snapshot.reverbEnabled && snapshot.reverbDryWet > 0.0f;
+    reverbTailSeconds = reverbWasActive ? vdr::ReverbProcessor::tailSeconds (snapshot.reverbRoomSize, snapshot.reverbFreeze) : 0.0;
+    speakerStageWasActive = snapshot.irEnabled;
+    saturationWasActive = snapshot.saturationEnabled;
+
+    masterGain.setCurrentAndTargetValue (vdr::masterGainFromDecibels (snapshot.masterGainDb));
+
     prepared = true;
+}
+
+void VelnoraDravoKeysAudioProcessor::prepareSpeakerStage (double sampleRate)
+{
+    if (speakerStage == nullptr)
+        return;
+
+    try
+    {
+        speakerStage->prepare (sampleRate, maxBlockSize, 2);
+    }
+    catch (...)
+    {
+        // A half-prepared stage may hold slots and buffers that do not match; an unprepared one
+        // has no slots and passes the sound through, so the instrument keeps playing uncoloured.
+        speakerStage.reset();
+        try
+        {
+            speakerStage = std::make_unique<vdr::SpeakerImpulseResponseProcessor>();
+        }
+        catch (...)
+        {
+        }
+    }
 }
 
 void VelnoraDravoKeysAudioProcessor::releaseResources()
 {
+    uiNoteQueue.clear();
+    keyStateTracker.releaseAll (juce::Time::getMillisecondCounterHiRes());
     prepared = false;
+
+    voiceEngine.reset();
+    voiceEngine.setSampleBank (nullptr);
+    dacDegradation.reset();
+    reverb.reset();
+    reverbTailSeconds = 0.0;
+    if (speakerStage != nullptr)
+        speakerStage->reset();
+    saturation.reset();
 }
 
-void VelnoraDravoKeysAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void VelnoraDravoKeysAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
     buffer.clear();
+
+    vdr::feedKeyDisplay (keyStateTracker, midi, juce::Time::getMillisecondCounterHiRes(), currentSampleRate);
+
+    const auto snapshot = vdr::readSnapshotForBlock (parameterSources, parameterSequence, lastGoodSnapshot);
+    const float reducerRateHz = vdr::reducerRateForBlock (reducerFollowsHost.load(), currentSampleRate,
+                                                          getSampleRate(), snapshot.reducerSampleRateHz);
+
+    voiceEngine.setPolyphony (snapshot.polyphony);
+    voiceEngine.adoptSampleBank (sampleBankRegistry.acquireCurrent());
+
+    const auto settings = vdr::VoiceEngineSettings::fromSnapshot (snapshot);
+
+    const double nowMs = juce::Time::getMillisecondCounterHiRes();
+    vdr::applyOnScreenNotes (uiNoteQueue, keyStateTracker, nowMs,
+                             [this, &settings] (int note, int velocity) { voiceEngine.handleUiNote (note, velocity, settings); });
+
+    voiceEngine.renderBlock (buffer, midi, settings);
+
+    if (vdr::advanceTelemetryCountdown (telemetryCountdown, buffer.getNumSamples(), voiceTelemetry.isCaptureEnabled(), currentSampleRate))
+        voiceTelemetry.publish (nowMs, [this, &settings] (vdr::VoiceTraceFrame& frame) { voiceEngine.fillVoiceTrace (frame, settings); });
+
+    runEffectStages (buffer, snapshot, reducerRateHz);
+
+    vdr::applyMasterGain (masterGain, snapshot.masterGainDb, buffer);
+}
+
+void VelnoraDravoKeysAudioProcessor::runEffectStages (juce::AudioBuffer<float>& buffer, const vdr::ParameterSnapshot& snapshot, float reducerRateHz) noexcept
+{
+    if (vdr::stageRunsThisBlock (reducerWasActive, snapshot.reducerEnabled, [this] { dacDegradation.reset(); }))
+        dacDegradation.process (buffer, reducerRateHz, snapshot.reducerBitDepth, snapshot.reducerMode,
+                                snapshot.reducerPostFilterEnabled, snapshot.reducerPostFilterCutoffPercent,
+                                snapshot.reducerPostFilterSlope);
+
+    const bool reverbRuns = snapshot.reverbEnabled && snapshot.reverbDryWet > 0.0f;
+    if (vdr::stageRunsThisBlock (reverbWasActive, reverbRuns, [this] { reverb.reset(); }))
+    {
+        reverb.process (buffer, snapshot.reverbDryWet, snapshot.reverbRoomSize, snapshot.reverbDamping,
+                        snapshot.reverbWidth, snapshot.reverbFreeze);
+        reverbTailSeconds = vdr::ReverbProcessor::tailSeconds (snapshot.reverbRoomSize, snapshot.reverbFreeze);
+    }
+    else
+    {
+        reverbTailSeconds = 0.0;
+    }
+
+    auto* speaker = speakerStage.get();
+    if (vdr::stageRunsThisBlock (speakerStageWasActive, snapshot.irEnabled, [speaker] { if (speaker != nullptr) speaker->reset(); })
+        && speaker != nullptr)
+        speaker->process (buffer, snapshot.irIndex, snapshot.farIrIndex, snapshot.irDistanceMix, snapshot.irWet);
+
+    if (vdr::stageRunsThisBlock (saturationWasActive, snapshot.saturationEnabled, [this] { saturation.reset(); }))
+        saturation.process (buffer, snapshot.saturationDriveDb, snapshot.saturationMix, snapshot.saturationOutputDb);
 }
 
 double VelnoraDravoKeysAudioProcessor::getTailLengthSeconds() const
 {
-    return 10.0;
+    double reverbTail = reverbTailSeconds.load();
+
+    // The reverb's own figure counts as soon as the parameters switch it on, before any block ran.
+    const auto* enabled = parameters.getRawParameterValue ("reverbEnabled");
+    const auto* dryWet = parameters.getRawParameterValue ("reverbDryWet");
+    const auto* roomSize = parameters.getRawParameterValue ("reverbRoomSize");
+    const auto* freeze = parameters.getRawParameterValue ("reverbFreeze");
+
+    if (enabled != nullptr && dryWet != nullptr && roomSize != nullptr && freeze != nullptr
+        && enabled->load() >= 0.5f && dryWet->load() > 0.0f)
+        reverbTail = juce::jmax (vdr::ReverbProcessor::tailSeconds (roomSize->load(), freeze->load() >= 0.5f), reverbTail);
+
+    return juce::jmax (sampleBankRegistry.getMaxTailSeconds(), 10.0) + reverbTail + impulseResponseTailSeconds.load();
 }
 
 bool VelnoraDravoKeysAudioProcessor::acceptsMidi() const { return true; }

@@ -2,10 +2,20 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "core/KeyStateTracker.h"
 #include "core/ParameterSnapshot.h"
+#include "core/UiNoteQueue.h"
+#include "core/VoiceTelemetry.h"
+#include "engine/bank/SampleBankRegistry.h"
+#include "engine/effects/DacDegradationProcessor.h"
+#include "engine/effects/ReverbProcessor.h"
+#include "engine/effects/SaturationProcessor.h"
+#include "engine/effects/SpeakerImpulseResponseProcessor.h"
+#include "engine/voice/VoiceEngine.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 /** The object the host loads.
@@ -45,6 +55,22 @@ public:
 
     juce::AudioProcessorValueTreeState parameters;
 
+    // The editor's channels to the audio thread (single producer, single consumer each).
+    vdr::KeyStateTracker& getKeyStateTracker() noexcept { return keyStateTracker; }
+    vdr::UiNoteQueue& getUiNoteQueue() noexcept { return uiNoteQueue; }
+    vdr::VoiceTelemetry& getVoiceTelemetry() noexcept { return voiceTelemetry; }
+
+    vdr::SampleBankRegistry& getSampleBankRegistry() noexcept { return sampleBankRegistry; }
+
+    /** The speaker stage; only to be changed on the message thread while no block runs, and it
+        takes a new list of responses at the next prepareToPlay. */
+    vdr::SpeakerImpulseResponseProcessor* getSpeakerStage() noexcept { return speakerStage.get(); }
+
+    /** Whether the active program makes the DAC degradation stage run at the host's rate. Written
+        by program selection and state restore, read by the audio thread. */
+    void setReducerFollowsHost (bool shouldFollow) noexcept { reducerFollowsHost.store (shouldFollow); }
+    bool isReducerFollowingHost() const noexcept { return reducerFollowsHost.load(); }
+
     int getMaxBlockSize() const noexcept { return maxBlockSize; }
     double getCurrentSampleRate() const noexcept { return currentSampleRate; }
     bool isPrepared() const noexcept { return prepared; }
@@ -63,6 +89,25 @@ private:
     void timerCallback() override;
 
     void setParameterIfDifferent (juce::StringRef parameterId, float target, float tolerance);
+    void prepareSpeakerStage (double sampleRate);
+    void runEffectStages (juce::AudioBuffer<float>& buffer, const vdr::ParameterSnapshot& snapshot, float reducerRateHz) noexcept;
+
+    vdr::KeyStateTracker keyStateTracker;
+    vdr::VoiceTelemetry voiceTelemetry;
+    vdr::SampleBankRegistry sampleBankRegistry;
+    vdr::VoiceEngine voiceEngine;
+    int telemetryCountdown = 0;
+    vdr::UiNoteQueue uiNoteQueue;
+    vdr::DacDegradationProcessor dacDegradation;
+    vdr::ReverbProcessor reverb;
+    std::unique_ptr<vdr::SpeakerImpulseResponseProcessor> speakerStage;
+    vdr::SaturationProcessor saturation;
+    juce::SmoothedValue<float> masterGain;
+    bool reducerWasActive = true;
+    bool reverbWasActive = false;
+    std::atomic<bool> reducerFollowsHost { false };
+    bool speakerStageWasActive = true;
+    bool saturationWasActive = true;
 
     juce::CriticalSection stateLock;
     juce::CriticalSection idsLock;
@@ -79,6 +124,9 @@ private:
     int currentHostProgram = 0;
     int currentProgram = 0;
 
+    // Read by the host's tail query on another thread.
+    std::atomic<double> reverbTailSeconds { 0.0 };
+    std::atomic<double> impulseResponseTailSeconds { 0.0 };
     double currentSampleRate = 44100.0;
     int maxBlockSize = 512;
 

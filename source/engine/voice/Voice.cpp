@@ -136,6 +136,44 @@ void Voice::start (SampleBank* newBank, const SampleRegion* newRegion, int newCh
     filterEnvelope.noteOn (filterParameters (*region, settings));
 }
 
+VoiceTrace Voice::makeTrace (const VoiceEngineSettings& settings) const noexcept
+{
+    VoiceTrace trace;
+    trace.startSequence = startSequence;
+    trace.note = note;
+
+    trace.ampEnvelope = ampEnvelope.makeTrace();
+    trace.ampEnvelope.level *= fadeGain;
+
+    if (cutoffFading)
+    {
+        const float progress = std::clamp (static_cast<float> (fadeCounter) / static_cast<float> (std::max (fadeLength, 1)), 0.0f, 1.0f);
+        trace.ampEnvelope.position = progress;
+        trace.ampEnvelope.segmentProgress = progress;
+        trace.ampEnvelope.releasing = true;
+        trace.ampEnvelope.state = VoiceEnvelope::release;
+        trace.ampEnvelope.segmentLengthMs = static_cast<float> (fadeLength * 1000.0 / hostSampleRate);
+    }
+
+    // Shown as the audio applies it, so that the curve view draws the steps the ear hears.
+    const int levels = settings.envelopeQuantizationLevels;
+    if (levels >= 2)
+    {
+        const auto steps = static_cast<float> (levels - 1);
+        trace.ampEnvelope.level = roundHalfAway (std::clamp (trace.ampEnvelope.level, 0.0f, 1.0f) * steps) / steps;
+    }
+
+    trace.filterEnvelope = filterEnvelope.makeTrace();
+
+    trace.lfoPhase = static_cast<float> (lfoPhase);
+    trace.lfoValue = settings.lfoEnabled ? lfoValue (settings) : 0.0f;
+    trace.lfoActive = settings.lfoEnabled
+                      && lfoSampleCounter >= lfo::delaySamples (settings.lfoDelayMs, hostSampleRate)
+                      && (settings.lfoPmdCents > 0.0f || settings.lfoAmd > 0.0f);
+    trace.filterActive = settings.filterEnabled && settings.filterType != 0;
+    return trace;
+}
+
 float Voice::stealScore() const noexcept
 {
     return fadeGain * ampEnvelope.getLevel() * velocityGain;

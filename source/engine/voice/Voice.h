@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/VoiceTelemetry.h"
 #include "engine/voice/Interpolation.h"
 #include "engine/voice/VoiceEnvelope.h"
 
@@ -92,6 +93,10 @@ struct Voice
 
     /** The LFO's current output, -1..1; 0 during its delay and when it has no depth. */
     float lfoValue (const VoiceEngineSettings& settings) const noexcept;
+
+    /** Where the voice stands for the live curve view: its envelopes (the amplitude level as the
+        audio uses it, a retrigger fade shown as a release) and its LFO. */
+    VoiceTrace makeTrace (const VoiceEngineSettings& settings) const noexcept;
 
     /** The amplitude-envelope gain used to choose a voice to steal. */
     float stealScore() const noexcept;

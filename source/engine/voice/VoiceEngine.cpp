@@ -254,6 +254,15 @@ void VoiceEngine::releaseSustainedNotes (int channel) noexcept
             emptyTrigger (trigger);
 }
 
+void VoiceEngine::fillVoiceTrace (VoiceTraceFrame& frame, const VoiceEngineSettings& settings) const noexcept
+{
+    frame.count = 0;
+
+    for (const auto& voice : voices)
+        if (voice.active && ! voice.sampleEnded && frame.count < VoiceTraceFrame::maxTraces)
+            frame.traces[static_cast<size_t> (frame.count++)] = voice.makeTrace (settings);
+}
+
 void VoiceEngine::handleUiNote (int note, int velocity, const VoiceEngineSettings& settings) noexcept
 {
     if (note < 0)

@@ -67,6 +67,10 @@ public:
     /** Empties the channel's waiting notes and releases (soft) or stops (hard) its voices. */
     void allNotesOff (int channel, bool soft) noexcept;
 
+    /** Fills a telemetry frame with one trace per sounding voice in voice order; a voice whose
+        sample has ended is left out even while its envelope still runs. The caller sets the time. */
+    void fillVoiceTrace (VoiceTraceFrame& frame, const VoiceEngineSettings& settings) const noexcept;
+
     const Voice& getVoice (int index) const noexcept { return voices[(size_t) index]; }
     const PendingTrigger& getPendingTrigger (int index) const noexcept { return pendingTriggers[(size_t) index]; }
     SampleBank* getSampleBank() const noexcept { return bank; }

@@ -1,0 +1,183 @@
+// The whole audio callback of the real processor with 64 sounding voices.
+// Reports, per scenario, the fraction of one core that real-time playback takes (rt_fraction) and
+// the slowest single block (worst_block_us, and as a fraction of the block's duration).
+
+#include <benchmark/benchmark.h>
+
+#include "../tests/support/ProcessorFixtures.h"
+#include "../tests/support/SyntheticBank.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+namespace
+{
+enum Scenario
+{
+    defaults,
+    holdInterpolation,
+    linearInterpolation,
+    firInterpolation,
+    bandLimitedInterpolation,
+    holdAndLowpassInterpolation,
+    filterEnvelopeAndLfo,
+    worstChain,
+    numScenarios
+};
+
+const char* scenarioName (int scenario)
+{
+    static const char* const names[] = { "defaults", "interpolation 0 (hold)", "interpolation 1 (linear)",
+                                         "interpolation 1 (FIR order 32)", "interpolation 2 (band-limited)",
+                                         "interpolation 3 (hold + low-pass)", "filter envelope and LFO",
+                                         "worst chain" };
+    return names[scenario];
+}
+
+juce::ScopedJuceInitialiser_GUI& juceRuntime()
+{
+    static juce::ScopedJuceInitialiser_GUI runtime;
+    return runtime;
+}
+
+/** A processor playing a 64-note chord over the whole keyboard from a bank of stereo and mono
+    samples at 44.1 and 22.05 kHz, all looping, one with a gliding stored rate. */
+class Rig
+{
+public:
+    Rig (int scenario, double rate, int blockSize)
+        : sampleRate (rate), buffer (2, blockSize)
+    {
+        juceRuntime();
+        processor = std::make_unique<VelnoraDravoKeysAudioProcessor>();
+        auto& p = *processor;
+
+        auto bank = vdr::test::makeSyntheticBank ({ { 44100.0, 2, 2.0, 16, true, false },
+                                                    { 22050.0, 1, 2.0, 48, true, false },
+                                                    { 22050.0, 2, 2.0, 80, true, true },
+                                                    { 44100.0, 1, 2.0, 112, true, false } },
+                                                  "bench.synthetic");
+        const auto published = p.getSampleBankRegistry().publishOwned (std::move (bank));
+        jassert (published.wasOk());
+        juce::ignoreUnused (published);
+
+        vdr::test::setParameters (p, { { "polyphony", 64.0f }, { "releaseMs", 2000.0f } });
+
+        switch (scenario)
+        {
+            case holdInterpolation:           vdr::test::setParameter (p, "sampleInterpolationMode", 0.0f); break;
+            case linearInterpolation:         vdr::test::setParameters (p, { { "sampleInterpolationMode", 1.0f }, { "sampleFirOrder", 0.0f } }); break;
+            case firInterpolation:            vdr::test::setParameters (p, { { "sampleInterpolationMode", 1.0f }, { "sampleFirOrder", 32.0f } }); break;
+            case bandLimitedInterpolation:    vdr::test::setParameter (p, "sampleInterpolationMode", 2.0f); break;
+            case holdAndLowpassInterpolation: vdr::test::setParameter (p, "sampleInterpolationMode", 3.0f); break;
+            case filterEnvelopeAndLfo:
+                vdr::test::setParameters (p, { { "filterEnvelopeAmountOctaves", 3.0f }, { "filterEnvelopeSustain", 0.5f },
+                                               { "filterEnvelopeDecayMs", 800.0f }, { "lfoPmdCents", 50.0f },
+                                               { "lfoAmd", 0.5f }, { "lfoRateHz", 6.0f } });
+                break;
+            case worstChain:
+                vdr::test::setParameters (p, { { "reducerEnabled", 1.0f }, { "reducerMode", 2.0f },
+                                               { "reducerPostFilterEnabled", 1.0f }, { "reverbEnabled", 1.0f },
+                                               { "reverbDryWet", 0.4f }, { "irEnabled", 1.0f }, { "irIndex", 1.0f },
+                                               { "farIrIndex", 2.0f }, { "irDistanceMix", 0.5f }, { "irWet", 1.0f },
+                                               { "saturationEnabled", 1.0f } });
+                p.getSpeakerStage()->setImpulseResponses ({ vdr::test::makeDecayingImpulseResponse ("small", rate, 0.1, 1),
+                                                            vdr::test::makeDecayingImpulseResponse ("medium", rate, 0.2, 2),
+                                                            vdr::test::makeDecayingImpulseResponse ("large", rate, 0.3, 3) });
+                changesSpeakerResponses = true;
+                break;
+            default: break;
+        }
+
+        p.prepareToPlay (rate, blockSize);
+
+        juce::MidiBuffer chord;
+        for (int i = 0; i < 64; ++i)
+            chord.addEvent (vdr::test::noteOn (1 + i % 16, 2 * i, 60 + i % 60), 0);
+        p.processBlock (buffer, chord);
+
+        // Let the attacks finish so that the measured blocks hold 64 steady voices.
+        for (int played = blockSize; played < static_cast<int> (rate * 0.1); played += blockSize)
+            processBlock();
+    }
+
+    /** One block; returns its duration in seconds. */
+    double timedBlock()
+    {
+        if (changesSpeakerResponses)
+        {
+            samplesSinceChange += buffer.getNumSamples();
+            if (samplesSinceChange >= sampleRate * 0.05)
+            {
+                samplesSinceChange = 0;
+                responseStep = (responseStep + 1) % 3;
+                vdr::test::setParameters (*processor, { { "irIndex", static_cast<float> (responseStep + 1) },
+                                                        { "farIrIndex", static_cast<float> ((responseStep + 1) % 3 + 1) } });
+            }
+        }
+
+        const auto start = std::chrono::steady_clock::now();
+        processBlock();
+        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    }
+
+    const juce::AudioBuffer<float>& output() const noexcept { return buffer; }
+
+private:
+    void processBlock()
+    {
+        juce::MidiBuffer none;
+        processor->processBlock (buffer, none);
+    }
+
+    std::unique_ptr<VelnoraDravoKeysAudioProcessor> processor;
+    double sampleRate;
+    juce::AudioBuffer<float> buffer;
+    bool changesSpeakerResponses = false;
+    int samplesSinceChange = 0;
+    int responseStep = 0;
+};
+
+void processBlockBenchmark (benchmark::State& state)
+{
+    const auto scenario = static_cast<int> (state.range (0));
+    const auto rate = static_cast<double> (state.range (1));
+    const auto blockSize = static_cast<int> (state.range (2));
+    Rig rig (scenario, rate, blockSize);
+
+    double total = 0.0, worst = 0.0;
+    std::int64_t blocks = 0;
+    for (auto _ : state)
+    {
+        const double seconds = rig.timedBlock();
+        state.SetIterationTime (seconds);
+        total += seconds;
+        worst = std::max (worst, seconds);
+        ++blocks;
+        benchmark::DoNotOptimize (rig.output().getReadPointer (0));
+    }
+
+    const double blockSeconds = blockSize / rate;
+    state.SetLabel (scenarioName (scenario));
+    state.counters["rt_fraction"] = blocks > 0 ? total / (static_cast<double> (blocks) * blockSeconds) : 0.0;
+    state.counters["worst_block_us"] = worst * 1.0e6;
+    state.counters["worst_block_fraction"] = worst / blockSeconds;
+}
+
+void scenarios (benchmark::internal::Benchmark* benchmark)
+{
+    for (int scenario = 0; scenario < numScenarios; ++scenario)
+        benchmark->Args ({ scenario, 48000, 512 });
+
+    for (const int scenario : { defaults, worstChain })
+    {
+        for (const int blockSize : { 32, 128, 2048 })
+            benchmark->Args ({ scenario, 48000, blockSize });
+        for (const int rate : { 44100, 96000 })
+            benchmark->Args ({ scenario, rate, 512 });
+    }
+}
+} // namespace
+
+BENCHMARK (processBlockBenchmark)->Apply (scenarios)->ArgNames ({ "scenario", "rate", "block" })->UseManualTime()->Unit (benchmark::kMicrosecond);

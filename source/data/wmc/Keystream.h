@@ -30,7 +30,7 @@ std::uint64_t deriveSampleKeystreamState (std::uint64_t seed, std::uint64_t nonc
 class SampleKeystream
 {
 public:
-    explicit SampleKeystream (std::uint64_t state) noexcept : state (state) {}
+    explicit SampleKeystream (std::uint64_t startState) noexcept : state (startState) {}
 
     /** XORs the next size bytes of the stream into data, continuing where the last call ended. */
     void apply (std::uint8_t* data, std::size_t size) noexcept;

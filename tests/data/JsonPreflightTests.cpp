@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include "data/JsonPreflight.h"
+
+#include <string>
+
+using vdr::JsonPrologue;
+using vdr::JsonScanFault;
+
+namespace
+{
+std::string nested (int depth)
+{
+    return std::string ((std::size_t) depth - 1, '[').insert (0, "{\"a\":") + std::string ((std::size_t) depth - 1, ']') + "}";
+}
+
+vdr::JsonScanResult scan (const std::string& text, JsonPrologue prologue, bool controls = false)
+{
+    vdr::JsonScanOptions options;
+    options.prologue = prologue;
+    options.rejectControlCharactersInStrings = controls;
+    return vdr::scanJsonStructure (text.data(), text.size(), options);
+}
+} // namespace
+
+TEST (JsonPreflight, FindsTheFirstStructuralFaultWithoutRecursing)
+{
+    using P = JsonPrologue;
+    struct Row { const char* name; std::string text; P prologue; JsonScanFault fault; std::size_t offset; };
+    const Row rows[] = {
+        { "plain object", " {\"a\": [1, {\"b\": \"}\"}]}\r\n\t ", P::whitespaceOnly, JsonScanFault::none, 0 },
+        { "escaped quote and backslash", "{\"a\":\"x\\\"y\\\\\"}", P::whitespaceOnly, JsonScanFault::none, 0 },
+        { "64 levels", nested (64), P::whitespaceOnly, JsonScanFault::none, 0 },
+        { "65 levels", nested (65), P::whitespaceOnly, JsonScanFault::tooDeep, 68 },
+        { "empty", "", P::whitespaceOnly, JsonScanFault::empty, 0 },
+        { "NUL inside a string", std::string ("{\"a\":\"x\0\"}", 10), P::whitespaceOnly, JsonScanFault::nulByte, 7 },
+        { "array root", "[1]", P::whitespaceOnly, JsonScanFault::rootNotObject, 0 },
+        { "text before root", "x{}", P::whitespaceOnly, JsonScanFault::rootNotObject, 0 },
+        { "single quote", "{'a':1}", P::whitespaceOnly, JsonScanFault::singleQuote, 1 },
+        { "array closed by brace", "{\"a\":[1}", P::whitespaceOnly, JsonScanFault::mismatchedBrackets, 7 },
+        { "byte after root", "{} x", P::whitespaceOnly, JsonScanFault::dataAfterRoot, 3 },
+        { "second object", "{}{}", P::whitespaceOnly, JsonScanFault::dataAfterRoot, 2 },
+        { "ends inside a string", "{\"a", P::whitespaceOnly, JsonScanFault::incomplete, 3 },
+        { "ends on an escape", "{\"a\\", P::whitespaceOnly, JsonScanFault::incomplete, 4 },
+        { "unclosed root", "{\"a\":{}", P::whitespaceOnly, JsonScanFault::incomplete, 7 },
+        { "only white space", "  ", P::whitespaceOnly, JsonScanFault::incomplete, 2 },
+        { "lenient prologue leaves text to the parser", "x{}", P::bracketsOnly, JsonScanFault::none, 0 },
+        { "lenient prologue still wants an object", "x[]", P::bracketsOnly, JsonScanFault::rootNotObject, 1 },
+        { "lenient prologue, closer first", "]{}", P::bracketsOnly, JsonScanFault::mismatchedBrackets, 0 },
+        { "lenient prologue, quote first", "'{}", P::bracketsOnly, JsonScanFault::singleQuote, 0 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto result = scan (row.text, row.prologue);
+        EXPECT_EQ (result.fault, row.fault);
+        if (row.fault != JsonScanFault::none)
+            EXPECT_EQ (result.offset, row.offset);
+    }
+}
+
+TEST (JsonPreflight, ReportsTheByteAfterTheRootAndControlCharactersOnRequest)
+{
+    const auto after = scan ("{}\"x\"", JsonPrologue::bracketsOnly);
+    EXPECT_EQ (after.fault, JsonScanFault::dataAfterRoot);
+    EXPECT_EQ (after.byte, '"');
+
+    EXPECT_TRUE (scan ("{\"a\":\"tab\there\"}", JsonPrologue::whitespaceOnly).ok());
+    const auto control = scan ("{\"a\":\"tab\there\"}", JsonPrologue::whitespaceOnly, true);
+    EXPECT_EQ (control.fault, JsonScanFault::controlCharacterInString);
+    EXPECT_EQ (control.offset, 9u);
+}
+
+TEST (JsonPreflight, ChecksTheCancelFlagAtEveryIntervalStartingAtTheFirstByte)
+{
+    std::string text = "{\"a\":\"" + std::string (10000, 'x') + "\"}";
+    bool cancel = true;
+    vdr::JsonScanOptions options;
+    options.cancelFlag = &cancel;
+
+    auto result = vdr::scanJsonStructure (text.data(), text.size(), options);
+    EXPECT_EQ (result.fault, JsonScanFault::cancelled);
+    EXPECT_EQ (result.offset, 0u);
+
+    cancel = false;
+    EXPECT_TRUE (vdr::scanJsonStructure (text.data(), text.size(), options).ok());
+}

@@ -1,12 +1,16 @@
 #pragma once
 
+#include <atomic>
+
 namespace vdr
 {
-/** Reads a cancel flag that another thread may raise while this one works. The load is atomic
-    (relaxed: a late sighting only delays the stop by one checkpoint), so polling a plain bool
-    owned by the requesting thread is not a data race. Null means "never cancelled". */
-inline bool isCancelRequested (const bool* flag) noexcept
+/** A cancel request that another thread (the message thread) raises while a long read runs on
+    this one. Readers only poll it, at their documented checkpoints; a relaxed load is enough,
+    since a late sighting merely delays the stop by one checkpoint. Null means "never cancelled". */
+using CancelFlag = std::atomic<bool>;
+
+inline bool isCancelRequested (const CancelFlag* flag) noexcept
 {
-    return flag != nullptr && __atomic_load_n (flag, __ATOMIC_RELAXED);
+    return flag != nullptr && flag->load (std::memory_order_relaxed);
 }
 } // namespace vdr

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/CancelFlag.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -36,7 +38,7 @@ struct JsonScanOptions
     bool rejectControlCharactersInStrings = false;
     /** Read (never written) at every byte index that is a multiple of cancelInterval, index 0
         included. May be null. */
-    const bool* cancelFlag = nullptr;
+    const CancelFlag* cancelFlag = nullptr;
     std::size_t cancelInterval = 4096;
 };
 

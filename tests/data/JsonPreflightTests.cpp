@@ -75,7 +75,7 @@ TEST (JsonPreflight, ReportsTheByteAfterTheRootAndControlCharactersOnRequest)
 TEST (JsonPreflight, ChecksTheCancelFlagAtEveryIntervalStartingAtTheFirstByte)
 {
     std::string text = "{\"a\":\"" + std::string (10000, 'x') + "\"}";
-    bool cancel = true;
+    vdr::CancelFlag cancel { true };
     vdr::JsonScanOptions options;
     options.cancelFlag = &cancel;
 

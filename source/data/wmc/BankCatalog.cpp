@@ -277,7 +277,7 @@ private:
 };
 } // namespace
 
-juce::Result preflightCatalogJson (const void* bytes, std::uint64_t size, const bool* cancelFlag)
+juce::Result preflightCatalogJson (const void* bytes, std::uint64_t size, const CancelFlag* cancelFlag)
 {
     JsonScanOptions options;
     options.maxDepth = 64;
@@ -289,7 +289,7 @@ juce::Result preflightCatalogJson (const void* bytes, std::uint64_t size, const 
 }
 
 juce::Result parseCatalog (const void* bytes, std::uint64_t size, std::uint64_t payloadSize,
-                           std::uint64_t maxDecodedBytes, const bool* cancelFlag, ParsedCatalog& out)
+                           std::uint64_t maxDecodedBytes, const CancelFlag* cancelFlag, ParsedCatalog& out)
 {
     if (auto preflight = preflightCatalogJson (bytes, size, cancelFlag); preflight.failed())
         return preflight;

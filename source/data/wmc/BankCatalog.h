@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ParameterSnapshot.h"
+#include "data/CancelFlag.h"
 #include "engine/bank/DecodedSample.h"
 #include "engine/bank/SampleRegion.h"
 
@@ -57,7 +58,7 @@ inline constexpr std::uint64_t perPcmValue = 4;
 /** The structural byte scan of a catalog before the recursive JSON parser sees it: NUL bytes,
     single quotes, nesting deeper than 64, mismatched brackets, a root that is not an object and
     data after the root all fail. The cancel flag is read at every 4096th byte. */
-juce::Result preflightCatalogJson (const void* bytes, std::uint64_t size, const bool* cancelFlag);
+juce::Result preflightCatalogJson (const void* bytes, std::uint64_t size, const CancelFlag* cancelFlag);
 
 /** The strict catalog parse: preflight, JSON parse, then every member checked for presence,
     type, integrality and range, the tone before the samples, and the decoded-bank memory
@@ -65,5 +66,5 @@ juce::Result preflightCatalogJson (const void* bytes, std::uint64_t size, const 
     allocates any sample buffer. out is filled only on success. Pure; any thread; the cancel flag
     is only read. */
 juce::Result parseCatalog (const void* bytes, std::uint64_t size, std::uint64_t payloadSize,
-                           std::uint64_t maxDecodedBytes, const bool* cancelFlag, ParsedCatalog& out);
+                           std::uint64_t maxDecodedBytes, const CancelFlag* cancelFlag, ParsedCatalog& out);
 } // namespace vdr::wmc

@@ -14,7 +14,7 @@ namespace
 {
 /** CRC-32 of a section in steps of at most 1 MiB, so that a cancel request is seen within one
     step. Returns false when cancelled. */
-bool checksumSection (const std::uint8_t* data, std::uint64_t size, const bool* cancelFlag, std::uint32_t& crc)
+bool checksumSection (const std::uint8_t* data, std::uint64_t size, const CancelFlag* cancelFlag, std::uint32_t& crc)
 {
     Crc32 running;
     for (std::uint64_t done = 0; done < size;)
@@ -33,12 +33,12 @@ bool checksumSection (const std::uint8_t* data, std::uint64_t size, const bool* 
 
 bool readCancelFlag (void* context)
 {
-    return isCancelRequested (static_cast<const bool*> (context));
+    return isCancelRequested (static_cast<const CancelFlag*> (context));
 }
 } // namespace
 
 juce::Result decodeContainer (const void* data, std::uint64_t size, ComboDocument& out, const ReadLimits& limits,
-                              std::uint64_t seed, const bool* cancelFlag)
+                              std::uint64_t seed, const CancelFlag* cancelFlag)
 {
     auto fail = [] (const juce::String& message) { return juce::Result::fail (message); };
 
@@ -90,7 +90,7 @@ juce::Result decodeContainer (const void* data, std::uint64_t size, ComboDocumen
 
     juce::String reason;
     const auto prepared = cancelFlag != nullptr
-                              ? SampleBank::prepareLookup (*bank, reason, &readCancelFlag, const_cast<bool*> (cancelFlag))
+                              ? SampleBank::prepareLookup (*bank, reason, &readCancelFlag, const_cast<CancelFlag*> (cancelFlag))
                               : SampleBank::prepareLookup (*bank, reason);
     if (! prepared)
         return fail (isCancelRequested (cancelFlag) ? juce::String ("Cancelled while preparing WMC/EWMC sample bank")
@@ -119,7 +119,7 @@ juce::Result readView (const void* data, std::uint64_t size, ComboDocument& out,
 }
 
 juce::Result readFile (const juce::File& file, ComboDocument& out, const ReadLimits& limits, std::uint64_t seed,
-                       const bool* cancelFlag)
+                       const CancelFlag* cancelFlag)
 {
     if (! file.existsAsFile())
         return juce::Result::fail ("I/O: WMC/EWMC file does not exist");

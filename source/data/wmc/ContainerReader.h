@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/CancelFlag.h"
 #include "data/wmc/ComboDocument.h"
 #include "data/wmc/ContainerHeader.h"
 
@@ -17,7 +18,7 @@ namespace vdr::wmc
     Keeps no state; any thread. The cancel flag (may be null) belongs to another thread and is only
     read. Allocation failure throws std::bad_alloc; readView and the bank decoder catch it. */
 juce::Result decodeContainer (const void* data, std::uint64_t size, ComboDocument& out, const ReadLimits& limits,
-                              std::uint64_t seed, const bool* cancelFlag);
+                              std::uint64_t seed, const CancelFlag* cancelFlag);
 
 /** decodeContainer without a cancel flag, for a container embedded in another file. No exception
     leaves it. */
@@ -27,5 +28,5 @@ juce::Result readView (const void* data, std::uint64_t size, ComboDocument& out,
 /** Reads a container file in steps of at most 1 MiB ("I/O:" begins the texts of input/output
     failures) and decodes it. Allocation failure throws; the bank decoder catches it. */
 juce::Result readFile (const juce::File& file, ComboDocument& out, const ReadLimits& limits, std::uint64_t seed,
-                       const bool* cancelFlag);
+                       const CancelFlag* cancelFlag);
 } // namespace vdr::wmc

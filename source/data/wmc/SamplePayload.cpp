@@ -72,7 +72,7 @@ DecodedSample makeSampleShell (const SampleRecord& record)
 
 juce::Result decodePayload (const std::uint8_t* payload, const ContainerHeader& header,
                             const std::vector<SampleRecord>& records, std::uint64_t seed,
-                            const bool* cancelFlag, SampleBank& bank)
+                            const CancelFlag* cancelFlag, SampleBank& bank)
 {
     bank.samples.reserve (bank.samples.size() + records.size());
 

@@ -27,7 +27,7 @@ struct PayloadLayoutEntry
     the bank holds a partial set of samples and must be discarded. Any thread. */
 juce::Result decodePayload (const std::uint8_t* payload, const ContainerHeader& header,
                             const std::vector<SampleRecord>& records, std::uint64_t seed,
-                            const bool* cancelFlag, SampleBank& bank);
+                            const CancelFlag* cancelFlag, SampleBank& bank);
 
 /** Offsets and sizes of the bank's samples, contiguous from 0 in bank order. */
 juce::Result computePayloadLayout (const SampleBank& bank, std::vector<PayloadLayoutEntry>& layout,

@@ -36,7 +36,7 @@ struct CatalogFixture
 };
 
 juce::Result parseText (const juce::String& text, std::uint64_t payloadSize, std::uint64_t maxDecoded,
-                        wmc::ParsedCatalog& out, const bool* cancel = nullptr)
+                        wmc::ParsedCatalog& out, const CancelFlag* cancel = nullptr)
 {
     return wmc::parseCatalog (text.toRawUTF8(), text.getNumBytesAsUTF8(), payloadSize, maxDecoded, cancel, out);
 }
@@ -174,7 +174,7 @@ TEST (BankCatalog, StructuralFaultsAreCaughtBeforeTheJsonParser)
         EXPECT_EQ (wmc::parseCatalog (row.text.data(), row.text.size(), 0, 1ull << 30, nullptr, out).getErrorMessage(), row.message);
     }
 
-    bool cancel = true;
+    vdr::CancelFlag cancel { true };
     wmc::ParsedCatalog out;
     EXPECT_EQ (wmc::parseCatalog ("{}", 2, 0, 1ull << 30, &cancel, out).getErrorMessage(), "Cancelled while preflighting WMC/EWMC catalog");
 }

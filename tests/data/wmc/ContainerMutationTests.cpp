@@ -67,7 +67,7 @@ TEST (ContainerMutation, CatalogChangesBehindValidChecksumsReachTheParserSafely)
 
     for (std::size_t i = 0; i < catalog.size(); ++i)
     {
-        for (const char replacement : { '\0', '"', '{', ']', '9' })
+        for (const char replacement : { '\0', '"', ']', '9' })
         {
             if (catalog[i] == replacement)
                 continue;

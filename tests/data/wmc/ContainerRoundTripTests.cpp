@@ -224,7 +224,7 @@ TEST (ContainerReader, PipelineFailuresAreReportedInOrderAndLeaveTheDocumentUnto
     UntouchedProbe probe;
     EXPECT_EQ (wmc::readView (nullptr, 100, probe.doc, roomyLimits, testSeed).getErrorMessage(), "WMC/EWMC input view is null or too small");
 
-    bool cancel = true;
+    vdr::CancelFlag cancel { true };
     EXPECT_EQ (wmc::decodeContainer (cipher.data(), cipher.size(), probe.doc, roomyLimits, testSeed, &cancel).getErrorMessage(),
                "Cancelled before reading WMC/EWMC container");
     cancel = false;
@@ -239,7 +239,7 @@ TEST (ContainerReader, ReadsFilesInChunksAndReportsInputFaultsAsIO)
     const auto& file = temp.getFile();
     ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
 
-    bool cancel = false;
+    vdr::CancelFlag cancel { false };
     ComboDocument read;
     EXPECT_TRUE (wmc::readFile (file, read, roomyLimits, testSeed, &cancel).wasOk());
 

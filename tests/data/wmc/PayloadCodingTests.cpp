@@ -188,7 +188,7 @@ TEST (SamplePayload, RaisedCancelFlagStopsTheDecodeWithACancelMessage)
     std::vector<std::uint8_t> bytes (2 * 10000, 0);
     vdr::wmc::ContainerHeader header;
     header.payloadSize = bytes.size();
-    bool cancel = true;
+    vdr::CancelFlag cancel { true };
     auto bank = vdr::SampleBank::create();
     EXPECT_EQ (vdr::wmc::decodePayload (bytes.data(), header, { monoRecord16 (bytes) }, 0, &cancel, *bank).getErrorMessage(),
                "Cancelled while decoding WMC/EWMC payload");

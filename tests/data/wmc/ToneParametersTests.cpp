@@ -2,6 +2,7 @@
 
 #include "core/ParameterLayout.h"
 #include "data/wmc/ToneParameters.h"
+#include "support/ParameterHost.h"
 
 #include <cmath>
 #include <vector>
@@ -10,34 +11,7 @@ using namespace vdr;
 
 namespace
 {
-/** A bare processor that owns a parameter state built from a given layout. */
-class LayoutHost : public juce::AudioProcessor
-{
-public:
-    explicit LayoutHost (juce::AudioProcessorValueTreeState::ParameterLayout layout)
-        : state (*this, nullptr, "PARAMETERS", std::move (layout))
-    {
-    }
-
-    const juce::String getName() const override { return "layout host"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState state;
-};
+using LayoutHost = vdr::test::ParameterHost;
 
 /** Records, in order, every gesture and value change that parameters report to their listeners. */
 struct ChangeLog : juce::AudioProcessorParameter::Listener

@@ -1,6 +1,7 @@
 // The whole audio callback of the real processor with 64 sounding voices.
 // Reports, per scenario, the fraction of one core that real-time playback takes (rt_fraction) and
-// the slowest single block (worst_block_us, and as a fraction of the block's duration).
+// the slowest single block (worst_block_us, and as a fraction of the block's duration), both in
+// CPU time of the audio thread.
 
 #include <benchmark/benchmark.h>
 
@@ -8,7 +9,7 @@
 #include "../tests/support/SyntheticBank.h"
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <memory>
 
 namespace
@@ -35,10 +36,13 @@ const char* scenarioName (int scenario)
     return names[scenario];
 }
 
-juce::ScopedJuceInitialiser_GUI& juceRuntime()
+/** CPU time of the calling thread: on a busy machine the wall clock also counts the time the
+    scheduler gave to other programs. */
+double threadSeconds() noexcept
 {
-    static juce::ScopedJuceInitialiser_GUI runtime;
-    return runtime;
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double> (now.tv_sec) + static_cast<double> (now.tv_nsec) * 1.0e-9;
 }
 
 /** A processor playing a 64-note chord over the whole keyboard from a bank of stereo and mono
@@ -49,7 +53,6 @@ public:
     Rig (int scenario, double rate, int blockSize)
         : sampleRate (rate), buffer (2, blockSize)
     {
-        juceRuntime();
         processor = std::make_unique<VelnoraDravoKeysAudioProcessor>();
         auto& p = *processor;
 
@@ -102,7 +105,7 @@ public:
             processBlock();
     }
 
-    /** One block; returns its duration in seconds. */
+    /** One block; returns the CPU time it took in seconds. */
     double timedBlock()
     {
         if (changesSpeakerResponses)
@@ -117,9 +120,9 @@ public:
             }
         }
 
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadSeconds();
         processBlock();
-        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        return threadSeconds() - start;
     }
 
     const juce::AudioBuffer<float>& output() const noexcept { return buffer; }
@@ -131,6 +134,8 @@ private:
         processor->processBlock (buffer, none);
     }
 
+    // The processor's timer needs the framework's message machinery for as long as it lives.
+    juce::ScopedJuceInitialiser_GUI runtime;
     std::unique_ptr<VelnoraDravoKeysAudioProcessor> processor;
     double sampleRate;
     juce::AudioBuffer<float> buffer;

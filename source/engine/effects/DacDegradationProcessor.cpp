@@ -151,7 +151,13 @@ float DacDegradationProcessor::bandLimitedReconstruction (const ChannelState& st
     // The interpolation point trails the newest held sample by eight low-rate samples, so that
     // the window has held samples on both sides of it.
     const auto t = static_cast<double> (count - 1) + std::clamp (state.phase, 0.0, 1.0) - reconstructionDelay;
-    const auto base = static_cast<std::int64_t> (std::floor (t));
+    const auto flooredT = std::floor (t);
+    const auto base = static_cast<std::int64_t> (flooredT);
+
+    // The taps sit whole samples apart, so sin(pi d) only changes sign from tap to tap: one sine
+    // serves all sixteen.
+    const auto fraction = t - flooredT;
+    const auto sinePiFraction = std::sin (pi * fraction);
 
     double weightedSum = 0.0;
     double weightSum = 0.0;
@@ -159,8 +165,9 @@ float DacDegradationProcessor::bandLimitedReconstruction (const ChannelState& st
     for (int j = 0; j < reconstructionTaps; ++j)
     {
         const auto k = base - (reconstructionTaps / 2 - 1) + j;
-        const auto d = t - static_cast<double> (k);
-        const auto sinc = std::abs (d) < 1e-12 ? 1.0 : std::sin (pi * d) / (pi * d);
+        const auto d = fraction + static_cast<double> (reconstructionTaps / 2 - 1 - j);
+        const auto sinePiD = ((reconstructionTaps / 2 - 1 - j) % 2 == 0) ? sinePiFraction : -sinePiFraction;
+        const auto sinc = std::abs (d) < 1e-12 ? 1.0 : sinePiD / (pi * d);
         const auto weight = window[(size_t) j] * sinc;
         weightedSum += static_cast<double> (readHeld (k)) * weight;
         weightSum += weight;

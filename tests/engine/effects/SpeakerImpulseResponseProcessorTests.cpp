@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -279,5 +282,55 @@ TEST (SpeakerImpulseResponseProcessor, ResetClearsTheConvolutionHistory)
     stage->process (silence, 1, 1, 0.0f, 1.0f);
     EXPECT_EQ (silence.getMagnitude (0, silence.getNumSamples()), 0.0f);
 }
+
+TEST (SpeakerImpulseResponseProcessor, ReplacementStageIsBuiltBesideTheAudioThreadAndHandedOver)
+{
+    // The message thread builds and prepares a new stage while the audio thread keeps playing the
+    // old one, publishes it, and destroys the old one once the audio thread has moved on.
+    auto current = makeStage ({ decayingNoise ("cab-a", 2400, 44100.0, 1), singleTap ("half", 0.5f) }, 48000.0, 256);
+    std::atomic<SpeakerImpulseResponseProcessor*> published { current.get() };
+    std::atomic<SpeakerImpulseResponseProcessor*> playing { nullptr };
+    std::atomic<bool> stop { false };
+    std::atomic<bool> allFinite { true };
+
+    std::thread audio ([&]
+    {
+        auto block = vdr::test::makeSine (2, 256, 440.0, 48000.0, 0.5f);
+        int blockIndex = 0;
+
+        while (! stop.load())
+        {
+            auto* stage = published.load (std::memory_order_acquire);
+            const auto index = (blockIndex++ / 3) % 3;
+            stage->process (block, index, 2 - index, 0.5f, 1.0f);
+
+            if (blockIndex % 50 == 0)
+                stage->reset();
+
+            for (int ch = 0; ch < 2; ++ch)
+                if (! std::isfinite (block.getSample (ch, 255)))
+                    allFinite = false;
+
+            playing.store (stage, std::memory_order_release);
+            block = vdr::test::makeSine (2, 256, 440.0, 48000.0, 0.5f);
+        }
+    });
+
+    for (int round = 0; round < 3; ++round)
+    {
+        auto next = makeStage ({ decayingNoise ("cab-" + juce::String (round), 4800, 48000.0, round), singleTap ("quarter", 0.25f) }, 48000.0, 256);
+        published.store (next.get(), std::memory_order_release);
+
+        while (playing.load (std::memory_order_acquire) != next.get())
+            std::this_thread::yield();
+
+        current = std::move (next);
+    }
+
+    stop = true;
+    audio.join();
+    EXPECT_TRUE (allFinite.load());
+}
+
 } // namespace
 } // namespace vdr

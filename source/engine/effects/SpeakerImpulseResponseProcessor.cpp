@@ -236,14 +236,12 @@ void SpeakerImpulseResponseProcessor::process (juce::AudioBuffer<float>& buffer,
             convolveInPlace (slots[(size_t) farIncoming]->farConvolution, farIncomingBuffer, numChannels, n);
 
         for (int ch = 0; ch < numChannels; ++ch)
-        {
-            const auto* dry = dryBuffer.getReadPointer (ch);
-            const auto* nearNow = nearBuffer.getReadPointer (ch);
-            const auto* nearNext = nearIncomingBuffer.getReadPointer (ch);
-            const auto* farNow = farBuffer.getReadPointer (ch);
-            const auto* farNext = farIncomingBuffer.getReadPointer (ch);
-            channelOutputs[(size_t) ch] = { buffer.getWritePointer (ch, offset), dry, nearNow, nearNext, farNow, farNext };
-        }
+            channelOutputs[(size_t) ch] = { buffer.getWritePointer (ch, offset),
+                                            dryBuffer.getReadPointer (ch),
+                                            nearBuffer.getReadPointer (ch),
+                                            nearIncomingBuffer.getReadPointer (ch),
+                                            farBuffer.getReadPointer (ch),
+                                            farIncomingBuffer.getReadPointer (ch) };
 
         for (int i = 0; i < n; ++i)
         {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/bank/DecodedSample.h"
 #include "engine/voice/Interpolation.h"
 
 #include <algorithm>
@@ -271,4 +272,31 @@ TEST (Interpolation, SincReadersReproduceABandLimitedSineBetweenFrames)
     // At whole frames with no anti-alias narrowing the windowed sinc returns the frame itself.
     for (int order : { 1, 8, 32 })
         EXPECT_NEAR (vdr::interp::lanczosFir (view (s), 123.0, order, 1.0), s[123], 1.0e-7) << order;
+}
+
+TEST (Interpolation, OutputChannelsReadTheSamplesOwnChannels)
+{
+    vdr::DecodedSample stereo;
+    stereo.numChannels = 2;
+    stereo.channels[0] = { 0.1f, 0.2f, 0.3f, 0.4f };
+    stereo.channels[1] = { -0.1f, -0.2f, -0.3f, -0.4f };
+    vdr::DecodedSample mono;
+    mono.channels[0] = stereo.channels[0];
+
+    struct Row { const vdr::DecodedSample* sample; int channel; float expected; };
+    const Row rows[] = { { &stereo, 0, 0.25f }, { &stereo, 1, -0.25f }, { &stereo, 5, -0.25f },
+                         { &mono, 0, 0.25f }, { &mono, 1, 0.25f } };
+
+    for (const auto& row : rows)
+    {
+        EXPECT_FLOAT_EQ (vdr::interp::linear (*row.sample, row.channel, 1.5), row.expected) << row.channel;
+        EXPECT_FLOAT_EQ (vdr::interp::sampleAt (*row.sample, row.channel, 1.0, 0, 0, 1.0), row.expected < 0 ? -0.2f : 0.2f);
+        EXPECT_NEAR (vdr::interp::lanczosFir (*row.sample, row.channel, 1.5, 3, 1.0),
+                     reference::lanczosFir (row.sample->channels[row.expected < 0 ? 1 : 0], 1.5, 3, 1.0), 1.0e-6);
+        EXPECT_NEAR (vdr::interp::blackmanSinc16 (*row.sample, row.channel, 1.5, 1.0),
+                     reference::blackmanSinc16 (row.sample->channels[row.expected < 0 ? 1 : 0], 1.5, 1.0), 1.0e-6);
+    }
+
+    vdr::DecodedSample empty;
+    EXPECT_EQ (vdr::interp::nearest (empty, 0, 0.0), 0.0f);
 }

@@ -1,5 +1,7 @@
 #include "engine/voice/Interpolation.h"
 
+#include "engine/bank/DecodedSample.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -86,6 +88,37 @@ float sampleAt (ChannelView channel, double position, int mode, int order, doubl
     reader.setPosition (kindForMode (mode, order), effectiveFirOrder (mode, order), position, step,
                         channel.data == nullptr ? 0 : channel.frames);
     return reader.read (channel.data);
+}
+
+ChannelView channelFor (const DecodedSample& sample, int channel) noexcept
+{
+    const auto& pcm = sample.channels[sample.numChannels >= 2 && channel >= 1 ? 1 : 0];
+    return { pcm.data(), (std::int64_t) pcm.size() };
+}
+
+float nearest (const DecodedSample& s, int channel, double position) noexcept
+{
+    return nearest (channelFor (s, channel), position);
+}
+
+float linear (const DecodedSample& s, int channel, double position) noexcept
+{
+    return linear (channelFor (s, channel), position);
+}
+
+float lanczosFir (const DecodedSample& s, int channel, double position, int order, double step) noexcept
+{
+    return lanczosFir (channelFor (s, channel), position, order, step);
+}
+
+float blackmanSinc16 (const DecodedSample& s, int channel, double position, double step) noexcept
+{
+    return blackmanSinc16 (channelFor (s, channel), position, step);
+}
+
+float sampleAt (const DecodedSample& s, int channel, double position, int mode, int order, double step) noexcept
+{
+    return sampleAt (channelFor (s, channel), position, mode, order, step);
 }
 
 //==============================================================================

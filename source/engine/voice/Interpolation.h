@@ -3,6 +3,11 @@
 #include <array>
 #include <cstdint>
 
+namespace vdr
+{
+struct DecodedSample;
+}
+
 namespace vdr::interp
 {
 /** One channel of PCM as a plain pointer and its frame count. */
@@ -55,6 +60,17 @@ float linear (ChannelView channel, double position) noexcept;
 float lanczosFir (ChannelView channel, double position, int order, double step) noexcept;
 float blackmanSinc16 (ChannelView channel, double position, double step) noexcept;
 float sampleAt (ChannelView channel, double position, int mode, int order, double step) noexcept;
+
+/** The PCM an output channel reads: channel 0 of a mono sample for every output channel,
+    channel min(ch, 1) of a stereo sample. */
+ChannelView channelFor (const DecodedSample& sample, int channel) noexcept;
+
+// The same reads on a channel of a decoded sample.
+float nearest (const DecodedSample& sample, int channel, double position) noexcept;
+float linear (const DecodedSample& sample, int channel, double position) noexcept;
+float lanczosFir (const DecodedSample& sample, int channel, double position, int order, double step) noexcept;
+float blackmanSinc16 (const DecodedSample& sample, int channel, double position, double step) noexcept;
+float sampleAt (const DecodedSample& sample, int channel, double position, int mode, int order, double step) noexcept;
 
 /** Computes the weights of one read position once, so that every channel of a sample is read
     with the same weights; keeps the sine tables of the last cutoff and tap count, so that a voice

@@ -259,12 +259,12 @@ void Voice::render (juce::AudioBuffer<float>& output, int startSample, int numSa
                       outputChannels > 1 ? output.getWritePointer (1, startSample) : nullptr };
 
     const auto frames = sample->getNumFrames();
-    const float* source[2] = { sample->channels[0].data(), sample->channels[0].data() };
-    if (sample->numChannels >= 2)
-        source[1] = sample->channels[1].data();
-    const bool sameSource = source[1] == source[0];
+    const auto left = interp::channelFor (*sample, 0);
+    const auto right = interp::channelFor (*sample, 1);
+    const float* source[2] = { left.data, right.data };
+    const bool sameSource = right.data == left.data;
     // A channel whose storage does not match the frame count reads silence rather than past its end.
-    if (! sameSource && (std::int64_t) sample->channels[1].size() != frames)
+    if (! sameSource && right.frames != frames)
         source[1] = nullptr;
 
     const auto kind = interp::kindForMode (mode, settings.sampleFirOrder);

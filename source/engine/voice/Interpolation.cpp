@@ -128,6 +128,8 @@ InterpolationWeights::InterpolationWeights() noexcept
     for (int i = 0; i < 16; ++i)
         blackmanWindow[(size_t) i] = 0.42 - 0.5 * std::cos (2.0 * pi * i / 15.0) + 0.08 * std::cos (4.0 * pi * i / 15.0);
 
+    // Entries past the table's end only feed the unread padding of a tap group.
+    wholeDistances.fill (1000.0);
     for (int m = 0; m < tableSize; ++m)
         wholeDistances[(size_t) m] = (double) (tableReach - m);
 }
@@ -260,34 +262,6 @@ void InterpolationWeights::updateOffsetSine (OffsetSine& target, const AngleTabl
     target.sine = sine;
 }
 
-const double* InterpolationWeights::inverseDistances (double r, int taps, const double* distance, int centre) noexcept
-{
-    // One division serves four taps: with q = 1 / (a b c d), 1 / a = q b c d and so on. The
-    // centre tap, whose distance may be zero, takes a stand-in of 1; its weight is set apart.
-    double* d = distances.data();
-    double* inverse = inverses.data();
-    const int padded = (taps + 3) & ~3;
-
-    for (int t = 0; t < padded; ++t)
-        d[t] = t < taps ? r + distance[t] : 1.0;
-    d[centre] = 1.0;
-
-    for (int t = 0; t < padded; t += 4)
-    {
-        const double ab = d[t] * d[t + 1];
-        const double cd = d[t + 2] * d[t + 3];
-        const double q = 1.0 / (ab * cd);
-        const double inverseAb = q * cd;
-        const double inverseCd = q * ab;
-        inverse[t] = inverseAb * d[t + 1];
-        inverse[t + 1] = inverseAb * d[t];
-        inverse[t + 2] = inverseCd * d[t + 3];
-        inverse[t + 3] = inverseCd * d[t + 2];
-    }
-
-    return inverse;
-}
-
 void InterpolationWeights::computeSincWeights (double cutoff, int taps, int firstDistance, double r, double step,
                                                const double* tapWindow, double halfTaps) noexcept
 {
@@ -310,16 +284,28 @@ void InterpolationWeights::computeSincWeights (double cutoff, int taps, int firs
     const double* kernelCos = kernelAngles.cosines.data() + mBase;
     const double* kernelSin = kernelAngles.sines.data() + mBase;
 
-    // sinc (d c) c = sin (pi c d) / (pi d). The tap at j = 0 is set afterwards, because its
-    // distance may be zero; the loops below have no branches so that they vectorise.
-    const double* inverse = inverseDistances (r, taps, distance, firstDistance);
+    // sinc (d c) c = sin (pi c d) / (pi d). Taps go in groups of four, so that one division
+    // gives all four reciprocal distances: with q = 1 / (a b c d), 1 / a = q b c d and so on. The
+    // centre tap, whose distance may be zero, takes a stand-in distance of 1 and its weight is set
+    // afterwards; entries past the last tap are computed and never read.
+    const int padded = (taps + 3) & ~3;
+    auto distanceOf = [&] (int t) { return t == firstDistance ? 1.0 : r + distance[t]; };
     double centreWindow;
 
     if (tapWindow != nullptr)
     {
         constexpr double inversePi = 1.0 / pi;
-        for (int t = 0; t < taps; ++t)
-            w[t] = (sinR * kernelCos[t] + cosR * kernelSin[t]) * tapWindow[t] * (inverse[t] * inversePi);
+        for (int t = 0; t < padded; t += 4)
+        {
+            const double d0 = distanceOf (t), d1 = distanceOf (t + 1), d2 = distanceOf (t + 2), d3 = distanceOf (t + 3);
+            const double d01 = d0 * d1, d23 = d2 * d3;
+            const double q = inversePi / (d01 * d23);
+            const double q01 = q * d23, q23 = q * d01;
+            w[t] = (sinR * kernelCos[t] + cosR * kernelSin[t]) * tapWindow[t] * (q01 * d1);
+            w[t + 1] = (sinR * kernelCos[t + 1] + cosR * kernelSin[t + 1]) * tapWindow[t + 1] * (q01 * d0);
+            w[t + 2] = (sinR * kernelCos[t + 2] + cosR * kernelSin[t + 2]) * tapWindow[t + 2] * (q23 * d3);
+            w[t + 3] = (sinR * kernelCos[t + 3] + cosR * kernelSin[t + 3]) * tapWindow[t + 3] * (q23 * d2);
+        }
 
         centreWindow = tapWindow[firstDistance];
     }
@@ -336,10 +322,22 @@ void InterpolationWeights::computeSincWeights (double cutoff, int taps, int firs
         const double* windowSin = windowAngles.sines.data() + mBase;
         const double inverseScale = 1.0 / (pi * windowAngle);
 
-        for (int t = 0; t < taps; ++t)
+        auto numerator = [&] (int t)
         {
-            const double product = (sinR * kernelCos[t] + cosR * kernelSin[t]) * (windowSinR * windowCos[t] + windowCosR * windowSin[t]);
-            w[t] = product * (inverse[t] * inverse[t] * inverseScale);
+            return (sinR * kernelCos[t] + cosR * kernelSin[t]) * (windowSinR * windowCos[t] + windowCosR * windowSin[t]);
+        };
+
+        for (int t = 0; t < padded; t += 4)
+        {
+            const double d0 = distanceOf (t), d1 = distanceOf (t + 1), d2 = distanceOf (t + 2), d3 = distanceOf (t + 3);
+            const double d01 = d0 * d1, d23 = d2 * d3;
+            const double q = 1.0 / (d01 * d23);
+            const double q01 = q * d23, q23 = q * d01;
+            const double i0 = q01 * d1, i1 = q01 * d0, i2 = q23 * d3, i3 = q23 * d2;
+            w[t] = numerator (t) * (i0 * i0 * inverseScale);
+            w[t + 1] = numerator (t + 1) * (i1 * i1 * inverseScale);
+            w[t + 2] = numerator (t + 2) * (i2 * i2 * inverseScale);
+            w[t + 3] = numerator (t + 3) * (i3 * i3 * inverseScale);
         }
 
         // Only the outermost taps can reach the window's edge.

@@ -147,8 +147,8 @@ private:
     struct AngleTable
     {
         double key = -1.0;
-        std::array<double, tableSize> cosines {};
-        std::array<double, tableSize> sines {};
+        std::array<double, tableSize + 3> cosines {};
+        std::array<double, tableSize + 3> sines {};
     };
 
     // sin and cos of angle x r, where r is the read position's offset from its nearest frame.
@@ -180,7 +180,6 @@ private:
     void prepareAngleTable (AngleTable& table, double angle) noexcept;
     Rotation rotationTo (double r, double step) const noexcept;
     void updateOffsetSine (OffsetSine& target, const AngleTable& table, double angle, double r, double step, const Rotation& rotation) noexcept;
-    const double* inverseDistances (double r, int taps, const double* distance, int centre) noexcept;
     void computeSincWeights (double cutoff, int taps, int firstDistance, double r, double step, const double* tapWindow, double halfTaps) noexcept;
 
     float readLinear (const float* channel) const noexcept
@@ -208,10 +207,8 @@ private:
     double lastOffset = 0.0;
     double lastStep = 0.0;
     int readsSinceAnchor = 0;
-    std::array<double, tableSize> wholeDistances {};
+    std::array<double, tableSize + 3> wholeDistances {};
     std::array<double, 16> blackmanWindow {};
     alignas (16) std::array<double, maxFirTaps + 3> weights {};
-    alignas (16) std::array<double, maxFirTaps + 3> distances {};
-    alignas (16) std::array<double, maxFirTaps + 3> inverses {};
 };
 } // namespace vdr::interp

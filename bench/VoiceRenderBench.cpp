@@ -4,6 +4,7 @@
 
 #include "core/VoiceEngineSettings.h"
 #include "engine/bank/SampleBank.h"
+#include "engine/voice/Interpolation.h"
 #include "engine/voice/Voice.h"
 #include "engine/voice/VoiceEngine.h"
 
@@ -82,6 +83,40 @@ vdr::VoiceEngineSettings settingsFor (int mode, int order)
     return s;
 }
 
+// Args: interpolation mode, FIR order. The reader alone: one set of weights per output sample,
+// applied to both channels of a stereo sample, at positions a fixed step apart.
+void BM_InterpolationPerSample (benchmark::State& state)
+{
+    const auto sample = stereoLoop (44100.0, 60, 3);
+    const auto mode = (int) state.range (0);
+    const auto order = (int) state.range (1);
+    const auto kind = vdr::interp::kindForMode (mode, order);
+    const auto firOrder = vdr::interp::effectiveFirOrder (mode, order);
+    const auto frames = sample.getNumFrames();
+    const double step = 44100.0 / hostRate * 1.4983; // a fifth up: the sinc readers narrow their cutoff
+    vdr::interp::InterpolationWeights reader;
+    double position = 100.0;
+
+    for (auto _ : state)
+    {
+        float left = 0.0f, right = 0.0f;
+        for (int i = 0; i < blockSize; ++i)
+        {
+            reader.setPosition (kind, firOrder, position, step, frames);
+            reader.readPair (sample.channels[0].data(), sample.channels[1].data(), left, right);
+            benchmark::DoNotOptimize (left);
+            benchmark::DoNotOptimize (right);
+            position += step;
+            if (position > 80000.0)
+                position -= 60000.0;
+        }
+    }
+
+    state.counters["ns_per_voice_sample"] = benchmark::Counter ((double) state.iterations() * blockSize,
+                                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                                                                benchmark::Counter::kIs1000);
+}
+
 // Args: interpolation mode, FIR order.
 void BM_VoicePerSample (benchmark::State& state)
 {
@@ -156,5 +191,6 @@ void modes (benchmark::internal::Benchmark* b)
 }
 } // namespace
 
+BENCHMARK (BM_InterpolationPerSample)->Apply (modes);
 BENCHMARK (BM_VoicePerSample)->Apply (modes);
 BENCHMARK (BM_EngineBlock64Voices)->Apply (modes)->Unit (benchmark::kMicrosecond);

@@ -291,6 +291,7 @@ void Voice::render (juce::AudioBuffer<float>& output, int startSample, int numSa
     const auto lfoDelay = lfo::delaySamples (settings.lfoDelayMs, hostSampleRate);
     const double standardPitch = std::clamp (settings.standardPitchRatio, 0.5, 2.0);
     const bool fixedRate = sample->rateSegments.empty();
+    const double fixedStep = sample->sourceSampleRate / hostSampleRate * pitchRatio * standardPitch;
 
     const bool filtering = settings.filterEnabled && settings.filterType != 0;
     const bool envelopeCutoff = filtering && settings.filterEnvelopeAmountOctaves != 0.0f;
@@ -364,8 +365,13 @@ void Voice::render (juce::AudioBuffer<float>& output, int startSample, int numSa
             amplitudeFactor = lfo::amplitudeFactor (lfoDepthAmplitude, v);
         }
 
-        const double rate = fixedRate ? sample->sourceSampleRate : DecodedSample::sourceRateAt (*sample, pos, cursor);
-        const double step = rate / hostSampleRate * pitchRatio * standardPitch * pitchFactor;
+        double rate = sample->sourceSampleRate;
+        double step = fixedStep * pitchFactor; // exact: the factor is 1 without pitch modulation
+        if (! fixedRate)
+        {
+            rate = DecodedSample::sourceRateAt (*sample, pos, cursor);
+            step = rate / hostSampleRate * pitchRatio * standardPitch * pitchFactor;
+        }
 
         float value[2] = { 0.0f, 0.0f };
         if (! ended)

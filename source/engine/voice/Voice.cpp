@@ -299,7 +299,8 @@ void Voice::render (juce::AudioBuffer<float>& output, int startSample, int numSa
                             * filterVelocityFactor (velocity, settings.filterVelocityMinimumPercent,
                                                     settings.filterVelocityMode, settings.filterCutoffHz);
 
-    const float gain = velocityGain * regionGain;
+    const float voiceVelocityGain = velocityGain;
+    const float voiceRegionGain = regionGain;
     const float cutoffBase = settings.filterCutoffHz;
     const float lfoDepthCents = settings.lfoPmdCents;
     const float lfoDepthAmplitude = settings.lfoAmd;
@@ -401,8 +402,6 @@ void Voice::render (juce::AudioBuffer<float>& output, int startSample, int numSa
         if (envelopeCutoff)
             setFilterCutoff (clampCutoff (cutoffBase * std::exp2 (cutoffDepth * filterLevel), hostSampleRate));
 
-        const float sampleGain = amp * gain * amplitudeFactor;
-
         for (int ch = 0; ch < outputChannels; ++ch)
         {
             float x = value[ch];
@@ -432,7 +431,7 @@ void Voice::render (juce::AudioBuffer<float>& output, int startSample, int numSa
                 }
             }
 
-            x *= sampleGain;
+            x = x * amp * voiceVelocityGain * voiceRegionGain * amplitudeFactor;
 
             if (filtering)
                 x = filter.processSample (ch, x);

@@ -10,7 +10,7 @@ constexpr int maxBankIdBytes = 256;
 
 bool readCancelFlag (void* context)
 {
-    return static_cast<const std::atomic<bool>*> (context)->load (std::memory_order_acquire);
+    return static_cast<const CancelFlag*> (context)->load (std::memory_order_acquire);
 }
 
 SampleBankLoadResult outcome (SampleBankLoadStatus status, const juce::String& message)

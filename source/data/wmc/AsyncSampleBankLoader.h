@@ -58,7 +58,7 @@ private:
     juce::WaitableEvent wakeEvent;
     std::optional<PendingRequest> pending;
     std::optional<SampleBankLoadResult> result;
-    std::atomic<bool> cancelFlag { false };
+    CancelFlag cancelFlag { false };
     bool busy = false;
     std::uint64_t generation = 0;
 

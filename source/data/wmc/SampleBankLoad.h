@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/CancelFlag.h"
 #include "data/presets/SampleMapping.h"
 #include "engine/bank/SampleBank.h"
 
@@ -65,6 +66,6 @@ public:
     virtual ~IEncryptedSampleDecoder() = default;
     virtual DecoderApiVersion apiVersion() const = 0;
     virtual SampleBankLoadResult decode (const SampleBankLoadRequest& request,
-                                         const std::atomic<bool>* cancelFlag) = 0;
+                                         const CancelFlag* cancelFlag) = 0;
 };
 } // namespace vdr

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "data/presets/BuiltInPresets.h"
+#include "data/presets/PresetJson.h"
 
 TEST (BuiltInPresets, ThreeProgramsWithTheirIdsNamesAndBanks)
 {
@@ -114,5 +115,24 @@ TEST (BuiltInPresets, TonesDifferOnlyInTheirListedValues)
         EXPECT_EQ (a.farIrIndex, defaults.farIrIndex);
         EXPECT_EQ (a.reverbEnabled, defaults.reverbEnabled);
         EXPECT_EQ (a.saturationOutputDb, defaults.saturationOutputDb);
+    }
+}
+
+TEST (BuiltInPresets, EachIsAValidPresetThatWritesAsBuiltInAndReadsBack)
+{
+    for (const auto& record : vdr::presets::makeBuiltInPresets())
+    {
+        SCOPED_TRACE (record.id);
+        const auto valid = vdr::presets::validatePreset (record);
+        EXPECT_TRUE (valid.wasOk()) << valid.getErrorMessage();
+
+        const auto text = juce::JSON::toString (vdr::presets::writePreset (record), false, 15);
+        EXPECT_EQ (juce::JSON::parse (text)["origin"].toString(), "builtIn");
+
+        vdr::ProgramRecord back;
+        ASSERT_TRUE (vdr::presets::readPreset (juce::JSON::parse (text), back).wasOk());
+        EXPECT_EQ (back.displayName, record.displayName);
+        EXPECT_EQ (back.origin, vdr::ProgramRecord::builtInOrigin);
+        EXPECT_EQ (juce::JSON::toString (vdr::presets::writePreset (back), false, 15), text);
     }
 }

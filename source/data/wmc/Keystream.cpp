@@ -2,6 +2,8 @@
 
 #include "vdr/BuildConfig.h"
 
+#include <cstring>
+
 
 namespace vdr::wmc
 {
@@ -40,8 +42,16 @@ void SampleKeystream::apply (std::uint8_t* data, std::size_t size) noexcept
     for (; size - i >= 8; i += 8)
     {
         word = splitMix64Finalise (state + (++counter) * splitMix64Gamma);
+
+       #if defined (__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        std::uint64_t bytes;
+        std::memcpy (&bytes, data + i, 8);
+        bytes ^= word;
+        std::memcpy (data + i, &bytes, 8);
+       #else
         for (unsigned k = 0; k < 8; ++k)
             data[i + k] ^= static_cast<std::uint8_t> (word >> (8 * k));
+       #endif
     }
 
     if (i < size)

@@ -63,8 +63,10 @@ DecodedSample makeSampleShell (const SampleRecord& record)
     s.loop = record.loop;
     s.rateSegments = record.rateSegments;
 
+    // Reserved, not resized: the decoder appends each step, so the buffers are written once
+    // instead of being cleared first.
     for (int c = 0; c < record.numChannels; ++c)
-        s.channels[(std::size_t) c].resize ((std::size_t) record.frameCount);
+        s.channels[(std::size_t) c].reserve ((std::size_t) record.frameCount);
 
     return s;
 }
@@ -81,6 +83,7 @@ juce::Result decodePayload (const std::uint8_t* payload, const ContainerHeader& 
                                              : juce::Result::fail ("Combined plain payload CRC32 mismatch");
 
     std::array<std::uint8_t, framesPerStep * maxFrameBytes> scratch;
+    std::array<std::array<float, framesPerStep>, 2> pcm;
     Crc32 combined;
     std::uint64_t ordinal = 0;
 
@@ -110,7 +113,6 @@ juce::Result decodePayload (const std::uint8_t* payload, const ContainerHeader& 
         auto sample = makeSampleShell (record);
         std::array<ModularDpcmChannel, 2> channels { ModularDpcmChannel (record.storageBitDepth),
                                                      ModularDpcmChannel (record.storageBitDepth) };
-        std::array<float*, 2> out { sample.channels[0].data(), sample.channels[1].data() };
 
         SampleKeystream keystream (header.enciphered ? deriveSampleKeystreamState (seed, header.nonce, ordinal) : 0);
         Crc32 sampleCrc;
@@ -131,9 +133,11 @@ juce::Result decodePayload (const std::uint8_t* payload, const ContainerHeader& 
 
             sampleCrc.update (scratch.data(), bytes);
             combined.update (scratch.data(), bytes);
-            integrate (bytesPerValue, scratch.data(), frames, record.numChannels, channels, out);
-            out[0] += frames;
-            out[1] += record.numChannels > 1 ? frames : 0;
+            integrate (bytesPerValue, scratch.data(), frames, record.numChannels, channels, { pcm[0].data(), pcm[1].data() });
+
+            for (int c = 0; c < record.numChannels; ++c)
+                sample.channels[(std::size_t) c].insert (sample.channels[(std::size_t) c].end(),
+                                                         pcm[(std::size_t) c].data(), pcm[(std::size_t) c].data() + frames);
         }
 
         if ((std::uint64_t) frameCount * frameBytes != record.payloadBytes || sampleCrc.value() != record.plainCrc32)

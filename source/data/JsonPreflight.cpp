@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace vdr
 {
@@ -18,6 +19,75 @@ std::uint8_t openerFor (std::uint8_t closer) noexcept
 {
     return closer == '}' ? std::uint8_t ('{') : std::uint8_t ('[');
 }
+
+bool isDigit (std::uint8_t b) noexcept
+{
+    return b >= '0' && b <= '9';
+}
+
+/** Follows number literals the way the framework's JSON parser accumulates them: the integer
+    part into a signed 64-bit value and the exponent into a signed 32-bit one, neither of them
+    checked for overflow there. Reports the literals whose accumulation would overflow. */
+class NumberLiteralGuard
+{
+public:
+    /** Feeds one byte outside strings; false when the literal it extends is out of range. */
+    bool accept (std::uint8_t b) noexcept
+    {
+        switch (part)
+        {
+            case Part::integer:
+                if (isDigit (b))
+                    return accumulate (integerValue, b, std::numeric_limits<std::int64_t>::max());
+                part = b == '.' ? Part::fraction : (b == 'e' || b == 'E') ? Part::exponentStart : Part::none;
+                return true;
+
+            case Part::fraction:
+                if (! isDigit (b))
+                    part = (b == 'e' || b == 'E') ? Part::exponentStart : Part::none;
+                return true;
+
+            case Part::exponentStart:
+                if (b == '+' || b == '-')
+                    return true;
+                part = isDigit (b) ? Part::exponent : Part::none;
+                exponentValue = 0;
+                return part == Part::none || accumulate (exponentValue, b, std::numeric_limits<std::int32_t>::max());
+
+            case Part::exponent:
+                if (isDigit (b))
+                    return accumulate (exponentValue, b, std::numeric_limits<std::int32_t>::max());
+                part = Part::none;
+                return true;
+
+            case Part::none:
+                break;
+        }
+
+        if (isDigit (b))
+        {
+            part = Part::integer;
+            integerValue = (std::uint64_t) (b - '0');
+        }
+
+        return true;
+    }
+
+private:
+    static bool accumulate (std::uint64_t& value, std::uint8_t b, std::uint64_t limit) noexcept
+    {
+        const auto digit = (std::uint64_t) (b - '0');
+        if (value > (limit - digit) / 10)
+            return false;
+
+        value = value * 10 + digit;
+        return true;
+    }
+
+    enum class Part { none, integer, fraction, exponentStart, exponent };
+    Part part = Part::none;
+    std::uint64_t integerValue = 0, exponentValue = 0;
+};
 } // namespace
 
 JsonScanResult scanJsonStructure (const void* data, std::size_t size, const JsonScanOptions& options) noexcept
@@ -37,6 +107,7 @@ JsonScanResult scanJsonStructure (const void* data, std::size_t size, const Json
     std::array<std::uint8_t, maxJsonScanDepth> open {};
     int depth = 0;
     bool inString = false, escaped = false, rootStarted = false, rootClosed = false;
+    NumberLiteralGuard numbers;
 
     for (std::size_t i = 0; i < size; ++i)
     {
@@ -61,6 +132,9 @@ JsonScanResult scanJsonStructure (const void* data, std::size_t size, const Json
 
             continue;
         }
+
+        if (! numbers.accept (b))
+            return fail (JsonScanFault::numberOutOfRange, i, b);
 
         if (rootClosed)
         {

@@ -165,6 +165,8 @@ TEST (BankCatalog, StructuralFaultsAreCaughtBeforeTheJsonParser)
         { "truncated", "{\"a\":[", "WMC/EWMC catalog is truncated or has unbalanced JSON" },
         { "empty", "", "WMC/EWMC catalog is truncated or has unbalanced JSON" },
         { "balanced but not JSON", "{1 2}", "WMC/EWMC catalog is not a JSON object" },
+        { "integer the JSON parser would overflow", "{\"schemaVersion\": 99999999999999999999}",
+          "WMC/EWMC catalog has a number outside the range of the JSON parser" },
     };
 
     for (const auto& row : rows)

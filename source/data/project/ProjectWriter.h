@@ -1,0 +1,36 @@
+#pragma once
+
+#include "data/project/DecodedProject.h"
+#include "data/project/ProjectDecodeLimits.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace vdr::project
+{
+/** Where one speaker response lies in the IR payload of a written project. */
+struct IrLayoutRecord
+{
+    std::uint64_t payloadOffset = 0;
+    std::uint64_t payloadBytes = 0;
+    std::uint32_t crc32 = 0;
+};
+
+/** Writes a project file (minor version 1) that the reader and decoder accept within the same
+    limits: validates the project, embeds the Combo enciphered with a fresh random nonce, lays
+    out the responses' PCM, derives sample groups when the project has none, and checks every
+    produced size against the limits. `out` is replaced only on success; the project is not
+    changed. Allocation failure propagates. Message thread (the nonce comes from the
+    framework's shared random generator). */
+juce::Result writeContainer (const DecodedProject& project, juce::MemoryBlock& out, const ProjectDecodeLimits& limits);
+
+/** writeContainer with exceptions turned into messages. */
+juce::Result writeProjectNoThrow (const DecodedProject& project, juce::MemoryBlock& out,
+                                  const ProjectDecodeLimits& limits);
+
+/** The catalog object, members in their fixed order, with the given response layout and groups. */
+juce::var writeCatalogJson (const DecodedProject& project, const std::vector<IrLayoutRecord>& layout,
+                            const std::vector<SampleGroup>& groups);
+} // namespace vdr::project

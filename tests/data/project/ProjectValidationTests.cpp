@@ -80,7 +80,8 @@ TEST (ProjectValidation, WholeProjectRulesInOrder)
               second.loopEndFrame = 10;
               p.presets[2].sampleMapping.regions[1].keyHigh = 126;
               p.presets[2].sampleMapping.regions.push_back (second); },
-          "preset sampleMapping does not resolve against the shared Combo assets: one sample cannot use conflicting root/loop metadata within one preset: sample.low" },
+          // The mapping check's own message keeps its prefix inside the project one.
+          "preset sampleMapping does not resolve against the shared Combo assets: VDR project: one sample cannot use conflicting root/loop metadata within one preset: sample.low" },
         { "near index disagrees", [] (auto& p, auto&) { p.presets[1].audio.irIndex = 1; }, "preset speakerIrId is unresolved or disagrees with irIndex" },
         { "unknown current preset", [] (auto& p, auto&) { p.currentPresetId = "preset.omega"; }, "currentPresetId does not resolve to a project preset" },
         { "current mapping reordered", [] (auto& p, auto&) {

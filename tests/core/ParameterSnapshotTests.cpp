@@ -4,6 +4,7 @@
 #include "core/PluginProcessor.h"
 #include "support/AllocationCounter.h"
 #include "support/ExpectedParameterTable.h"
+#include "support/ParameterHost.h"
 
 #include <atomic>
 #include <algorithm>
@@ -121,35 +122,17 @@ bool sameValues (const Snapshot& a, const Snapshot& b)
 /** Parameters that carry the instrument's ids but are plain floats over 0 .. 2^18, so a test can
     plant raw values that the real parameters would snap away (2.5 in a whole-number parameter).
     The power-of-two range keeps planted values exact through normalisation. */
-class PlantableParameters : public juce::AudioProcessor
+class PlantableParameters : public vdr::test::ParameterHost
 {
 public:
-    PlantableParameters() : state (*this, nullptr, "PARAMETERS", makeLayout()) {}
+    PlantableParameters() : vdr::test::ParameterHost (makeLayout()) {}
 
     void plant (const char* id, float raw)
     {
         state.getParameter (id)->setValueNotifyingHost (raw / rangeEnd);
     }
 
-    const juce::String getName() const override { return "plantable"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
     static constexpr float rangeEnd = 262144.0f;
-    juce::AudioProcessorValueTreeState state;
 
 private:
     static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()

@@ -27,7 +27,9 @@ bool isDigit (std::uint8_t b) noexcept
 
 /** Follows number literals the way the framework's JSON parser accumulates them: the integer
     part into a signed 64-bit value and the exponent into a signed 32-bit one, neither of them
-    checked for overflow there. Reports the literals whose accumulation would overflow. */
+    checked for overflow there. After a minus sign that parser skips white space and takes the
+    next character as a digit whatever it is. Reports the literals that would make it overflow:
+    an integer part or exponent beyond those types, or a minus sign not followed by a digit. */
 class NumberLiteralGuard
 {
 public:
@@ -60,11 +62,18 @@ public:
                 part = Part::none;
                 return true;
 
+            case Part::sign:
+                part = isDigit (b) ? Part::integer : Part::none;
+                integerValue = (std::uint64_t) (b - '0');
+                return part == Part::integer;
+
             case Part::none:
                 break;
         }
 
-        if (isDigit (b))
+        if (b == '-')
+            part = Part::sign;
+        else if (isDigit (b))
         {
             part = Part::integer;
             integerValue = (std::uint64_t) (b - '0');
@@ -84,7 +93,7 @@ private:
         return true;
     }
 
-    enum class Part { none, integer, fraction, exponentStart, exponent };
+    enum class Part { none, sign, integer, fraction, exponentStart, exponent };
     Part part = Part::none;
     std::uint64_t integerValue = 0, exponentValue = 0;
 };
@@ -134,7 +143,7 @@ JsonScanResult scanJsonStructure (const void* data, std::size_t size, const Json
         }
 
         if (! numbers.accept (b))
-            return fail (JsonScanFault::numberOutOfRange, i, b);
+            return fail (JsonScanFault::unsafeNumber, i, b);
 
         if (rootClosed)
         {

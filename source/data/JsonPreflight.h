@@ -20,7 +20,7 @@ enum class JsonScanFault
     tooDeep,                   ///< an opening bracket beyond the nesting limit
     mismatchedBrackets,        ///< a closing bracket that does not match the innermost open one
     dataAfterRoot,             ///< a byte other than white space after the root closed
-    numberOutOfRange,          ///< a number literal whose integer part or exponent the framework's parser would overflow
+    unsafeNumber,              ///< a number literal that the framework's parser would overflow on (see scanJsonStructure)
     incomplete                 ///< the text ended inside a string, an escape or an open bracket, or had no root
 };
 
@@ -57,8 +57,9 @@ inline constexpr int maxJsonScanDepth = 64;
 /** One pass over JSON text that checks, without recursion and without allocating, what the
     framework's recursive JSON parser does not: zero bytes, single-quoted strings, a bounded
     nesting depth, matched brackets, an object at the root and nothing but white space after it,
-    and number literals that its accumulation would overflow (an integer part beyond the signed
-    64-bit range, an exponent beyond the signed 32-bit range: undefined behaviour in that parser).
+    and number literals that its accumulation would overflow (undefined behaviour in that parser):
+    an integer part beyond the signed 64-bit range, an exponent beyond the signed 32-bit range, or
+    a minus sign not directly followed by a digit (which that parser would read as a digit).
     Run it on every piece of untrusted JSON before juce::JSON::parse, which recurses without limit.
 
     It does not validate the JSON grammar; the parser does that afterwards. Pure function of its

@@ -49,14 +49,17 @@ TEST (JsonPreflight, FindsTheFirstStructuralFaultWithoutRecursing)
         { "lenient prologue, closer first", "]{}", P::bracketsOnly, JsonScanFault::mismatchedBrackets, 0 },
         { "lenient prologue, quote first", "'{}", P::bracketsOnly, JsonScanFault::singleQuote, 0 },
         { "largest 64-bit integer", "{\"a\":-9223372036854775807}", P::whitespaceOnly, JsonScanFault::none, 0 },
-        { "integer one past 64 bits", "{\"a\":9223372036854775808}", P::whitespaceOnly, JsonScanFault::numberOutOfRange, 23 },
-        { "long integer part before a fraction", "{\"a\":12345678901234567890.5}", P::whitespaceOnly, JsonScanFault::numberOutOfRange, 24 },
+        { "integer one past 64 bits", "{\"a\":9223372036854775808}", P::whitespaceOnly, JsonScanFault::unsafeNumber, 23 },
+        { "long integer part before a fraction", "{\"a\":12345678901234567890.5}", P::whitespaceOnly, JsonScanFault::unsafeNumber, 24 },
         { "long fraction", "{\"a\":0.12345678901234567890123456789}", P::whitespaceOnly, JsonScanFault::none, 0 },
         { "largest exponent", "{\"a\":1e2147483647}", P::whitespaceOnly, JsonScanFault::none, 0 },
-        { "exponent past 32 bits", "{\"a\":1E+2147483648}", P::whitespaceOnly, JsonScanFault::numberOutOfRange, 17 },
+        { "exponent past 32 bits", "{\"a\":1E+2147483648}", P::whitespaceOnly, JsonScanFault::unsafeNumber, 17 },
         { "exponent with leading zeros", "{\"a\":1.5e-0000000000000005}", P::whitespaceOnly, JsonScanFault::none, 0 },
         { "digits inside strings", "{\"99999999999999999999999\":\"99999999999999999999999\"}", P::whitespaceOnly, JsonScanFault::none, 0 },
-        { "long number before the root", "99999999999999999999{}", P::bracketsOnly, JsonScanFault::numberOutOfRange, 18 },
+        { "minus sign before white space", "{\"a\":- 5}", P::whitespaceOnly, JsonScanFault::unsafeNumber, 6 },
+        { "minus sign before a letter", "{\"a\":[-x]}", P::whitespaceOnly, JsonScanFault::unsafeNumber, 7 },
+        { "negative exponent", "{\"a\":-1.5E-7}", P::whitespaceOnly, JsonScanFault::none, 0 },
+        { "long number before the root", "99999999999999999999{}", P::bracketsOnly, JsonScanFault::unsafeNumber, 18 },
     };
 
     for (const auto& row : rows)

@@ -26,7 +26,7 @@ const char* preflightMessage (JsonScanFault fault)
         case JsonScanFault::tooDeep:                  return "WMC/EWMC catalog exceeds the JSON nesting-depth limit";
         case JsonScanFault::mismatchedBrackets:       return "WMC/EWMC catalog has mismatched JSON delimiters";
         case JsonScanFault::dataAfterRoot:            return "WMC/EWMC catalog has data after the root object";
-        case JsonScanFault::numberOutOfRange:         return "WMC/EWMC catalog has a number outside the range of the JSON parser";
+        case JsonScanFault::unsafeNumber:         return "WMC/EWMC catalog has a number that the JSON parser cannot read safely";
         case JsonScanFault::none:
         case JsonScanFault::empty:
         case JsonScanFault::controlCharacterInString:

@@ -166,7 +166,7 @@ TEST (BankCatalog, StructuralFaultsAreCaughtBeforeTheJsonParser)
         { "empty", "", "WMC/EWMC catalog is truncated or has unbalanced JSON" },
         { "balanced but not JSON", "{1 2}", "WMC/EWMC catalog is not a JSON object" },
         { "integer the JSON parser would overflow", "{\"schemaVersion\": 99999999999999999999}",
-          "WMC/EWMC catalog has a number outside the range of the JSON parser" },
+          "WMC/EWMC catalog has a number that the JSON parser cannot read safely" },
     };
 
     for (const auto& row : rows)

@@ -21,9 +21,12 @@ std::vector<std::uint8_t> smallContainer (bool encipher)
 juce::Result readCopy (const std::vector<std::uint8_t>& bytes, UntouchedProbe& probe)
 {
     // A heap copy of exactly the view's size, so that any read past the end is caught.
-    std::unique_ptr<std::uint8_t[]> exact (new std::uint8_t[bytes.size() + 1]);
+    if (bytes.empty())
+        return wmc::readView (nullptr, 0, probe.doc, roomyLimits, testSeed);
+
+    std::unique_ptr<std::uint8_t[]> exact (new std::uint8_t[bytes.size()]);
     std::copy (bytes.begin(), bytes.end(), exact.get());
-    return wmc::readView (bytes.empty() ? nullptr : exact.get(), bytes.size(), probe.doc, roomyLimits, testSeed);
+    return wmc::readView (exact.get(), bytes.size(), probe.doc, roomyLimits, testSeed);
 }
 } // namespace
 

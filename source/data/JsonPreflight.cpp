@@ -25,6 +25,48 @@ bool isDigit (std::uint8_t b) noexcept
     return b >= '0' && b <= '9';
 }
 
+/** Checks that bytes form well-formed UTF-8 (no stray continuation bytes, overlong forms,
+    surrogates or values above U+10FFFF). The framework decodes malformed sequences into ASCII
+    characters (a stray 0xA2 becomes a quote, 0xC1 0xBB a brace), so without this the parser
+    would see a different structure from the one scanned here. */
+class Utf8Guard
+{
+public:
+    bool accept (std::uint8_t b) noexcept
+    {
+        if (pending > 0)
+        {
+            if (b < low || b > high)
+                return false;
+
+            --pending;
+            low = 0x80;
+            high = 0xbf;
+            return true;
+        }
+
+        if (b < 0x80)
+            return true;
+
+        if (b >= 0xc2 && b <= 0xdf)      { pending = 1; }
+        else if (b == 0xe0)              { pending = 2; low = 0xa0; }
+        else if (b == 0xed)              { pending = 2; high = 0x9f; }
+        else if (b >= 0xe1 && b <= 0xef) { pending = 2; }
+        else if (b == 0xf0)              { pending = 3; low = 0x90; }
+        else if (b >= 0xf1 && b <= 0xf3) { pending = 3; }
+        else if (b == 0xf4)              { pending = 3; high = 0x8f; }
+        else                             return false;
+
+        return true;
+    }
+
+    bool complete() const noexcept { return pending == 0; }
+
+private:
+    int pending = 0;
+    std::uint8_t low = 0x80, high = 0xbf;
+};
+
 /** Follows number literals the way the framework's JSON parser accumulates them: the integer
     part into a signed 64-bit value and the exponent into a signed 32-bit one, neither of them
     checked for overflow there. After a minus sign that parser skips white space and takes the
@@ -117,6 +159,7 @@ JsonScanResult scanJsonStructure (const void* data, std::size_t size, const Json
     int depth = 0;
     bool inString = false, escaped = false, rootStarted = false, rootClosed = false;
     NumberLiteralGuard numbers;
+    Utf8Guard utf8;
 
     for (std::size_t i = 0; i < size; ++i)
     {
@@ -127,6 +170,9 @@ JsonScanResult scanJsonStructure (const void* data, std::size_t size, const Json
 
         if (b == 0)
             return fail (JsonScanFault::nulByte, i, b);
+
+        if (! utf8.accept (b))
+            return fail (JsonScanFault::invalidUtf8, i, b);
 
         if (inString)
         {
@@ -203,6 +249,9 @@ JsonScanResult scanJsonStructure (const void* data, std::size_t size, const Json
                 break;
         }
     }
+
+    if (! utf8.complete())
+        return fail (JsonScanFault::invalidUtf8, size);
 
     if (inString || escaped || ! rootStarted || ! rootClosed || depth != 0)
         return fail (JsonScanFault::incomplete, size);

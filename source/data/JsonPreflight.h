@@ -14,6 +14,7 @@ enum class JsonScanFault
     empty,                     ///< no bytes at all
     cancelled,                 ///< the cancel flag was raised at a checkpoint
     nulByte,                   ///< a zero byte, inside or outside a string
+    invalidUtf8,               ///< bytes that are not well-formed UTF-8
     controlCharacterInString,  ///< a byte below 0x20 inside a string (only when asked for)
     singleQuote,               ///< a single quote outside a string, before the root closed
     rootNotObject,             ///< the first bracket (or, in the strict prologue, the first byte) is not "{"
@@ -55,7 +56,8 @@ struct JsonScanResult
 inline constexpr int maxJsonScanDepth = 64;
 
 /** One pass over JSON text that checks, without recursion and without allocating, what the
-    framework's recursive JSON parser does not: zero bytes, single-quoted strings, a bounded
+    framework's recursive JSON parser does not: zero bytes, malformed UTF-8 (which the framework
+    would decode into quotes, digits or brackets that this scan never saw), single-quoted strings, a bounded
     nesting depth, matched brackets, an object at the root and nothing but white space after it,
     and number literals that its accumulation would overflow (undefined behaviour in that parser):
     an integer part beyond the signed 64-bit range, an exponent beyond the signed 32-bit range, or

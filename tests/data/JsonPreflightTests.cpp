@@ -59,6 +59,12 @@ TEST (JsonPreflight, FindsTheFirstStructuralFaultWithoutRecursing)
         { "minus sign before white space", "{\"a\":- 5}", P::whitespaceOnly, JsonScanFault::unsafeNumber, 6 },
         { "minus sign before a letter", "{\"a\":[-x]}", P::whitespaceOnly, JsonScanFault::unsafeNumber, 7 },
         { "negative exponent", "{\"a\":-1.5E-7}", P::whitespaceOnly, JsonScanFault::none, 0 },
+        { "two-, three- and four-byte characters", "{\"\xc3\xa9\xe5\xb0\x8f\xf0\x9f\x8e\xb9\":1}", P::whitespaceOnly, JsonScanFault::none, 0 },
+        { "stray continuation byte that would decode as a quote", "{\"a\":\"x\xa2}\"}", P::whitespaceOnly, JsonScanFault::invalidUtf8, 7 },
+        { "overlong brace", "{\"a\":\xc1\xbb}", P::whitespaceOnly, JsonScanFault::invalidUtf8, 5 },
+        { "UTF-16 surrogate", "{\"\xed\xa0\x80\":1}", P::whitespaceOnly, JsonScanFault::invalidUtf8, 3 },
+        { "beyond U+10FFFF", "{\"\xf4\x90\x80\x80\":1}", P::whitespaceOnly, JsonScanFault::invalidUtf8, 3 },
+        { "sequence cut by the end", "{\"\xe5\xb0", P::whitespaceOnly, JsonScanFault::invalidUtf8, 4 },
         { "long number before the root", "99999999999999999999{}", P::bracketsOnly, JsonScanFault::unsafeNumber, 18 },
     };
 

@@ -21,6 +21,7 @@ const char* preflightMessage (JsonScanFault fault)
     {
         case JsonScanFault::cancelled:                return "Cancelled while preflighting WMC/EWMC catalog";
         case JsonScanFault::nulByte:                  return "WMC/EWMC catalog contains an embedded NUL byte";
+        case JsonScanFault::invalidUtf8:              return "WMC/EWMC catalog is not valid UTF-8 text";
         case JsonScanFault::rootNotObject:            return "WMC/EWMC catalog root must be a strict JSON object";
         case JsonScanFault::singleQuote:              return "WMC/EWMC catalog must use double-quoted JSON strings";
         case JsonScanFault::tooDeep:                  return "WMC/EWMC catalog exceeds the JSON nesting-depth limit";

@@ -165,6 +165,7 @@ TEST (BankCatalog, StructuralFaultsAreCaughtBeforeTheJsonParser)
         { "truncated", "{\"a\":[", "WMC/EWMC catalog is truncated or has unbalanced JSON" },
         { "empty", "", "WMC/EWMC catalog is truncated or has unbalanced JSON" },
         { "balanced but not JSON", "{1 2}", "WMC/EWMC catalog is not a JSON object" },
+        { "byte the framework would decode as a quote", "{\"a\": \"\xa2}", "WMC/EWMC catalog is not valid UTF-8 text" },
         { "integer the JSON parser would overflow", "{\"schemaVersion\": 99999999999999999999}",
           "WMC/EWMC catalog has a number that the JSON parser cannot read safely" },
     };

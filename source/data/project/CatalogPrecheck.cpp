@@ -42,6 +42,8 @@ const char* describe (const JsonScanResult& scan)
         case JsonScanFault::tooDeep:                  return nestingMessage;
         case JsonScanFault::mismatchedBrackets:       return mismatchedMessage;
         case JsonScanFault::dataAfterRoot:            return describeDataAfterRoot (scan.byte);
+        // The framework's parser overflows (undefined behaviour) on such literals.
+        case JsonScanFault::numberOutOfRange:         return "catalog has a number outside the range of the JSON parser";
         case JsonScanFault::cancelled:                // no cancel flag is passed
         case JsonScanFault::incomplete:               break;
     }

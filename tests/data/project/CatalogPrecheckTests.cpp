@@ -51,6 +51,8 @@ TEST (CatalogPrecheck, JudgesEachStructuralFaultWithItsOwnMessage)
         { "no root at all", "   ", "catalog JSON is incomplete" },
         { "raw tab in a string", "{\"a\":\"x\ty\"}", "catalog contains an unescaped control character" },
         { "raw line feed in a string", "{\"a\":\"x\ny\"}", "catalog contains an unescaped control character" },
+        { "integer beyond 64 bits", "{\"a\":9223372036854775808}", "catalog has a number outside the range of the JSON parser" },
+        { "exponent beyond 32 bits", "{\"a\":1e2147483648}", "catalog has a number outside the range of the JSON parser" },
         { "NUL outside a string", std::string ("{}\0", 3), "catalog contains NUL" },
         { "NUL inside a string", std::string ("{\"\0\"}", 5), "catalog contains NUL" },
     };

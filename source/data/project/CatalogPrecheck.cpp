@@ -42,8 +42,10 @@ const char* describe (const JsonScanResult& scan)
         case JsonScanFault::tooDeep:                  return nestingMessage;
         case JsonScanFault::mismatchedBrackets:       return mismatchedMessage;
         case JsonScanFault::dataAfterRoot:            return describeDataAfterRoot (scan.byte);
-        // The framework's parser overflows (undefined behaviour) on such literals.
-        case JsonScanFault::numberOutOfRange:         return "catalog has a number outside the range of the JSON parser";
+        // The framework's parser would misread these (overlong encodings that decode to quotes or
+        // brackets, number literals it overflows on), so they never reach it.
+        case JsonScanFault::invalidUtf8:              return "catalog is not well-formed UTF-8";
+        case JsonScanFault::unsafeNumber:             return "catalog has a number outside the range of the JSON parser";
         case JsonScanFault::cancelled:                // no cancel flag is passed
         case JsonScanFault::incomplete:               break;
     }

@@ -5,7 +5,6 @@
 #include "data/project/ProjectError.h"
 #include "data/project/ProjectHeader.h"
 
-#include <vector>
 
 namespace vdr::project
 {
@@ -24,15 +23,6 @@ bool isLayoutValid (const ProjectHeader& h, std::uint64_t size, const ProjectDec
         && h.irPayloadSize <= limits.maxIrPayloadBytes;
 }
 
-/** The catalog as text. The bytes are copied with zero padding first: the framework's UTF-8
-    decoder reads on past the end of its range to finish a truncated multi-byte sequence, which
-    here would run into the next section or off the end of the file. */
-juce::String catalogText (const std::uint8_t* catalog, std::uint64_t size)
-{
-    std::vector<char> padded (static_cast<std::size_t> (size) + 4, '\0');
-    std::copy (catalog, catalog + size, padded.begin());
-    return juce::String::fromUTF8 (padded.data(), static_cast<int> (size));
-}
 } // namespace
 
 juce::Result readContainer (const void* data, std::uint64_t size, ParsedProject& out, ProjectSectionView& view,
@@ -66,7 +56,9 @@ juce::Result readContainer (const void* data, std::uint64_t size, ParsedProject&
     if (precheck.failed())
         return precheck;
 
-    const auto root = juce::JSON::parse (catalogText (catalog, header.catalogSize));
+    // The pre-check guarantees well-formed UTF-8, so the conversion stays inside the catalog.
+    const auto root = juce::JSON::parse (
+        juce::String::fromUTF8 (reinterpret_cast<const char*> (catalog), static_cast<int> (header.catalogSize)));
     const auto* rootObject = root.getDynamicObject();
     if (rootObject == nullptr)
         return makeError ("catalog root is not an object");

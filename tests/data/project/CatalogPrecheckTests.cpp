@@ -53,6 +53,9 @@ TEST (CatalogPrecheck, JudgesEachStructuralFaultWithItsOwnMessage)
         { "raw line feed in a string", "{\"a\":\"x\ny\"}", "catalog contains an unescaped control character" },
         { "integer beyond 64 bits", "{\"a\":9223372036854775808}", "catalog has a number outside the range of the JSON parser" },
         { "exponent beyond 32 bits", "{\"a\":1e2147483648}", "catalog has a number outside the range of the JSON parser" },
+        { "lone minus sign", "{\"a\":-}", "catalog has a number outside the range of the JSON parser" },
+        { "overlong quote in a string", "{\"a\":\"\xc0\xa2\"}", "catalog is not well-formed UTF-8" },
+        { "sequence cut short", "{\"a\":\"\xe9\x87\"}", "catalog is not well-formed UTF-8" },
         { "NUL outside a string", std::string ("{}\0", 3), "catalog contains NUL" },
         { "NUL inside a string", std::string ("{\"\0\"}", 5), "catalog contains NUL" },
     };

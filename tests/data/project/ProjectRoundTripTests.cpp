@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ProjectFixtures.h"
 #include "data/presets/PresetJson.h"
 #include "data/project/ProjectDecoder.h"
 #include "data/project/ProjectHeader.h"
 #include "data/project/ProjectReader.h"
 #include "data/project/ProjectValidation.h"
+#include "data/project/ProjectWriter.h"
 
 using namespace vdr;
 using namespace vdr::test;
@@ -140,4 +143,58 @@ TEST (ProjectRoundTrip, ProjectWithoutResponsesHasAnEmptyPayload)
     DecodedProject decoded;
     ASSERT_TRUE (project::decodeProject (file.getData(), file.getSize(), decoded, {}).wasOk());
     EXPECT_TRUE (decoded.impulseResponses.empty());
+}
+
+TEST (ProjectRoundTrip, GivenSampleGroupsAreStoredAsTheyAre)
+{
+    auto project = makeFixtureProject();
+    project.sampleGroups.push_back ({ "group.gamma", "Bells", project.presets[2].sampleMapping, { "preset.gamma" } });
+    project.sampleGroups.push_back ({ "group.pianos", "Pianos", project.presets[0].sampleMapping, { "preset.beta", "preset.alpha" } });
+
+    const auto file = writeFixture (project);
+    DecodedProject decoded;
+    ASSERT_TRUE (project::decodeProject (file.getData(), file.getSize(), decoded, {}).wasOk());
+    ASSERT_EQ (decoded.sampleGroups.size(), 2u);
+    EXPECT_EQ (decoded.sampleGroups[0].id, "group.gamma");
+    EXPECT_EQ (decoded.sampleGroups[0].displayName, "Bells");
+    EXPECT_EQ (decoded.sampleGroups[1].presetIds, (std::vector<juce::String> { "preset.beta", "preset.alpha" }));
+    EXPECT_TRUE (sampleMappingEquals (decoded.sampleGroups[1].mapping, project.sampleGroups[1].mapping));
+
+    project.sampleGroups.pop_back();
+    juce::MemoryBlock untouched ("x", 1);
+    EXPECT_EQ (messageOf (project::writeContainer (project, untouched, {})), "every preset must belong to exactly one sample group");
+    EXPECT_EQ (untouched, juce::MemoryBlock ("x", 1));
+}
+
+TEST (ProjectRoundTrip, WriterRefusesWhatItCouldNotReadBackAndLeavesItsOutputAlone)
+{
+    const auto project = makeFixtureProject();
+    const auto written = writeFixture (project);
+    const auto o = sectionOffsetsOf (written);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (ProjectDecodeLimits&)> limit;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "catalog limit", [&] (auto& l) { l.maxCatalogBytes = o.combo - o.catalog - 1; }, "catalog exceeds the configured size limit" },
+        { "file limit", [&] (auto& l) { l.maxFileBytes = written.getSize() - 1; }, "serialized project exceeds the configured file limit" },
+        { "no working set", [] (auto& l) { l.maxWorkingSetBytes = 0; }, "project exceeds the configured serialization working-set limit" },
+    };
+    for (const auto& c : cases)
+    {
+        ProjectDecodeLimits limits;
+        c.limit (limits);
+        juce::MemoryBlock out ("x", 1);
+        EXPECT_EQ (messageOf (project::writeProjectNoThrow (project, out, limits)), c.expected) << c.name;
+        EXPECT_EQ (out, juce::MemoryBlock ("x", 1)) << c.name;
+    }
+
+    ProjectDecodeLimits exact;
+    exact.maxCatalogBytes = o.combo - o.catalog;
+    exact.maxFileBytes = written.getSize();
+    juce::MemoryBlock out;
+    EXPECT_TRUE (project::writeProjectNoThrow (project, out, exact).wasOk());
 }

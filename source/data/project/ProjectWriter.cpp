@@ -106,14 +106,15 @@ juce::var impulseResponseToJson (const ProjectImpulseResponse& response, const I
     return result;
 }
 
-juce::Result write (const DecodedProject& project, juce::MemoryBlock& out, const ProjectDecodeLimits& limits)
+juce::Result write (const DecodedProject& project, juce::MemoryBlock& out, const ProjectDecodeLimits& limits,
+                   std::uint64_t comboNonce)
 {
     auto step = validateProject (project, limits);
     if (step.failed())
         return step;
 
     juce::MemoryBlock combo;
-    const auto comboWrite = wmc::writeContainerNoThrow (project.combo, combo, true, build::bankCipherSeed, 0);
+    const auto comboWrite = wmc::writeContainerNoThrow (project.combo, combo, true, build::bankCipherSeed, comboNonce);
     if (comboWrite.failed())
         return makeError ("embedded Combo serialization failed: " + comboWrite.getErrorMessage());
 
@@ -198,13 +199,25 @@ juce::var writeCatalogJson (const DecodedProject& project, const std::vector<IrL
 
 juce::Result writeContainer (const DecodedProject& project, juce::MemoryBlock& out, const ProjectDecodeLimits& limits)
 {
-    return write (project, out, limits);
+    return write (project, out, limits, 0);
+}
+
+juce::Result writeContainer (const DecodedProject& project, juce::MemoryBlock& out, const ProjectDecodeLimits& limits,
+                             std::uint64_t comboNonce)
+{
+    return write (project, out, limits, comboNonce);
 }
 
 juce::Result writeProjectNoThrow (const DecodedProject& project, juce::MemoryBlock& out,
                                   const ProjectDecodeLimits& limits)
 {
-    return failuresAsResults ([&] { return write (project, out, limits); },
+    return writeProjectNoThrow (project, out, limits, 0);
+}
+
+juce::Result writeProjectNoThrow (const DecodedProject& project, juce::MemoryBlock& out,
+                                  const ProjectDecodeLimits& limits, std::uint64_t comboNonce)
+{
+    return failuresAsResults ([&] { return write (project, out, limits, comboNonce); },
                               "out of memory while writing the project",
                               "unexpected exception while writing the project");
 }

@@ -26,9 +26,19 @@ struct IrLayoutRecord
     framework's shared random generator). */
 juce::Result writeContainer (const DecodedProject& project, juce::MemoryBlock& out, const ProjectDecodeLimits& limits);
 
+/** writeContainer with the Combo enciphered under the given nonce instead of a fresh one, so that
+    the same project always gives the same bytes (the factory image is generated this way). A
+    nonce of 0 draws a fresh random one, as the form above does. Any thread. */
+juce::Result writeContainer (const DecodedProject& project, juce::MemoryBlock& out, const ProjectDecodeLimits& limits,
+                             std::uint64_t comboNonce);
+
 /** writeContainer with exceptions turned into messages. */
 juce::Result writeProjectNoThrow (const DecodedProject& project, juce::MemoryBlock& out,
                                   const ProjectDecodeLimits& limits);
+
+/** writeContainer with a given Combo nonce, with exceptions turned into messages. */
+juce::Result writeProjectNoThrow (const DecodedProject& project, juce::MemoryBlock& out,
+                                  const ProjectDecodeLimits& limits, std::uint64_t comboNonce);
 
 /** The catalog object, members in their fixed order, with the given response layout and groups. */
 juce::var writeCatalogJson (const DecodedProject& project, const std::vector<IrLayoutRecord>& layout,

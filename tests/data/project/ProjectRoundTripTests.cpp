@@ -104,6 +104,30 @@ TEST (ProjectRoundTrip, EveryWriteDrawsANewNonceAndSoANewRevision)
     EXPECT_EQ (parsed.irPayloadBytes, a.end - a.irPayload);
 }
 
+TEST (ProjectRoundTrip, AGivenComboNonceMakesTheWriteByteForByteReproducible)
+{
+    const auto project = makeFixtureProject();
+    constexpr std::uint64_t nonce = 0x5eed0f0a11c0ffeeULL;
+    juce::MemoryBlock first, second, other;
+    ASSERT_TRUE (project::writeProjectNoThrow (project, first, {}, nonce).wasOk());
+    ASSERT_TRUE (project::writeContainer (project, second, {}, nonce).wasOk());
+    ASSERT_TRUE (project::writeProjectNoThrow (project, other, {}, nonce + 1).wasOk());
+    EXPECT_EQ (first, second);
+    EXPECT_NE (first, other);
+
+    // The EWMC header of the Combo carries the nonce at byte 16, little-endian.
+    const auto combo = sectionOffsetsOf (first).combo;
+    std::uint64_t stored = 0;
+    for (int i = 7; i >= 0; --i)
+        stored = (stored << 8) | static_cast<std::uint8_t> (first[combo + 16 + (std::size_t) i]);
+    EXPECT_EQ (stored, nonce);
+
+    DecodedProject decoded;
+    const auto result = project::decodeProjectNoThrow (first, decoded, {});
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+    EXPECT_EQ (decoded.presets.size(), project.presets.size());
+}
+
 TEST (ProjectRoundTrip, WriterStoresMinorVersionOneAndInterleavedLittleEndianResponses)
 {
     const auto file = writeFixture (makeFixtureProject());

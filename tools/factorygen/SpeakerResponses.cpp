@@ -1,0 +1,225 @@
+#include "SpeakerResponses.h"
+
+#include "Prng.h"
+
+#include <cmath>
+
+namespace vdr::factory
+{
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr double pi = 3.141592653589793238462643383279;
+
+struct Mode
+{
+    double hz;
+    double q;
+    double gain;
+};
+
+struct Reflection
+{
+    double milliseconds;
+    double gain;
+};
+
+/** What one channel of a response is made of. */
+struct SpeakerModel
+{
+    int frames = 0;
+    double highPassHz = 200.0;
+    double lowPassHz = 6000.0;
+    std::vector<Mode> modes;
+    double directGain = 1.0;
+    double delayMilliseconds = 0.0;
+    std::vector<Reflection> reflections;
+    double reflectionSmoothing = 0.5;
+    double tailGain = 0.0;
+    double tailSeconds = 0.02;
+    double tailSmoothing = 0.6;
+    double energy = 1.0;
+    std::uint64_t seed = 1;
+};
+
+/** Audio-EQ-cookbook biquad run in place over a buffer, in double precision. */
+void runBiquad (std::vector<double>& x, double hz, double q, bool highPass)
+{
+    const double w = 2.0 * pi * hz / rate;
+    const double alpha = std::sin (w) / (2.0 * q);
+    const double c = std::cos (w);
+    const double a0 = 1.0 + alpha;
+    const double b0 = (highPass ? (1.0 + c) / 2.0 : (1.0 - c) / 2.0) / a0;
+    const double b1 = (highPass ? -(1.0 + c) : (1.0 - c)) / a0;
+    const double b2 = b0;
+    const double a1 = -2.0 * c / a0;
+    const double a2 = (1.0 - alpha) / a0;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (auto& v : x)
+    {
+        const double y = b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = v;
+        y2 = y1;
+        y1 = y;
+        v = y;
+    }
+}
+
+std::vector<double> renderChannel (const SpeakerModel& model)
+{
+    std::vector<double> direct ((std::size_t) model.frames, 0.0);
+    const double offset = model.delayMilliseconds * 0.001 * rate;
+
+    // The driver's direct pulse: a short windowed sinc at the upper band limit.
+    const double cutoff = model.lowPassHz / rate;
+    for (int n = 0; n < 24 && n < model.frames; ++n)
+    {
+        const double d = n - 8.0 - offset;
+        const double sinc = std::abs (d) < 1.0e-12 ? 1.0 : std::sin (2.0 * pi * cutoff * d) / (2.0 * pi * cutoff * d);
+        const double window = 0.42 - 0.5 * std::cos (2.0 * pi * n / 23.0) + 0.08 * std::cos (4.0 * pi * n / 23.0);
+        direct[(std::size_t) n] += 2.0 * cutoff * sinc * window;
+    }
+
+    // Resonances of the cone and the plastic housing, each a damped sine.
+    for (const auto& mode : model.modes)
+        for (int n = 0; n < model.frames; ++n)
+        {
+            const double t = (n - offset) / rate;
+            if (t < 0.0)
+                continue;
+            direct[(std::size_t) n] += mode.gain * 2.0 * pi * mode.hz / rate * std::exp (-pi * mode.hz * t / mode.q)
+                                       * std::sin (2.0 * pi * mode.hz * t);
+        }
+
+    runBiquad (direct, model.highPassHz, 0.8, true);
+    runBiquad (direct, model.lowPassHz, 0.7, false);
+
+    std::vector<double> out ((std::size_t) model.frames, 0.0);
+    for (int n = 0; n < model.frames; ++n)
+        out[(std::size_t) n] = model.directGain * direct[(std::size_t) n];
+
+    // Early reflections: darker, later copies of the direct sound.
+    for (const auto& reflection : model.reflections)
+    {
+        const auto delay = static_cast<int> (std::round (reflection.milliseconds * 0.001 * rate));
+        double state = 0.0;
+        for (int n = 0; n + delay < model.frames; ++n)
+        {
+            state += (1.0 - model.reflectionSmoothing) * (direct[(std::size_t) n] - state);
+            out[(std::size_t) (n + delay)] += reflection.gain * state;
+        }
+    }
+
+    // The diffuse room and cabinet tail: decaying filtered noise that fades in after a few ms.
+    if (model.tailGain > 0.0)
+    {
+        Prng random (model.seed);
+        double state = 0.0;
+        for (int n = 0; n < model.frames; ++n)
+        {
+            state += (1.0 - model.tailSmoothing) * (random.bipolar() - state);
+            const double t = n / rate;
+            const double onset = std::min (1.0, t / 0.004);
+            out[(std::size_t) n] += model.tailGain * onset * std::exp (-t / model.tailSeconds) * state;
+        }
+    }
+
+    // Taper the last fifth so the response ends in silence.
+    const int taper = model.frames / 5;
+    for (int i = 0; i < taper; ++i)
+        out[(std::size_t) (model.frames - 1 - i)] *= 0.5 * (1.0 - std::cos (pi * i / taper));
+
+    double sum = 0.0;
+    for (auto v : out)
+        sum += v * v;
+    const double scale = sum > 0.0 ? std::sqrt (model.energy / sum) : 0.0;
+    for (auto& v : out)
+        v *= scale;
+    return out;
+}
+
+ProjectImpulseResponse makeResponse (const char* id, const char* name, const std::vector<SpeakerModel>& channels)
+{
+    ProjectImpulseResponse response;
+    response.id = id;
+    response.displayName = name;
+    response.sampleRate = rate;
+    response.samples.setSize ((int) channels.size(), channels.front().frames);
+    for (int c = 0; c < (int) channels.size(); ++c)
+    {
+        const auto pcm = renderChannel (channels[(std::size_t) c]);
+        for (int n = 0; n < (int) pcm.size(); ++n)
+            response.samples.setSample (c, n, static_cast<float> (pcm[(std::size_t) n]));
+    }
+    return response;
+}
+
+/** The small oval speaker in the plastic case of the Model X family. */
+SpeakerModel smallSpeaker()
+{
+    SpeakerModel m;
+    m.frames = 1492;
+    m.highPassHz = 320.0;
+    m.lowPassHz = 6500.0;
+    m.modes = { { 430.0, 2.5, 0.9 }, { 1150.0, 6.0, 0.35 }, { 2600.0, 4.0, 0.5 }, { 4300.0, 5.0, 0.25 } };
+    return m;
+}
+
+/** The pair of round speakers behind the grilles of the Model B. */
+SpeakerModel pairSpeaker (bool right)
+{
+    SpeakerModel m;
+    m.frames = 16785;
+    m.highPassHz = 150.0;
+    m.lowPassHz = 8000.0;
+    const double detune = right ? 1.03 : 1.0;
+    m.modes = { { 210.0 * detune, 1.8, 0.8 }, { 900.0 / detune, 3.0, 0.3 }, { 3100.0 * detune, 3.5, 0.45 }, { 5200.0, 5.0, 0.2 } };
+    m.delayMilliseconds = right ? 0.25 : 0.0;
+    m.tailGain = 0.004;
+    m.tailSeconds = 0.04;
+    m.tailSmoothing = 0.5;
+    m.seed = right ? 0x2b0f11ULL : 0x2a0f11ULL;
+    return m;
+}
+} // namespace
+
+std::vector<ProjectImpulseResponse> makeSpeakerResponses()
+{
+    std::vector<ProjectImpulseResponse> responses;
+
+    responses.push_back (makeResponse ("ir.1.5b5492f3f5b39ae471a20462b6605b7a", "1", { smallSpeaker() }));
+
+    auto farSmall = smallSpeaker();
+    farSmall.frames = 2903;
+    farSmall.directGain = 0.7;
+    farSmall.reflections = { { 2.9, 0.45 }, { 5.3, 0.35 }, { 8.1, 0.3 }, { 11.7, 0.22 }, { 17.3, 0.18 }, { 23.9, 0.12 } };
+    farSmall.reflectionSmoothing = 0.55;
+    farSmall.tailGain = 0.01;
+    farSmall.tailSeconds = 0.015;
+    farSmall.tailSmoothing = 0.7;
+    farSmall.energy = 0.8;
+    farSmall.seed = 0x1f0f11ULL;
+    responses.push_back (makeResponse ("ir.1f.20fb3fc3ff60b0d46b7e5d73a061dac3", "1f", { farSmall }));
+
+    responses.push_back (makeResponse ("ir.2.d5f817e14eb02cfc3a0160cacdd5b402", "2", { pairSpeaker (false), pairSpeaker (true) }));
+
+    std::vector<SpeakerModel> farPair;
+    for (bool right : { false, true })
+    {
+        auto m = pairSpeaker (right);
+        m.directGain = 0.55;
+        m.reflections = right ? std::vector<Reflection> { { 3.7, 0.4 }, { 7.9, 0.33 }, { 12.2, 0.25 }, { 19.6, 0.2 }, { 31.0, 0.14 } }
+                              : std::vector<Reflection> { { 4.4, 0.4 }, { 6.8, 0.3 }, { 13.9, 0.26 }, { 21.3, 0.18 }, { 28.7, 0.15 } };
+        m.reflectionSmoothing = 0.6;
+        m.tailGain = 0.012;
+        m.tailSeconds = 0.07;
+        m.tailSmoothing = 0.75;
+        m.energy = 0.8;
+        m.seed = right ? 0x2ffb11ULL : 0x2ffa11ULL;
+        farPair.push_back (m);
+    }
+    responses.push_back (makeResponse ("ir.2f.c674a6edde96a943346caebcc82c1fd2", "2f", farPair));
+    return responses;
+}
+} // namespace vdr::factory

@@ -138,7 +138,7 @@ ParameterSnapshot modelX440()
 ParameterSnapshot modelXPro()
 {
     ParameterSnapshot s;
-    s.masterGainDb = -8.0f;
+    s.masterGainDb = -9.0f;
     s.polyphony = 16;
     tuneByA4 (s, 440.0f);
     s.attackMs = 1.0f;
@@ -175,7 +175,7 @@ ParameterSnapshot modelXPro()
 ParameterSnapshot childhoodCore()
 {
     ParameterSnapshot s;
-    s.masterGainDb = -9.0f;
+    s.masterGainDb = -7.0f;
     s.polyphony = 6;
     tuneByCrystal (s, 31800.0f);
     s.attackMs = 4.0f;
@@ -207,7 +207,7 @@ ParameterSnapshot childhoodCore()
 ParameterSnapshot gorgeousX()
 {
     ParameterSnapshot s;
-    s.masterGainDb = -7.0f;
+    s.masterGainDb = -5.0f;
     s.polyphony = 24;
     tuneByA4 (s, 440.0f);
     s.attackMs = 2.0f;
@@ -242,7 +242,7 @@ ParameterSnapshot gorgeousX()
 ParameterSnapshot modelX2()
 {
     ParameterSnapshot s;
-    s.masterGainDb = -8.0f;
+    s.masterGainDb = -14.0f;
     s.polyphony = 8;
     tuneByCents (s, -6.0f);
     s.attackMs = 25.0f;
@@ -316,7 +316,7 @@ ParameterSnapshot modelBLineOut()
 ParameterSnapshot modelBShortVideos()
 {
     auto s = modelBPlayer();
-    s.masterGainDb = -9.0f;
+    s.masterGainDb = -5.0f;
     s.filterCutoffHz = 11000.0f;
     s.filterVelocityMinimumPercent = 55.0f;
     s.filterEnvelopeAmountOctaves = 1.2f;

@@ -38,7 +38,7 @@ struct SpeakerModel
     double tailGain = 0.0;
     double tailSeconds = 0.02;
     double tailSmoothing = 0.6;
-    double energy = 1.0;
+    double levelDb = 0.0; ///< passband level of the response
     std::uint64_t seed = 1;
 };
 
@@ -130,13 +130,28 @@ std::vector<double> renderChannel (const SpeakerModel& model)
     for (int i = 0; i < taper; ++i)
         out[(std::size_t) (model.frames - 1 - i)] *= 0.5 * (1.0 - std::cos (pi * i / taper));
 
-    double sum = 0.0;
-    for (auto v : out)
-        sum += v * v;
-    const double scale = sum > 0.0 ? std::sqrt (model.energy / sum) : 0.0;
-    for (auto& v : out)
-        v *= scale;
     return out;
+}
+
+/** The geometric mean of the response's magnitude at 16 frequencies spread evenly on a log scale
+    from 250 Hz to 4 kHz: how loud the speaker plays the band where melodies live. */
+double passbandGain (const std::vector<double>& response)
+{
+    double logSum = 0.0;
+    constexpr int points = 16;
+    for (int i = 0; i < points; ++i)
+    {
+        const double hz = 250.0 * std::pow (16.0, i / (points - 1.0));
+        double re = 0.0, im = 0.0;
+        for (std::size_t n = 0; n < response.size(); ++n)
+        {
+            const double w = 2.0 * pi * hz * (double) n / rate;
+            re += response[n] * std::cos (w);
+            im -= response[n] * std::sin (w);
+        }
+        logSum += std::log (std::max (1.0e-9, std::sqrt (re * re + im * im)));
+    }
+    return std::exp (logSum / points);
 }
 
 ProjectImpulseResponse makeResponse (const char* id, const char* name, const std::vector<SpeakerModel>& channels)
@@ -146,12 +161,22 @@ ProjectImpulseResponse makeResponse (const char* id, const char* name, const std
     response.displayName = name;
     response.sampleRate = rate;
     response.samples.setSize ((int) channels.size(), channels.front().frames);
-    for (int c = 0; c < (int) channels.size(); ++c)
+
+    // Every channel is scaled by one factor so that the band between 250 Hz and 4 kHz passes at
+    // the model's level on average: switching the speaker on colours the sound without making it
+    // much louder, and the stereo balance stays as modelled.
+    std::vector<std::vector<double>> rendered;
+    double gainSum = 0.0;
+    for (const auto& model : channels)
     {
-        const auto pcm = renderChannel (channels[(std::size_t) c]);
-        for (int n = 0; n < (int) pcm.size(); ++n)
-            response.samples.setSample (c, n, static_cast<float> (pcm[(std::size_t) n]));
+        rendered.push_back (renderChannel (model));
+        gainSum += passbandGain (rendered.back());
     }
+    const double scale = std::pow (10.0, channels.front().levelDb / 20.0) * (double) channels.size() / gainSum;
+
+    for (int c = 0; c < (int) rendered.size(); ++c)
+        for (int n = 0; n < (int) rendered[(std::size_t) c].size(); ++n)
+            response.samples.setSample (c, n, static_cast<float> (rendered[(std::size_t) c][(std::size_t) n] * scale));
     return response;
 }
 
@@ -198,7 +223,7 @@ std::vector<ProjectImpulseResponse> makeSpeakerResponses()
     farSmall.tailGain = 0.01;
     farSmall.tailSeconds = 0.015;
     farSmall.tailSmoothing = 0.7;
-    farSmall.energy = 0.8;
+    farSmall.levelDb = -2.0;
     farSmall.seed = 0x1f0f11ULL;
     responses.push_back (makeResponse ("ir.1f.20fb3fc3ff60b0d46b7e5d73a061dac3", "1f", { farSmall }));
 
@@ -215,7 +240,7 @@ std::vector<ProjectImpulseResponse> makeSpeakerResponses()
         m.tailGain = 0.012;
         m.tailSeconds = 0.07;
         m.tailSmoothing = 0.75;
-        m.energy = 0.8;
+        m.levelDb = -2.0;
         m.seed = right ? 0x2ffb11ULL : 0x2ffa11ULL;
         farPair.push_back (m);
     }

@@ -6,6 +6,7 @@
 #include "data/project/ProjectHeader.h"
 #include "data/project/ProjectReader.h"
 #include "data/project/ProjectWriter.h"
+#include "support/SyntheticProject.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,93 +21,14 @@ using namespace vdr;
 
 constexpr int sampleCount = 12;
 constexpr int framesPerSample = 400000; // 12 stereo 16-bit samples: about 19.2 MB of stored PCM
-constexpr int responseCount = 4;
 constexpr int responseFrames = 16785;
-
-DecodedSample makeSample (int index)
-{
-    DecodedSample s;
-    s.id = "sample." + juce::String (index);
-    s.sourceSampleRate = 44100.0;
-    s.rootMidiNote = 24 + index * 8;
-    s.numChannels = 2;
-    s.storageBitDepth = 16;
-    juce::Random random (index + 1);
-    for (auto& channel : s.channels)
-    {
-        channel.resize (framesPerSample);
-        for (auto& v : channel)
-            v = static_cast<float> (random.nextInt (65535) - 32767) / 32768.0f;
-    }
-    return s;
-}
-
-DecodedProject makeProject()
-{
-    DecodedProject p;
-    p.model.projectId = "project.bench";
-    p.model.displayName = "Benchmark Library";
-
-    p.combo.bank = SampleBank::create();
-    auto& bank = *p.combo.bank;
-    bank.bankId = "user.bench";
-    bank.displayName = "Benchmark Bank";
-    SampleMapping mapping;
-    mapping.encryptedBankId = bank.bankId;
-    for (int i = 0; i < sampleCount; ++i)
-    {
-        bank.samples.push_back (makeSample (i));
-        SampleRegion region;
-        region.keyLow = i * 10;
-        region.keyHigh = i == sampleCount - 1 ? 127 : i * 10 + 9;
-        region.sampleIndex = i;
-        bank.regions.push_back (region);
-
-        SampleMappingRegion m;
-        m.encryptedObjectId = bank.samples.back().id;
-        m.keyLow = region.keyLow;
-        m.keyHigh = region.keyHigh;
-        m.rootMidiNote = bank.samples.back().rootMidiNote;
-        mapping.regions.push_back (m);
-    }
-    juce::String error;
-    SampleBank::prepareLookup (bank, error);
-
-    for (int i = 0; i < responseCount; ++i)
-    {
-        ProjectImpulseResponse r;
-        r.id = "ir." + juce::String (i);
-        r.displayName = juce::String (i);
-        r.sampleRate = 48000.0;
-        r.samples.setSize (2, responseFrames);
-        for (int c = 0; c < 2; ++c)
-            for (int f = 0; f < responseFrames; ++f)
-                r.samples.setSample (c, f, std::exp (-f / 2000.0f) * (f % 2 == 0 ? 1.0f : -1.0f));
-        p.impulseResponses.push_back (std::move (r));
-    }
-
-    for (int i = 0; i < 11; ++i)
-    {
-        ProgramRecord preset;
-        preset.id = "preset." + juce::String (i);
-        preset.displayName = "Preset " + juce::String (i);
-        preset.sampleMapping = mapping;
-        preset.speakerIrId = "ir." + juce::String (i % responseCount);
-        preset.audio.irIndex = i % responseCount + 1;
-        preset.audio.masterGainDb = -6.0f + (float) i * 0.25f;
-        p.presets.push_back (preset);
-    }
-    p.currentPresetId = p.presets.front().id;
-    p.combo.tone = p.presets.front().audio;
-    return p;
-}
 
 const juce::MemoryBlock& projectFile()
 {
     static const auto file = []
     {
         juce::MemoryBlock block;
-        const auto result = project::writeContainer (makeProject(), block, {});
+        const auto result = project::writeContainer (bench::makeSyntheticProject (sampleCount, framesPerSample, responseFrames), block, {});
         if (result.failed())
             std::fprintf (stderr, "writing the benchmark project failed: %s\n", result.getErrorMessage().toRawUTF8());
         return block;

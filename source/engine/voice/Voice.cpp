@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace vdr
 {
@@ -53,12 +54,12 @@ float roundHalfAway (float x) noexcept
 }
 } // namespace
 
-void Voice::prepare (double sampleRate, int maximumBlockSize)
+void Voice::prepare (double sampleRate, int /* maximumBlockSize: the filter's state is fixed storage */)
 {
     hostSampleRate = sampleRate;
     ampEnvelope.prepare (sampleRate);
     filterEnvelope.prepare (sampleRate);
-    filter.prepare ({ sampleRate, (juce::uint32) std::max (maximumBlockSize, 1), 2 });
+    filter.prepare (sampleRate);
     clear();
 }
 
@@ -202,7 +203,7 @@ void Voice::updateFilter (const VoiceEngineSettings& settings) noexcept
     if (filter.getResonance() != resonance)
         filter.setResonance (resonance);
 
-    using Type = juce::dsp::StateVariableTPTFilterType;
+    using Type = VoiceFilter::Type;
     switch (settings.filterType)
     {
         case 0:
@@ -230,16 +231,92 @@ void Voice::setEnvelopeParameters (const VoiceEngineSettings& settings) noexcept
     filterEnvelope.setParameters (filterParameters (*region, settings));
 }
 
+
+namespace
+{
+/** Runs the filter over a piece of one or two channels with fixed coefficients, the state in
+    locals for the piece. */
+template <VoiceFilter::Type type>
+void filterPiece (VoiceFilter& filter, float* first, float* second, int count) noexcept
+{
+    const auto c = filter.getCoefficients();
+    auto a = filter.channelState (0);
+
+    if (second == nullptr)
+    {
+        for (int i = 0; i < count; ++i)
+            first[i] = VoiceFilter::step (c, type, a, first[i]);
+    }
+    else
+    {
+        auto b = filter.channelState (1);
+        for (int i = 0; i < count; ++i)
+        {
+            first[i] = VoiceFilter::step (c, type, a, first[i]);
+            second[i] = VoiceFilter::step (c, type, b, second[i]);
+        }
+        filter.channelState (1) = b;
+    }
+
+    filter.channelState (0) = a;
+}
+
+void filterPiece (VoiceFilter& filter, float* first, float* second, int count) noexcept
+{
+    switch (filter.getType())
+    {
+        case VoiceFilter::Type::bandpass: filterPiece<VoiceFilter::Type::bandpass> (filter, first, second, count); break;
+        case VoiceFilter::Type::highpass: filterPiece<VoiceFilter::Type::highpass> (filter, first, second, count); break;
+        case VoiceFilter::Type::lowpass:
+        default: filterPiece<VoiceFilter::Type::lowpass> (filter, first, second, count); break;
+    }
+}
+
+template <interp::Kind kind>
+using KindTag = std::integral_constant<interp::Kind, kind>;
+} // namespace
+
 void Voice::render (juce::AudioBuffer<float>& output, int startSample, int numSamples,
                     const VoiceEngineSettings& settings) noexcept
 {
-    if (! active || sample == nullptr || numSamples <= 0)
+    if (numSamples <= 0)
         return;
+
+    const int outputChannels = std::min (output.getNumChannels(), 2);
+    if (! beginStretch (settings, outputChannels))
+        return;
+
+    float* out[2] = { outputChannels > 0 ? output.getWritePointer (0, startSample) : nullptr,
+                      outputChannels > 1 ? output.getWritePointer (1, startSample) : nullptr };
+    alignas (16) float lanes[chunkLength * 2];
+
+    for (int done = 0; done < numSamples;)
+    {
+        const auto piece = renderChunk (std::min (numSamples - done, chunkLength), lanes, outputChannels, false);
+
+        for (int ch = 0; ch < outputChannels; ++ch)
+            for (int i = 0; i < piece.count; ++i)
+                out[ch][done + i] += lanes[i * outputChannels + ch];
+
+        if (piece.ends)
+        {
+            clear();
+            return;
+        }
+
+        done += piece.count;
+    }
+}
+
+bool Voice::beginStretch (const VoiceEngineSettings& settings, int numOutputChannels) noexcept
+{
+    if (! active || sample == nullptr)
+        return false;
 
     if (region == nullptr)
     {
         clear();
-        return;
+        return false;
     }
 
     setEnvelopeParameters (settings);
@@ -253,199 +330,170 @@ void Voice::render (juce::AudioBuffer<float>& output, int startSample, int numSa
         lastInterpolationMode = mode;
     }
 
-    // Everything below is fixed for the stretch.
-    const int outputChannels = std::min (output.getNumChannels(), 2);
-    float* out[2] = { outputChannels > 0 ? output.getWritePointer (0, startSample) : nullptr,
-                      outputChannels > 1 ? output.getWritePointer (1, startSample) : nullptr };
+    auto& p = plan;
+    p.outputChannels = std::clamp (numOutputChannels, 0, 2);
 
-    const auto frames = sample->getNumFrames();
+    p.frames = sample->getNumFrames();
     const auto left = interp::channelFor (*sample, 0);
     const auto right = interp::channelFor (*sample, 1);
-    const float* source[2] = { left.data, right.data };
     const bool sameSource = right.data == left.data;
+    p.firstSource = p.frames > 0 ? left.data : nullptr;
     // A channel whose storage does not match the frame count reads silence rather than past its end.
-    if (! sameSource && right.frames != frames)
-        source[1] = nullptr;
+    p.secondSource = sameSource || right.frames != p.frames ? nullptr : right.data;
+    // A mono sample, or a mono buffer, reads one channel and uses it for both.
+    p.copyFirst = sameSource || p.outputChannels < 2;
 
-    const auto kind = interp::kindForMode (mode, settings.sampleFirOrder);
-    const int firOrder = interp::effectiveFirOrder (mode, settings.sampleFirOrder);
-    const bool holdLowPass = mode == 3;
+    p.kind = interp::kindForMode (mode, settings.sampleFirOrder);
+    p.firOrder = interp::effectiveFirOrder (mode, settings.sampleFirOrder);
+    p.holdLowPass = mode == 3;
 
     const auto& loop = sample->loop;
-    const bool looping = loop.enabled;
-    const double loopStart = loop.startFrame;
-    const double loopEnd = loop.endFrame;
-    const double crossfade = loop.crossfadeFrames;
-    const double crossfadeStart = loopEnd - crossfade;
-    const double loopRestart = loopStart + crossfade;
-    const double loopRemainder = loopEnd - loopStart - crossfade;
+    p.looping = loop.enabled;
+    p.loopStart = loop.startFrame;
+    p.loopEnd = loop.endFrame;
+    p.crossfade = loop.crossfadeFrames;
+    p.crossfadeStart = p.loopEnd - p.crossfade;
+    p.loopRestart = p.loopStart + p.crossfade;
+    p.loopRemainder = p.loopEnd - p.loopStart - p.crossfade;
+    p.crossfading = p.looping && p.crossfade > 0.0;
 
-    const bool reduceBits = settings.sampleBitDepth < std::min (sample->storageBitDepth, 16);
-    const float bitSteps = (float) ((1 << (std::clamp (settings.sampleBitDepth, 4, 16) - 1)) - 1);
+    p.reduceBits = settings.sampleBitDepth < std::min (sample->storageBitDepth, 16);
+    p.bitSteps = (float) ((1 << (std::clamp (settings.sampleBitDepth, 4, 16) - 1)) - 1);
+    p.quantizationLevels = settings.envelopeQuantizationLevels;
+    p.quantizationSteps = (float) (p.quantizationLevels - 1);
 
-    const int quantizationLevels = settings.envelopeQuantizationLevels;
-    const float quantizationSteps = (float) (quantizationLevels - 1);
+    p.lfoOn = settings.lfoEnabled;
+    p.lfoModulates = p.lfoOn && (settings.lfoPmdCents > 0.0f || settings.lfoAmd > 0.0f);
+    p.lfoDelay = lfo::delaySamples (settings.lfoDelayMs, hostSampleRate);
+    p.lfoDepthCents = settings.lfoPmdCents;
+    p.lfoDepthAmplitude = settings.lfoAmd;
+    p.lfoQuantization = settings.lfoPitchQuantizationCents;
+    p.lfoWaveform = settings.lfoWaveform;
+    p.lfoIncrement = lfo::phaseIncrement (settings.lfoRateHz, hostSampleRate);
 
-    const bool lfoOn = settings.lfoEnabled;
-    const bool lfoModulates = lfoOn && (settings.lfoPmdCents > 0.0f || settings.lfoAmd > 0.0f);
-    const auto lfoDelay = lfo::delaySamples (settings.lfoDelayMs, hostSampleRate);
-    const double standardPitch = std::clamp (settings.standardPitchRatio, 0.5, 2.0);
-    const bool fixedRate = sample->rateSegments.empty();
-    const double fixedStep = sample->sourceSampleRate / hostSampleRate * pitchRatio * standardPitch;
+    p.standardPitch = std::clamp (settings.standardPitchRatio, 0.5, 2.0);
+    p.fixedRate = sample->rateSegments.empty();
+    p.sourceRate = sample->sourceSampleRate;
+    p.fixedStep = p.sourceRate / hostSampleRate * pitchRatio * p.standardPitch;
 
-    const bool filtering = settings.filterEnabled && settings.filterType != 0;
-    const bool envelopeCutoff = filtering && settings.filterEnvelopeAmountOctaves != 0.0f;
-    const float cutoffDepth = std::clamp (settings.filterEnvelopeAmountOctaves, -10.0f, 10.0f)
-                            * filterVelocityFactor (velocity, settings.filterVelocityMinimumPercent,
-                                                    settings.filterVelocityMode, settings.filterCutoffHz);
+    p.filtering = settings.filterEnabled && settings.filterType != 0;
+    p.envelopeCutoff = p.filtering && settings.filterEnvelopeAmountOctaves != 0.0f;
+    p.cutoffBase = settings.filterCutoffHz;
+    p.cutoffDepth = std::clamp (settings.filterEnvelopeAmountOctaves, -10.0f, 10.0f)
+                  * filterVelocityFactor (velocity, settings.filterVelocityMinimumPercent,
+                                          settings.filterVelocityMode, settings.filterCutoffHz);
 
-    const float voiceVelocityGain = velocityGain;
-    const float voiceRegionGain = regionGain;
-    const float cutoffBase = settings.filterCutoffHz;
-    const float lfoDepthCents = settings.lfoPmdCents;
-    const float lfoDepthAmplitude = settings.lfoAmd;
-    const int lfoQuantization = settings.lfoPitchQuantizationCents;
-    const int lfoWaveform = settings.lfoWaveform;
-    const double lfoIncrement = lfo::phaseIncrement (settings.lfoRateHz, hostSampleRate);
-    const bool fading = cutoffFading;
-    const float fadeNorm = 1.0f - std::exp (-5.0f);
+    p.fading = cutoffFading;
+    return true;
+}
 
-    // The hot state lives in locals for the stretch: the envelope and filter calls could otherwise
+template <typename Tag>
+void Voice::readStretch (Tag, int count, float* first, float* second, double* rates, float* lfoGains) noexcept
+{
+    constexpr auto kind = Tag::value;
+    const auto& p = plan;
+
+    // The running state lives in locals for the piece: the stores to the lanes could otherwise
     // make the compiler reload every field after each of them.
     double pos = position;
     double phase = lfoPhase;
     std::uint64_t lfoCounter = lfoSampleCounter;
     std::uint64_t cursor = rateSegmentCursor;
     bool ended = sampleEnded;
-    int fadeCount = fadeCounter;
-    float fadeLevel = fadeGain;
-    float hold[2] = { holdState[0], holdState[1] };
-    bool primed[2] = { holdPrimed[0], holdPrimed[1] };
-    double holdRate = holdCoefficientRate;
-    float holdCoef = holdCoefficient;
 
-    auto storeState = [&]
+    const float* firstSource = p.firstSource;
+    const float* secondSource = p.secondSource;
+    const bool copyFirst = p.copyFirst;
+    const auto frames = p.frames;
+
+    // One read of both output channels at a position, through the given weights object (the sinc
+    // readers carry their sines from one read to the next).
+    auto readAt = [&] (interp::InterpolationWeights& weights, double at, double step, float& a, float& b) noexcept
     {
-        position = pos;
-        lfoPhase = phase;
-        lfoSampleCounter = lfoCounter;
-        rateSegmentCursor = cursor;
-        sampleEnded = ended;
-        fadeCounter = fadeCount;
-        fadeGain = fadeLevel;
-        holdState = { hold[0], hold[1] };
-        holdPrimed = { primed[0], primed[1] };
-        holdCoefficientRate = holdRate;
-        holdCoefficient = holdCoef;
-    };
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        float amp = ampEnvelope.getNextSample();
-        const float filterLevel = filterEnvelope.getNextSample();
-
-        if (fading)
+        if constexpr (kind == interp::Kind::nearest || kind == interp::Kind::linear)
         {
-            const float t = std::clamp ((float) (fadeCount + 1) / (float) fadeLength, 0.0f, 1.0f);
-            fadeLevel = fadeCurve == 0 ? 1.0f - t : 1.0f - (1.0f - std::exp (-5.0f * t)) / fadeNorm;
-            amp *= fadeLevel;
-        }
+            juce::ignoreUnused (weights, step);
+            const double clamped = interp::clampPosition (at, frames);
+            const auto index = (std::int64_t) clamped;
 
-        if (quantizationLevels >= 2)
-            amp = roundHalfAway (std::clamp (amp, 0.0f, 1.0f) * quantizationSteps) / quantizationSteps;
-
-        // Without depth the LFO's value is 0 and both factors are exactly 1.
-        double pitchFactor = 1.0;
-        float amplitudeFactor = 1.0f;
-        if (lfoModulates && lfoCounter >= lfoDelay)
-        {
-            const float v = lfo::shape (phase, lfoWaveform);
-            const float cents = lfo::pitchCents (lfoDepthCents, v, lfoQuantization);
-            if (cents != 0.0f)
-                pitchFactor = std::exp2 ((double) cents / 1200.0);
-            amplitudeFactor = lfo::amplitudeFactor (lfoDepthAmplitude, v);
-        }
-
-        double rate = sample->sourceSampleRate;
-        double step = fixedStep * pitchFactor; // exact: the factor is 1 without pitch modulation
-        if (! fixedRate)
-        {
-            rate = DecodedSample::sourceRateAt (*sample, pos, cursor);
-            step = rate / hostSampleRate * pitchRatio * standardPitch * pitchFactor;
-        }
-
-        float value[2] = { 0.0f, 0.0f };
-        if (! ended)
-        {
-            if (looping && crossfade > 0.0 && pos >= crossfadeStart && pos < loopEnd)
+            if constexpr (kind == interp::Kind::nearest)
             {
-                const double d = pos - crossfadeStart;
-                const float w = (float) d / (float) crossfade;
-                float partner[2];
-                crossfadeReader.setPosition (kind, firOrder, loopStart + d, step, frames);
-                reader.setPosition (kind, firOrder, pos, step, frames);
-                crossfadeReader.readPair (source[0], source[1], partner[0], partner[1]);
-                reader.readPair (source[0], source[1], value[0], value[1]);
-                value[0] = partner[0] * w + value[0] * (1.0f - w);
-                value[1] = partner[1] * w + value[1] * (1.0f - w);
+                a = firstSource[index];
+                b = copyFirst ? a : (secondSource != nullptr ? secondSource[index] : 0.0f);
             }
             else
             {
-                reader.setPosition (kind, firOrder, pos, step, frames);
-                if (sameSource || outputChannels < 2)
-                    value[0] = value[1] = reader.read (source[0]);
-                else
-                    reader.readPair (source[0], source[1], value[0], value[1]);
+                // As the linear reader: s[i] + (s[i + 1] - s[i]) x fraction.
+                const float fraction = (float) (clamped - (double) index);
+                const auto next = index + 1 < frames ? index + 1 : frames - 1;
+                a = firstSource[index] + (firstSource[next] - firstSource[index]) * fraction;
+                b = copyFirst ? a
+                              : (secondSource != nullptr ? secondSource[index] + (secondSource[next] - secondSource[index]) * fraction
+                                                         : 0.0f);
             }
         }
-
-        if (envelopeCutoff)
-            setFilterCutoff (clampCutoff (cutoffBase * std::exp2 (cutoffDepth * filterLevel), hostSampleRate));
-
-        for (int ch = 0; ch < outputChannels; ++ch)
+        else
         {
-            float x = value[ch];
-
-            if (reduceBits)
-                x = roundHalfAway (std::clamp (x, -1.0f, 1.0f) * bitSteps) / bitSteps;
-
-            if (holdLowPass)
-            {
-                if (! primed[ch])
-                {
-                    hold[ch] = x;
-                    primed[ch] = true;
-                }
-                else
-                {
-                    if (rate != holdRate)
-                    {
-                        double cutoff = 0.45 * std::max (rate, 1.0);
-                        cutoff = cutoff < 20.0 ? 20.0 : std::min (cutoff, 0.45 * hostSampleRate);
-                        holdCoef = (float) (1.0 - std::exp (-twoPi * cutoff / hostSampleRate));
-                        holdRate = rate;
-                    }
-
-                    hold[ch] += (x - hold[ch]) * holdCoef;
-                    x = hold[ch];
-                }
-            }
-
-            x = x * amp * voiceVelocityGain * voiceRegionGain * amplitudeFactor;
-
-            if (filtering)
-                x = filter.processSample (ch, x);
-
-            out[ch][i] += x;
+            weights.setPosition (kind, p.firOrder, at, step, frames);
+            if (copyFirst)
+                a = b = weights.read (firstSource);
+            else
+                weights.readPair (firstSource, secondSource, a, b);
         }
+    };
+
+    for (int i = 0; i < count; ++i)
+    {
+        // Without depth the LFO's value is 0 and both factors are exactly 1.
+        double pitchFactor = 1.0;
+        float amplitudeFactor = 1.0f;
+        if (p.lfoModulates && lfoCounter >= p.lfoDelay)
+        {
+            const float v = lfo::shape (phase, p.lfoWaveform);
+            const float cents = lfo::pitchCents (p.lfoDepthCents, v, p.lfoQuantization);
+            if (cents != 0.0f)
+                pitchFactor = std::exp2 ((double) cents / 1200.0);
+            amplitudeFactor = lfo::amplitudeFactor (p.lfoDepthAmplitude, v);
+        }
+        lfoGains[i] = amplitudeFactor;
+
+        double rate = p.sourceRate;
+        double step = p.fixedStep * pitchFactor; // exact: the factor is 1 without pitch modulation
+        if (! p.fixedRate)
+        {
+            rate = DecodedSample::sourceRateAt (*sample, pos, cursor);
+            step = rate / hostSampleRate * pitchRatio * p.standardPitch * pitchFactor;
+        }
+        rates[i] = rate;
+
+        float a = 0.0f, b = 0.0f;
+        if (! ended && firstSource != nullptr)
+        {
+            if (p.crossfading && pos >= p.crossfadeStart && pos < p.loopEnd)
+            {
+                const double d = pos - p.crossfadeStart;
+                const float w = (float) d / (float) p.crossfade;
+                float partnerA, partnerB;
+                readAt (crossfadeReader, p.loopStart + d, step, partnerA, partnerB);
+                readAt (reader, pos, step, a, b);
+                a = partnerA * w + a * (1.0f - w);
+                b = partnerB * w + b * (1.0f - w);
+            }
+            else
+            {
+                readAt (reader, pos, step, a, b);
+            }
+        }
+        first[i] = a;
+        second[i] = b;
 
         if (! ended)
         {
             pos += step;
 
-            if (looping && pos >= loopEnd)
+            if (p.looping && pos >= p.loopEnd)
             {
-                pos = loopRestart + std::fmod (pos - loopEnd, loopRemainder);
+                pos = p.loopRestart + std::fmod (pos - p.loopEnd, p.loopRemainder);
                 cursor = 0;
             }
 
@@ -453,20 +501,129 @@ void Voice::render (juce::AudioBuffer<float>& output, int startSample, int numSa
                 ended = true;
         }
 
-        if (lfoOn)
+        if (p.lfoOn)
         {
-            if (lfoCounter >= lfoDelay)
-                phase = lfo::advancePhase (phase, lfoIncrement);
+            if (lfoCounter >= p.lfoDelay)
+                phase = lfo::advancePhase (phase, p.lfoIncrement);
             ++lfoCounter;
-        }
-
-        if (ampEnvelope.getState() == VoiceEnvelope::idle || (fading && ++fadeCount >= fadeLength))
-        {
-            clear();
-            return;
         }
     }
 
-    storeState();
+    position = pos;
+    lfoPhase = phase;
+    lfoSampleCounter = lfoCounter;
+    rateSegmentCursor = cursor;
+    sampleEnded = ended;
+}
+
+Voice::ChunkResult Voice::renderChunk (int count, float* lanes, int laneStride, bool filterLater) noexcept
+{
+    const auto& p = plan;
+    alignas (16) float amp[chunkLength];
+    alignas (16) float filterLevels[chunkLength];
+    alignas (16) float lfoGains[chunkLength];
+    alignas (16) float values[2][chunkLength];
+    alignas (16) double rates[chunkLength];
+
+    count = std::clamp (count, 0, chunkLength);
+
+    // The amplitude of each sample: envelope, retrigger fade and volume steps. The piece stops at
+    // the sample that ends the voice, which is still output.
+    if (p.fading)
+        count = std::min (count, std::max (1, fadeLength - fadeCounter));
+
+    count = ampEnvelope.render (amp, count);
+    ChunkResult result;
+    result.count = count;
+    result.ends = ampEnvelope.getState() == VoiceEnvelope::idle || (p.fading && fadeCounter + count >= fadeLength);
+    filterEnvelope.render (filterLevels, count);
+
+    if (p.fading)
+    {
+        const float fadeNorm = 1.0f - std::exp (-5.0f);
+        for (int i = 0; i < count; ++i)
+        {
+            const float t = std::clamp ((float) (fadeCounter + i + 1) / (float) fadeLength, 0.0f, 1.0f);
+            fadeGain = fadeCurve == 0 ? 1.0f - t : 1.0f - (1.0f - std::exp (-5.0f * t)) / fadeNorm;
+            amp[i] *= fadeGain;
+        }
+        fadeCounter += count;
+    }
+
+    if (p.quantizationLevels >= 2)
+        for (int i = 0; i < count; ++i)
+            amp[i] = roundHalfAway (std::clamp (amp[i], 0.0f, 1.0f) * p.quantizationSteps) / p.quantizationSteps;
+
+    switch (p.kind)
+    {
+        case interp::Kind::nearest: readStretch (KindTag<interp::Kind::nearest> {}, count, values[0], values[1], rates, lfoGains); break;
+        case interp::Kind::linear: readStretch (KindTag<interp::Kind::linear> {}, count, values[0], values[1], rates, lfoGains); break;
+        case interp::Kind::windowedSinc: readStretch (KindTag<interp::Kind::windowedSinc> {}, count, values[0], values[1], rates, lfoGains); break;
+        case interp::Kind::blackman16: readStretch (KindTag<interp::Kind::blackman16> {}, count, values[0], values[1], rates, lfoGains); break;
+    }
+
+    for (int ch = 0; ch < p.outputChannels; ++ch)
+    {
+        float* x = values[ch];
+
+        if (p.reduceBits)
+            for (int i = 0; i < count; ++i)
+                x[i] = roundHalfAway (std::clamp (x[i], -1.0f, 1.0f) * p.bitSteps) / p.bitSteps;
+
+        if (p.holdLowPass)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                if (! holdPrimed[(size_t) ch])
+                {
+                    holdState[(size_t) ch] = x[i];
+                    holdPrimed[(size_t) ch] = true;
+                    continue;
+                }
+
+                if (rates[i] != holdCoefficientRate)
+                {
+                    double cutoff = 0.45 * std::max (rates[i], 1.0);
+                    cutoff = cutoff < 20.0 ? 20.0 : std::min (cutoff, 0.45 * hostSampleRate);
+                    holdCoefficient = (float) (1.0 - std::exp (-twoPi * cutoff / hostSampleRate));
+                    holdCoefficientRate = rates[i];
+                }
+
+                holdState[(size_t) ch] += (x[i] - holdState[(size_t) ch]) * holdCoefficient;
+                x[i] = holdState[(size_t) ch];
+            }
+        }
+
+        // In the stated order: amplitude, velocity, region, LFO (a factor of 1 is exact).
+        const float voiceVelocityGain = velocityGain;
+        const float voiceRegionGain = regionGain;
+        for (int i = 0; i < count; ++i)
+            x[i] = x[i] * amp[i] * voiceVelocityGain * voiceRegionGain;
+
+        if (p.lfoModulates)
+            for (int i = 0; i < count; ++i)
+                x[i] *= lfoGains[i];
+    }
+
+    if (p.envelopeCutoff)
+    {
+        // The cutoff follows the filter envelope sample by sample.
+        for (int i = 0; i < count; ++i)
+        {
+            setFilterCutoff (clampCutoff (p.cutoffBase * std::exp2 (p.cutoffDepth * filterLevels[i]), hostSampleRate));
+            for (int ch = 0; ch < p.outputChannels; ++ch)
+                values[ch][i] = filter.processSample (ch, values[ch][i]);
+        }
+    }
+    else if (p.filtering && ! filterLater && p.outputChannels > 0)
+    {
+        filterPiece (filter, values[0], p.outputChannels > 1 ? values[1] : nullptr, count);
+    }
+
+    for (int ch = 0; ch < p.outputChannels; ++ch)
+        for (int i = 0; i < count; ++i)
+            lanes[i * laneStride + ch] = values[ch][i];
+
+    return result;
 }
 } // namespace vdr

@@ -3,9 +3,9 @@
 #include "core/VoiceTelemetry.h"
 #include "engine/voice/Interpolation.h"
 #include "engine/voice/VoiceEnvelope.h"
+#include "engine/voice/VoiceFilter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <cstdint>
@@ -35,7 +35,7 @@ struct Voice
     const SampleRegion* region = nullptr;
     VoiceEnvelope ampEnvelope;
     VoiceEnvelope filterEnvelope;
-    juce::dsp::StateVariableTPTFilter<float> filter;
+    VoiceFilter filter;
     double hostSampleRate = 44100.0;
     double position = 0.0;
     double pitchRatio = 1.0;
@@ -88,6 +88,34 @@ struct Voice
     void render (juce::AudioBuffer<float>& output, int startSample, int numSamples,
                  const VoiceEngineSettings& settings) noexcept;
 
+    // render in parts, for a caller that runs the filters of many voices side by side: one
+    // beginStretch, then renderChunk for consecutive pieces of the stretch. Each piece's values
+    // go to lanes[i * laneStride + ch] for sample i and output channel ch; the caller adds them
+    // to the output and clears the voice after the piece that ends it.
+
+    /** Most samples of one renderChunk. */
+    static constexpr int chunkLength = 64;
+
+    struct ChunkResult
+    {
+        int count = 0;     // samples rendered; below the requested count only when the voice ends
+        bool ends = false; // the voice is to be cleared once these samples are output
+    };
+
+    /** Takes the settings for a stretch (fresh envelope and filter parameters) for a buffer of the
+        given channel count. Returns false when there is nothing to render; a voice without a
+        region is cleared then, as render does. */
+    bool beginStretch (const VoiceEngineSettings& settings, int numOutputChannels) noexcept;
+
+    /** Renders the next count (1..chunkLength) samples of the stretch into the lanes. Unless
+        filterLater, the filter has been applied; with it, the values are ready but for the
+        filter, which the caller runs with this voice's filter coefficients and state (possible
+        only when hasFixedFilter). Lanes past the returned count are left as they are. */
+    ChunkResult renderChunk (int count, float* lanes, int laneStride, bool filterLater) noexcept;
+
+    /** Whether this stretch filters with coefficients that stay fixed over it. */
+    bool hasFixedFilter() const noexcept { return plan.filtering && ! plan.envelopeCutoff; }
+
     /** Sets the filter's type, cutoff (base x velocity factor) and resonance. */
     void updateFilter (const VoiceEngineSettings& settings) noexcept;
 
@@ -102,12 +130,59 @@ struct Voice
     float stealScore() const noexcept;
 
 private:
+    // What stays fixed over a stretch, worked out once by beginStretch.
+    struct StretchPlan
+    {
+        int outputChannels = 0;
+        const float* firstSource = nullptr;  // null when the sample has no frames
+        const float* secondSource = nullptr; // null when the first is read for both channels, or reads silence
+        bool copyFirst = true;               // channel 1 takes channel 0's value
+        std::int64_t frames = 0;
+        interp::Kind kind = interp::Kind::linear;
+        int firOrder = 0;
+        bool holdLowPass = false;
+
+        bool looping = false;
+        bool crossfading = false;
+        double loopStart = 0.0, loopEnd = 0.0, crossfade = 0.0;
+        double crossfadeStart = 0.0, loopRestart = 0.0, loopRemainder = 0.0;
+
+        bool reduceBits = false;
+        float bitSteps = 1.0f;
+        int quantizationLevels = 0;
+        float quantizationSteps = 0.0f;
+
+        bool lfoOn = false;
+        bool lfoModulates = false;
+        std::uint64_t lfoDelay = 0;
+        float lfoDepthCents = 0.0f;
+        float lfoDepthAmplitude = 0.0f;
+        int lfoQuantization = 0;
+        int lfoWaveform = 0;
+        double lfoIncrement = 0.0;
+
+        double standardPitch = 1.0;
+        bool fixedRate = true;
+        double sourceRate = 44100.0;
+        double fixedStep = 1.0;
+
+        bool filtering = false;
+        bool envelopeCutoff = false;
+        float cutoffBase = 0.0f;
+        float cutoffDepth = 0.0f;
+
+        bool fading = false;
+    };
+
     void setEnvelopeParameters (const VoiceEngineSettings& settings) noexcept;
     void setFilterCutoff (float cutoffHz) noexcept;
+    template <typename KindTag>
+    void readStretch (KindTag, int count, float* first, float* second, double* rates, float* lfoGains) noexcept;
 
     // Reading weights of the current position and of the loop's cross-fade partner, shared by
     // both output channels.
     interp::InterpolationWeights reader;
     interp::InterpolationWeights crossfadeReader;
+    StretchPlan plan;
 };
 } // namespace vdr

@@ -147,9 +147,7 @@ void VoiceEngine::renderRange (juce::AudioBuffer<float>& output, int start, int 
 
         if (n >= 1)
         {
-            for (auto& voice : voices)
-                if (voice.active)
-                    voice.render (output, start, (int) n, settings);
+            renderVoices (output, start, (int) n, settings);
 
             for (auto& trigger : pendingTriggers)
                 if (trigger.active)
@@ -161,6 +159,93 @@ void VoiceEngine::renderRange (juce::AudioBuffer<float>& output, int start, int 
 
         // A delayed note starts after every playing voice has rendered up to its sample.
         fireDueTriggers (settings);
+    }
+}
+
+void VoiceEngine::renderVoices (juce::AudioBuffer<float>& output, int start, int count,
+                                const VoiceEngineSettings& settings) noexcept
+{
+    const int outputChannels = std::min (output.getNumChannels(), 2);
+    float* out[2] = { outputChannels > 0 ? output.getWritePointer (0, start) : nullptr,
+                      outputChannels > 1 ? output.getWritePointer (1, start) : nullptr };
+
+    // The sounding voices in index order. Their filters run side by side when every one filters
+    // with fixed coefficients of one type, as they do unless a filter envelope moves the cutoff.
+    std::array<int, maxVoices> running {};
+    int numRunning = 0;
+    bool sideBySide = outputChannels > 0;
+    auto filterType = VoiceFilter::Type::lowpass;
+
+    for (int v = 0; v < maxVoices; ++v)
+    {
+        auto& voice = voices[(size_t) v];
+        if (! voice.active || ! voice.beginStretch (settings, outputChannels))
+            continue;
+
+        if (numRunning == 0)
+            filterType = voice.filter.getType();
+
+        sideBySide = sideBySide && voice.hasFixedFilter() && voice.filter.getType() == filterType;
+        running[(size_t) numRunning++] = v;
+    }
+
+    std::array<Voice::ChunkResult, maxVoices> pieces {};
+
+    for (int done = 0; done < count && numRunning > 0;)
+    {
+        const int length = std::min (count - done, Voice::chunkLength);
+        const int stride = numRunning * outputChannels;
+        float* lanes = laneValues.data();
+        filterLanes.clear();
+
+        for (int k = 0; k < numRunning; ++k)
+        {
+            auto& voice = voices[(size_t) running[(size_t) k]];
+            float* voiceLanes = lanes + k * outputChannels;
+            auto& piece = pieces[(size_t) k];
+            piece = voice.renderChunk (length, voiceLanes, stride, sideBySide);
+
+            // A voice that ends early leaves silence for the filters to run on.
+            for (int i = piece.count; i < length; ++i)
+                for (int ch = 0; ch < outputChannels; ++ch)
+                    voiceLanes[i * stride + ch] = 0.0f;
+
+            if (sideBySide)
+                for (int ch = 0; ch < outputChannels; ++ch)
+                    filterLanes.add (voice.filter, ch);
+        }
+
+        if (sideBySide)
+        {
+            filterLanes.process (filterType, lanes, stride, length);
+
+            for (int k = 0; k < numRunning; ++k)
+                for (int ch = 0; ch < outputChannels; ++ch)
+                    filterLanes.storeState (k * outputChannels + ch, voices[(size_t) running[(size_t) k]].filter, ch);
+        }
+
+        // Added in voice order, as if each voice had rendered the whole stretch in turn.
+        int kept = 0;
+        for (int k = 0; k < numRunning; ++k)
+        {
+            const auto& piece = pieces[(size_t) k];
+            const float* voiceLanes = lanes + k * outputChannels;
+
+            for (int ch = 0; ch < outputChannels; ++ch)
+            {
+                float* destination = out[ch] + done;
+                for (int i = 0; i < piece.count; ++i)
+                    destination[i] += voiceLanes[i * stride + ch];
+            }
+
+            if (piece.ends)
+                voices[(size_t) running[(size_t) k]].clear();
+            else
+                running[(size_t) kept++] = running[(size_t) k];
+        }
+
+        numRunning = kept;
+        done += length;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/voice/PendingTrigger.h"
 #include "engine/voice/Voice.h"
+#include "engine/voice/VoiceFilterLanes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -81,6 +82,7 @@ public:
 private:
     void handleMidiBytes (const juce::uint8* data, int size, const VoiceEngineSettings& settings) noexcept;
     void renderRange (juce::AudioBuffer<float>& output, int start, int count, const VoiceEngineSettings& settings) noexcept;
+    void renderVoices (juce::AudioBuffer<float>& output, int start, int count, const VoiceEngineSettings& settings) noexcept;
     void fireDueTriggers (const VoiceEngineSettings& settings) noexcept;
     void releaseSustainedNotes (int channel) noexcept;
     void startVoice (SampleBank* noteBank, const SampleRegion* region, int channel, int note, float velocity,
@@ -98,5 +100,10 @@ private:
     std::uint64_t sequenceCounter = 0;
     double sampleRate = 44100.0;
     int polyphony = 24;
+
+    // Scratch of renderVoices: one piece of every sounding voice's output channels, sample by
+    // sample, and their filters run side by side.
+    alignas (16) std::array<float, Voice::chunkLength * maxVoices * 2> laneValues {};
+    VoiceFilterLanes filterLanes;
 };
 } // namespace vdr

@@ -139,6 +139,35 @@ float VoiceEnvelope::getNextSample() noexcept
     }
 }
 
+int VoiceEnvelope::render (float* levels, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (state == sustain)
+        {
+            level = parameters.sustain;
+            std::fill (levels + i, levels + numSamples, level);
+            return numSamples;
+        }
+
+        if (state == idle)
+        {
+            std::fill (levels + i, levels + numSamples, 0.0f);
+            return i + 1;
+        }
+
+        levels[i] = getNextSample();
+
+        if (state == idle)
+        {
+            std::fill (levels + i + 1, levels + numSamples, 0.0f);
+            return i + 1;
+        }
+    }
+
+    return numSamples;
+}
+
 EnvelopeTrace VoiceEnvelope::makeTrace() const noexcept
 {
     const auto progress = clampUnit (static_cast<float> (segmentCounter) / static_cast<float> (segmentLength));

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+namespace vdr
+{
+/** The voice's two-channel state-variable filter in topology-preserving-transform form: the
+    framework's StateVariableTPTFilter equations (g = tan(pi cutoff / rate), R2 = 1 / resonance,
+    h = 1 / (1 + R2 g + g g)) and its defaults (low-pass, 1000 Hz, resonance 1/sqrt(2), 44100 Hz),
+    with the state in fixed storage and the sample step inline, so that a voice can run it over a
+    stretch with the state in registers.
+
+    Like the framework's filter, the coefficients are recomputed whenever the cutoff or the
+    resonance is set.
+
+    Threading: owned by one voice; prepare runs while audio is stopped, everything else on the
+    audio thread; never allocates, locks or throws.
+*/
+class VoiceFilter
+{
+public:
+    enum class Type
+    {
+        lowpass,
+        bandpass,
+        highpass
+    };
+
+    /** The state of one channel: the two integrators. */
+    struct State
+    {
+        float s1 = 0.0f;
+        float s2 = 0.0f;
+    };
+
+    /** The per-sample coefficients: g + R2 is kept precomputed as the framework's expression
+        evaluates it. */
+    struct Coefficients
+    {
+        float g;
+        float h;
+        float gPlusR2;
+    };
+
+    static constexpr int numChannels = 2;
+
+    VoiceFilter() noexcept { update(); }
+
+    /** Sets the rate, clears the state and recomputes the coefficients. */
+    void prepare (double newSampleRate) noexcept;
+
+    /** Clears both channels' state. */
+    void reset() noexcept { state = {}; }
+
+    void setType (Type newType) noexcept { type = newType; }
+    void setCutoffFrequency (float newCutoffHz) noexcept;
+    void setResonance (float newResonance) noexcept;
+
+    Type getType() const noexcept { return type; }
+    float getCutoffFrequency() const noexcept { return cutoffFrequency; }
+    float getResonance() const noexcept { return resonance; }
+    double getSampleRate() const noexcept { return sampleRate; }
+
+    Coefficients getCoefficients() const noexcept { return { g, h, g + R2 }; }
+    State& channelState (int channel) noexcept { return state[(std::size_t) channel]; }
+    const State& channelState (int channel) const noexcept { return state[(std::size_t) channel]; }
+
+    /** One sample of one channel (0 or 1). */
+    float processSample (int channel, float input) noexcept
+    {
+        return step (getCoefficients(), type, state[(std::size_t) channel], input);
+    }
+
+    /** One sample through the equations with the given coefficients and state; the output is the
+        one the type selects. */
+    static float step (const Coefficients& c, Type outputType, State& s, float input) noexcept
+    {
+        return step (outputType, c.g, c.h, c.gPlusR2, s.s1, s.s2, input);
+    }
+
+    /** The same on loose values, as a loop over many filters' lanes wants them. */
+    static float step (Type outputType, float g, float h, float gPlusR2, float& s1, float& s2, float input) noexcept
+    {
+        const float yHP = h * (input - s1 * gPlusR2 - s2);
+
+        const float yBP = yHP * g + s1;
+        s1 = yHP * g + yBP;
+
+        const float yLP = yBP * g + s2;
+        s2 = yBP * g + yLP;
+
+        switch (outputType)
+        {
+            case Type::bandpass: return yBP;
+            case Type::highpass: return yHP;
+            case Type::lowpass:
+            default: return yLP;
+        }
+    }
+
+private:
+    void update() noexcept;
+
+    float g = 0.0f, h = 0.0f, R2 = 0.0f;
+    std::array<State, numChannels> state {};
+    double sampleRate = 44100.0;
+    Type type = Type::lowpass;
+    float cutoffFrequency = 1000.0f;
+    float resonance = (float) 0.70710678118654752440;
+};
+} // namespace vdr

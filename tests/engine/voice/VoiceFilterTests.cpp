@@ -1,0 +1,152 @@
+#include "engine/voice/VoiceFilter.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace vdr::test
+{
+namespace
+{
+using FrameworkFilter = juce::dsp::StateVariableTPTFilter<float>;
+using FrameworkType = juce::dsp::StateVariableTPTFilterType;
+
+FrameworkType frameworkType (VoiceFilter::Type type)
+{
+    switch (type)
+    {
+        case VoiceFilter::Type::bandpass: return FrameworkType::bandpass;
+        case VoiceFilter::Type::highpass: return FrameworkType::highpass;
+        case VoiceFilter::Type::lowpass:
+        default: return FrameworkType::lowpass;
+    }
+}
+
+/** A sweep of sines with some noise on top: energy at every frequency the filters care about. */
+std::vector<float> testSignal (int length, double rate, std::uint32_t seed)
+{
+    std::vector<float> x ((size_t) length);
+    double phase = 0.0;
+    for (int i = 0; i < length; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const double frequency = 30.0 * std::pow (0.45 * rate / 30.0, (double) i / length);
+        phase += 2.0 * 3.14159265358979323846 * frequency / rate;
+        x[(size_t) i] = (float) (0.6 * std::sin (phase)) + 0.3f * ((float) ((seed >> 8) & 0xffff) / 32768.0f - 1.0f);
+    }
+    return x;
+}
+
+struct FilterCase
+{
+    const char* name;
+    double sampleRate;
+    VoiceFilter::Type type;
+    float resonance;
+    std::vector<float> cutoffs; // one per stretch; the stretches run back to back
+};
+
+void expectSameAsFramework (const FilterCase& row)
+{
+    constexpr int stretch = 700;
+
+    FrameworkFilter reference;
+    reference.prepare ({ row.sampleRate, (juce::uint32) stretch, 2 });
+    reference.setType (frameworkType (row.type));
+    reference.setResonance (row.resonance);
+
+    VoiceFilter filter;
+    filter.prepare (row.sampleRate);
+    filter.setType (row.type);
+    filter.setResonance (row.resonance);
+
+    const int length = stretch * (int) row.cutoffs.size();
+    const std::vector<float> input[2] = { testSignal (length, row.sampleRate, 1), testSignal (length, row.sampleRate, 2) };
+
+    double worst = 0.0;
+    for (int i = 0; i < length; ++i)
+    {
+        if (i % stretch == 0)
+        {
+            const float cutoff = row.cutoffs[(size_t) (i / stretch)];
+            reference.setCutoffFrequency (cutoff);
+            filter.setCutoffFrequency (cutoff);
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float expected = reference.processSample (ch, input[ch][(size_t) i]);
+            const float actual = filter.processSample (ch, input[ch][(size_t) i]);
+            worst = std::max (worst, std::abs ((double) actual - expected) / std::max (1.0, std::abs ((double) expected)));
+        }
+    }
+
+    EXPECT_LT (worst, 1.0e-6) << row.name;
+    EXPECT_EQ (filter.getCutoffFrequency(), reference.getCutoffFrequency()) << row.name;
+    EXPECT_EQ (filter.getResonance(), reference.getResonance()) << row.name;
+}
+} // namespace
+
+TEST (VoiceFilter, MatchesTheFrameworksStateVariableFilterWithinOneMillionth)
+{
+    using T = VoiceFilter::Type;
+    const FilterCase rows[] = {
+        { "low-pass, Butterworth, 48 kHz", 48000.0, T::lowpass, 0.70710678f, { 1000.0f, 9000.0f, 20.0f, 22800.0f } },
+        { "low-pass, lowest resonance, 44.1 kHz", 44100.0, T::lowpass, 0.2f, { 200.0f, 5000.0f, 20947.5f } },
+        { "low-pass, highest resonance, 96 kHz", 96000.0, T::lowpass, 12.0f, { 440.0f, 12000.0f, 45600.0f, 60.0f } },
+        { "high-pass, 22.05 kHz", 22050.0, T::highpass, 1.5f, { 100.0f, 3000.0f, 10473.75f } },
+        { "band-pass, narrow, 48 kHz", 48000.0, T::bandpass, 8.0f, { 2000.0f, 250.0f, 15000.0f } },
+        { "band-pass, wide, 192 kHz", 192000.0, T::bandpass, 0.5f, { 20.0f, 91200.0f, 7000.0f } },
+    };
+
+    for (const auto& row : rows)
+        expectSameAsFramework (row);
+}
+
+TEST (VoiceFilter, CutoffChangedEverySampleTracksTheFramework)
+{
+    // As under a filter envelope: a new cutoff (and new coefficients) before every sample.
+    FrameworkFilter reference;
+    reference.prepare ({ 48000.0, 64, 2 });
+    reference.setResonance (3.0f);
+    VoiceFilter filter;
+    filter.prepare (48000.0);
+    filter.setResonance (3.0f);
+
+    const auto input = testSignal (4000, 48000.0, 7);
+    double worst = 0.0;
+    for (int i = 0; i < 4000; ++i)
+    {
+        const auto cutoff = (float) (100.0 * std::pow (2.0, 7.0 * std::sin (i * 0.004) * std::sin (i * 0.004)));
+        reference.setCutoffFrequency (cutoff);
+        filter.setCutoffFrequency (cutoff);
+        const float expected = reference.processSample (0, input[(size_t) i]);
+        worst = std::max (worst, (double) std::abs (filter.processSample (0, input[(size_t) i]) - expected));
+    }
+
+    EXPECT_LT (worst, 1.0e-6);
+}
+
+TEST (VoiceFilter, StartsWithTheFrameworksDefaultsAndResetsItsState)
+{
+    const FrameworkFilter reference;
+    VoiceFilter filter;
+    EXPECT_EQ (filter.getCutoffFrequency(), reference.getCutoffFrequency());
+    EXPECT_EQ (filter.getResonance(), reference.getResonance());
+    EXPECT_EQ (filter.getType(), VoiceFilter::Type::lowpass);
+    EXPECT_EQ (filter.getSampleRate(), 44100.0);
+
+    // The channels keep separate state, and reset empties both.
+    filter.processSample (0, 1.0f);
+    EXPECT_NE (filter.processSample (0, 0.0f), 0.0f);
+    EXPECT_EQ (filter.processSample (1, 0.0f), 0.0f);
+
+    filter.reset();
+    EXPECT_EQ (filter.processSample (0, 0.0f), 0.0f);
+    EXPECT_EQ (filter.processSample (1, 0.0f), 0.0f);
+}
+} // namespace vdr::test

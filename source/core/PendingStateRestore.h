@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/ParameterSnapshot.h"
+
+#include <juce_core/juce_core.h>
+
+namespace vdr
+{
+/** The sound a state restore puts back on top of the program it selects, once the program's
+    project and bank are loaded. A plain value; the processor keeps at most one, handed over to the
+    program selection of the same generation. */
+struct PendingStateRestore
+{
+    /** The parameter values as the restore installed them. */
+    ParameterSnapshot parameters;
+    /** The saved near speaker response id; may be empty. */
+    juce::String speakerIrId;
+    /** The saved far speaker response id; "identity" when the state had none. */
+    juce::String farSpeakerIrId { "identity" };
+};
+} // namespace vdr

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "data/presets/SampleMapping.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+namespace vdr
+{
+/** What a saved "VDR_STATE" tree says, read and checked but not yet applied. */
+struct SavedStateFields
+{
+    /** "schemaVersion"; 0 when missing. Never above the current schema. */
+    int version = 0;
+    /** "activePresetId"; "unassigned" when missing. */
+    juce::String presetId { "unassigned" };
+    /** The bank to request: "requestedBankId", else the legacy "activeBankId", else the mapping's
+        bank; never empty and never the diagnostic bank. Equals mapping.encryptedBankId. */
+    juce::String bankId;
+    /** "activePresetJson" as stored; empty when missing. */
+    juce::String presetJson;
+    /** "currentProgram": the library index saved; -1 when missing. */
+    int savedProgramNumber = -1;
+    /** "hostProgram"; 0 when missing. */
+    int savedHostProgram = 0;
+    /** "currentProgramId"; empty when missing. */
+    juce::String programId;
+    /** "requestedProjectId", else "activeProjectId", else empty. */
+    juce::String savedProjectId;
+    /** "selectedSpeakerIrId"; empty when missing. */
+    juce::String nearSpeakerIrId;
+    /** "selectedFarSpeakerIrId"; "identity" when missing. */
+    juce::String farSpeakerIrId { "identity" };
+    /** Whether the saved preset lets the DAC stage run at the host's rate. */
+    bool followsHost = false;
+    /** The sample mapping to request, validated. */
+    SampleMapping mapping;
+    /** A detached copy of the root's only child of the parameter state's type, not yet migrated
+        or validated. */
+    juce::ValueTree parameterTree;
+};
+
+/** Reads a saved state tree: the root must be a "VDR_STATE" tree of a schema version not above
+    the current one; missing properties take their defaults and legacy fallbacks; the preset and
+    sample-mapping JSON texts go through the bounded readers; the bank ids are resolved and must
+    agree with a valid mapping; and the root must have exactly one child of parameterTreeType.
+    `out` is replaced only on success; a failure names the first check that failed.
+    Message thread (any thread in practice: it touches only the tree it is given). Allocation
+    failure propagates as std::bad_alloc; the caller treats it as a refused state. */
+juce::Result readSavedStateFields (const juce::ValueTree& root, const juce::Identifier& parameterTreeType,
+                                   SavedStateFields& out);
+
+} // namespace vdr

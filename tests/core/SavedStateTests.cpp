@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include "core/SavedState.h"
+#include "data/presets/PresetJson.h"
+#include "support/SavedStateFixtures.h"
+
+#include <functional>
+#include <limits>
+#include <vector>
+
+namespace
+{
+class SavedStateTest : public ::testing::Test
+{
+protected:
+    /** A root of the state's type holding only the parameter copy. */
+    juce::ValueTree bareRoot()
+    {
+        juce::ValueTree root ("VDR_STATE");
+        root.appendChild (host.state.copyState(), nullptr);
+        return root;
+    }
+
+    juce::Result read (const juce::ValueTree& root)
+    {
+        return vdr::readSavedStateFields (root, "PARAMETERS", fields);
+    }
+
+    static juce::String mappingJson (const juce::String& bankId)
+    {
+        vdr::SampleMapping mapping;
+        mapping.encryptedBankId = bankId;
+        return juce::JSON::toString (vdr::presets::writeSampleMapping (mapping), false, 15);
+    }
+
+    vdr::test::RealParameterHost host;
+    vdr::SavedStateFields fields;
+};
+} // namespace
+
+TEST_F (SavedStateTest, ReadsBackWhatTheWriterSaved)
+{
+    auto values = vdr::test::makeStateValues();
+    values.currentProgram = 2;
+    values.currentHostProgram = 1;
+    values.currentProgramId = "user.chosen";
+    values.activePresetId = "user.chosen";
+    values.requestedProjectId = "project.requested";
+    values.activeProjectId = "project.active";
+    values.selectedSpeakerIrId = "speaker.near";
+    values.selectedFarSpeakerIrId = "speaker.far";
+
+    ASSERT_TRUE (read (vdr::test::makeStateTree (host.state, values)).wasOk());
+
+    EXPECT_EQ (fields.version, 15);
+    EXPECT_EQ (fields.savedProgramNumber, 2);
+    EXPECT_EQ (fields.savedHostProgram, 1);
+    EXPECT_EQ (fields.programId, "user.chosen");
+    EXPECT_EQ (fields.presetId, "user.chosen");
+    EXPECT_EQ (fields.savedProjectId, "project.requested");
+    EXPECT_EQ (fields.bankId, values.requestedBankId);
+    EXPECT_EQ (fields.presetJson, values.activePresetJson);
+    EXPECT_EQ (fields.nearSpeakerIrId, "speaker.near");
+    EXPECT_EQ (fields.farSpeakerIrId, "speaker.far");
+    EXPECT_FALSE (fields.followsHost);
+    EXPECT_EQ (fields.mapping.encryptedBankId, values.activeSampleMapping.encryptedBankId);
+    EXPECT_EQ (fields.mapping.regions.size(), values.activeSampleMapping.regions.size());
+    EXPECT_TRUE (fields.parameterTree.isEquivalentTo (host.state.copyState()));
+    EXPECT_FALSE (fields.parameterTree.getParent().isValid());
+}
+
+TEST_F (SavedStateTest, MissingPropertiesTakeTheirDefaults)
+{
+    ASSERT_TRUE (read (bareRoot()).wasOk());
+
+    EXPECT_EQ (fields.version, 0);
+    EXPECT_EQ (fields.presetId, "unassigned");
+    EXPECT_EQ (fields.bankId, "unassigned.silent");
+    EXPECT_EQ (fields.mapping.encryptedBankId, "unassigned.silent");
+    EXPECT_TRUE (fields.mapping.regions.empty());
+    EXPECT_EQ (fields.presetJson, "");
+    EXPECT_EQ (fields.savedProgramNumber, -1);
+    EXPECT_EQ (fields.savedHostProgram, 0);
+    EXPECT_EQ (fields.programId, "");
+    EXPECT_EQ (fields.savedProjectId, "");
+    EXPECT_EQ (fields.nearSpeakerIrId, "");
+    EXPECT_EQ (fields.farSpeakerIrId, "identity");
+    EXPECT_FALSE (fields.followsHost);
+}
+
+TEST_F (SavedStateTest, OlderNamesAreReadWhenTheCurrentOnesAreMissing)
+{
+    auto root = bareRoot();
+    root.setProperty ("activeBankId", "bank.legacy", nullptr);
+    root.setProperty ("activeProjectId", "project.active", nullptr);
+
+    ASSERT_TRUE (read (root).wasOk());
+    EXPECT_EQ (fields.bankId, "bank.legacy");
+    EXPECT_EQ (fields.mapping.encryptedBankId, "bank.legacy");
+    EXPECT_EQ (fields.savedProjectId, "project.active");
+
+    root.setProperty ("requestedBankId", "bank.requested", nullptr);
+    root.setProperty ("requestedProjectId", "", nullptr);
+    ASSERT_TRUE (read (root).wasOk());
+    EXPECT_EQ (fields.bankId, "bank.requested");
+    EXPECT_EQ (fields.savedProjectId, "");
+}
+
+TEST_F (SavedStateTest, TheDiagnosticBankIsNeverRequested)
+{
+    struct Row { const char* name; const char* bank; juce::String mapping; };
+    const Row rows[] = {
+        { "bank only", "diagnostic.unencrypted", {} },
+        { "bank and mapping", "diagnostic.unencrypted", mappingJson ("diagnostic.unencrypted") },
+        { "mapping only", "", mappingJson ("diagnostic.unencrypted") },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        auto root = bareRoot();
+        root.setProperty ("requestedBankId", row.bank, nullptr);
+        if (row.mapping.isNotEmpty())
+            root.setProperty ("requestedMappingJson", row.mapping, nullptr);
+
+        ASSERT_TRUE (read (root).wasOk()) << read (root).getErrorMessage();
+        EXPECT_EQ (fields.bankId, "unassigned.silent");
+        EXPECT_EQ (fields.mapping.encryptedBankId, "unassigned.silent");
+    }
+}
+
+TEST_F (SavedStateTest, TheMappingComesFromThePresetWhenTheStateHasNone)
+{
+    auto preset = vdr::presets::makeBuiltInPresets()[1];
+    preset.reducerSampleRateFollowsHost = true;
+
+    auto root = bareRoot();
+    root.setProperty ("activePresetJson", juce::JSON::toString (vdr::presets::writePreset (preset), false, 15), nullptr);
+    root.setProperty ("requestedBankId", preset.sampleMapping.encryptedBankId, nullptr);
+
+    ASSERT_TRUE (read (root).wasOk()) << read (root).getErrorMessage();
+    EXPECT_TRUE (fields.followsHost);
+    EXPECT_EQ (fields.mapping.encryptedBankId, preset.sampleMapping.encryptedBankId);
+    EXPECT_EQ (fields.mapping.regions.size(), preset.sampleMapping.regions.size());
+}
+
+TEST_F (SavedStateTest, RefusesStatesThatCannotBeRestored)
+{
+    const auto deepJson = juce::String::repeatedString ("[", 200000);
+    auto bankMismatch = bareRoot();
+    bankMismatch.setProperty ("requestedBankId", "bank.one", nullptr);
+    bankMismatch.setProperty ("requestedMappingJson", mappingJson ("bank.two"), nullptr);
+
+    constexpr auto mappingUnreadable = "Sample mapping JSON must be an object";
+
+    struct Row { const char* name; juce::ValueTree root; const char* fault; };
+    std::vector<Row> rows;
+    rows.push_back ({ "a mapping of another bank", bankMismatch,
+                      "Saved sample mapping plays bank bank.two but the state requests bank bank.one" });
+
+    auto addRow = [&] (const char* name, std::function<void (juce::ValueTree&)> change, const char* fault) {
+        auto root = bareRoot();
+        change (root);
+        rows.push_back ({ name, root, fault });
+    };
+    addRow ("malformed mapping JSON", [] (auto& r) { r.setProperty ("requestedMappingJson", "{\"encryptedBankId\":", nullptr); },
+            mappingUnreadable);
+    addRow ("deeply nested mapping JSON", [&] (auto& r) { r.setProperty ("requestedMappingJson", "{\"regions\":" + deepJson, nullptr); },
+            mappingUnreadable);
+    addRow ("an empty mapping JSON", [] (auto& r) { r.setProperty ("requestedMappingJson", "", nullptr); }, mappingUnreadable);
+    addRow ("an invalid mapping", [] (auto& r) {
+        r.setProperty ("requestedMappingJson", "{\"encryptedBankId\":\"b\",\"regions\":[{\"keyLow\":90,\"keyHigh\":10}]}", nullptr); },
+        "sampleMapping contains an invalid region");
+    addRow ("schema version 16", [] (auto& r) { r.setProperty ("schemaVersion", 16, nullptr); },
+            "Saved state has the newer schema version 16");
+    addRow ("a schema version beyond int", [] (auto& r) { r.setProperty ("schemaVersion", 1.0e300, nullptr); },
+            "Saved state has the newer schema version 2147483647");
+    addRow ("no parameter tree", [] (auto& r) { r.removeAllChildren (nullptr); }, "Saved state holds no PARAMETERS tree");
+    addRow ("two parameter trees", [] (auto& r) { r.appendChild (r.getChild (0).createCopy(), nullptr); },
+            "Saved state holds more than one PARAMETERS tree");
+
+    juce::ValueTree otherType ("OTHER_STATE");
+    otherType.appendChild (host.state.copyState(), nullptr);
+    rows.push_back ({ "another tree type", otherType, "Saved state is not a VDR_STATE tree" });
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        fields.presetId = "untouched";
+        EXPECT_EQ (read (row.root).getErrorMessage(), row.fault);
+        EXPECT_EQ (fields.presetId, "untouched");
+    }
+}
+
+TEST_F (SavedStateTest, AnUnreadablePresetNeitherFollowsTheHostNorSuppliesTheMapping)
+{
+    auto root = bareRoot();
+    root.setProperty ("activePresetJson", "{\"x\":" + juce::String::repeatedString ("[", 200000), nullptr);
+    root.setProperty ("requestedBankId", "bank.one", nullptr);
+
+    ASSERT_TRUE (read (root).wasOk());
+    EXPECT_FALSE (fields.followsHost);
+    EXPECT_EQ (fields.mapping.encryptedBankId, "bank.one");
+    EXPECT_TRUE (fields.mapping.regions.empty());
+}
+
+TEST_F (SavedStateTest, WholeNumbersOfAnyStoredKindAreReadSafely)
+{
+    struct Row { const char* name; juce::var stored; int version; };
+    const Row rows[] = {
+        { "int", 12, 12 },
+        { "int64", (juce::int64) 11, 11 },
+        { "double", 13.9, 13 },
+        { "text", "14", 14 },
+        { "NaN", std::numeric_limits<double>::quiet_NaN(), 0 },
+        { "far below int", -1.0e300, std::numeric_limits<int>::min() },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        auto root = bareRoot();
+        root.setProperty ("schemaVersion", row.stored, nullptr);
+        ASSERT_TRUE (read (root).wasOk());
+        EXPECT_EQ (fields.version, row.version);
+    }
+}

@@ -387,24 +387,37 @@ bool Voice::beginStretch (const VoiceEngineSettings& settings, int numOutputChan
     return true;
 }
 
-template <typename Tag>
-void Voice::readStretch (Tag, int count, float* first, float* second, double* rates, float* lfoGains) noexcept
+template <typename Tag, bool constantStep>
+void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float* first, float* second, double* rates,
+                         float* lfoGains) noexcept
 {
     constexpr auto kind = Tag::value;
-    const auto& p = plan;
 
-    // The running state lives in locals for the piece: the stores to the lanes could otherwise
-    // make the compiler reload every field after each of them.
+    // Everything the loop reads lives in locals: the stores to the piece's buffers and the calls
+    // it makes could otherwise make the compiler reload fields on every sample.
+    const auto& p = plan;
+    const float* const firstSource = p.firstSource;
+    const float* const secondSource = p.secondSource;
+    const bool copyFirst = p.copyFirst;
+    const auto frames = p.frames;
+    const auto lastFrame = (double) frames;
+    const int firOrder = p.firOrder;
+    const bool looping = p.looping;
+    const bool crossfading = p.crossfading;
+    const double loopStart = p.loopStart, loopEnd = p.loopEnd, crossfade = p.crossfade;
+    const double crossfadeStart = p.crossfadeStart, loopRestart = p.loopRestart, loopRemainder = p.loopRemainder;
+    const bool lfoOn = p.lfoOn;
+    const bool lfoModulates = p.lfoModulates;
+    const auto lfoDelay = p.lfoDelay;
+    const double lfoIncrement = p.lfoIncrement;
+    const bool keepRates = p.holdLowPass;
+    const double fixedStep = p.fixedStep;
+
     double pos = position;
     double phase = lfoPhase;
     std::uint64_t lfoCounter = lfoSampleCounter;
     std::uint64_t cursor = rateSegmentCursor;
     bool ended = sampleEnded;
-
-    const float* firstSource = p.firstSource;
-    const float* secondSource = p.secondSource;
-    const bool copyFirst = p.copyFirst;
-    const auto frames = p.frames;
 
     // One read of both output channels at a position, through the given weights object (the sinc
     // readers carry their sines from one read to the next).
@@ -412,7 +425,7 @@ void Voice::readStretch (Tag, int count, float* first, float* second, double* ra
     {
         if constexpr (kind == interp::Kind::nearest || kind == interp::Kind::linear)
         {
-            juce::ignoreUnused (weights, step);
+            juce::ignoreUnused (weights, step, firOrder);
             const double clamped = interp::clampPosition (at, frames);
             const auto index = (std::int64_t) clamped;
 
@@ -434,7 +447,7 @@ void Voice::readStretch (Tag, int count, float* first, float* second, double* ra
         }
         else
         {
-            weights.setPosition (kind, p.firOrder, at, step, frames);
+            weights.setPosition (kind, firOrder, at, step, frames);
             if (copyFirst)
                 a = b = weights.read (firstSource);
             else
@@ -442,39 +455,77 @@ void Voice::readStretch (Tag, int count, float* first, float* second, double* ra
         }
     };
 
+    // The source rate inside the segment last found, as sourceRateAt gives it (to within rounding)
+    // without its call and divisions, which would otherwise sit on the position's chain from one
+    // sample to the next.
+    double segmentStart = 1.0, segmentEnd = 0.0; // empty: the first read looks the segment up
+    double segmentRate = 0.0, segmentSlope = 0.0, segmentInverseLength = 0.0;
+    const double stepPerHertz = pitchRatio * p.standardPitch / hostSampleRate;
+
+    auto rateAt = [&] (double at) noexcept
+    {
+        if (segmentStart <= at && at < segmentEnd)
+            return segmentRate + segmentSlope * std::clamp ((at - segmentStart) * segmentInverseLength, 0.0, 1.0);
+
+        const double rate = DecodedSample::sourceRateAt (*sample, at, cursor);
+        const auto& segment = sample->rateSegments[(size_t) cursor];
+        if (segment.storedStartFrame <= at && at < segment.storedEndFrame)
+        {
+            segmentStart = segment.storedStartFrame;
+            segmentEnd = segment.storedEndFrame;
+            segmentRate = segment.rateStartHz;
+            segmentSlope = segment.rateEndHz - segment.rateStartHz;
+            segmentInverseLength = 1.0 / (segment.storedEndFrame - segment.storedStartFrame);
+        }
+        return rate;
+    };
+
     for (int i = 0; i < count; ++i)
     {
-        // Without depth the LFO's value is 0 and both factors are exactly 1.
-        double pitchFactor = 1.0;
-        float amplitudeFactor = 1.0f;
-        if (p.lfoModulates && lfoCounter >= p.lfoDelay)
-        {
-            const float v = lfo::shape (phase, p.lfoWaveform);
-            const float cents = lfo::pitchCents (p.lfoDepthCents, v, p.lfoQuantization);
-            if (cents != 0.0f)
-                pitchFactor = std::exp2 ((double) cents / 1200.0);
-            amplitudeFactor = lfo::amplitudeFactor (p.lfoDepthAmplitude, v);
-        }
-        lfoGains[i] = amplitudeFactor;
+        double step = fixedStep;
 
-        double rate = p.sourceRate;
-        double step = p.fixedStep * pitchFactor; // exact: the factor is 1 without pitch modulation
-        if (! p.fixedRate)
+        if constexpr (! constantStep)
         {
-            rate = DecodedSample::sourceRateAt (*sample, pos, cursor);
-            step = rate / hostSampleRate * pitchRatio * p.standardPitch * pitchFactor;
+            // Without depth the LFO's value is 0 and both factors are exactly 1.
+            double pitchFactor = 1.0;
+            float amplitudeFactor = 1.0f;
+            if (lfoModulates && lfoCounter >= lfoDelay)
+            {
+                const float v = lfo::shape (phase, p.lfoWaveform);
+                const float cents = lfo::pitchCents (p.lfoDepthCents, v, p.lfoQuantization);
+                if (cents != 0.0f)
+                    pitchFactor = std::exp2 ((double) cents / 1200.0);
+                amplitudeFactor = lfo::amplitudeFactor (p.lfoDepthAmplitude, v);
+            }
+            lfoGains[i] = amplitudeFactor;
+
+            double rate = p.sourceRate;
+            step = fixedStep * pitchFactor; // exact: the factor is 1 without pitch modulation
+            if (! p.fixedRate)
+            {
+                rate = rateAt (pos);
+                step = rate * stepPerHertz;
+                if (pitchFactor != 1.0)
+                    step *= pitchFactor;
+            }
+
+            if (keepRates)
+                rates[i] = rate;
         }
-        rates[i] = rate;
 
         float a = 0.0f, b = 0.0f;
-        if (! ended && firstSource != nullptr)
+        if (! ended)
         {
-            if (p.crossfading && pos >= p.crossfadeStart && pos < p.loopEnd)
+            if (firstSource == nullptr)
             {
-                const double d = pos - p.crossfadeStart;
-                const float w = (float) d / (float) p.crossfade;
+                // A sample without frames reads silence.
+            }
+            else if (crossfading && pos >= crossfadeStart && pos < loopEnd)
+            {
+                const double d = pos - crossfadeStart;
+                const float w = (float) d / (float) crossfade;
                 float partnerA, partnerB;
-                readAt (crossfadeReader, p.loopStart + d, step, partnerA, partnerB);
+                readAt (crossfadeReader, loopStart + d, step, partnerA, partnerB);
                 readAt (reader, pos, step, a, b);
                 a = partnerA * w + a * (1.0f - w);
                 b = partnerB * w + b * (1.0f - w);
@@ -483,37 +534,51 @@ void Voice::readStretch (Tag, int count, float* first, float* second, double* ra
             {
                 readAt (reader, pos, step, a, b);
             }
+
+            pos += step;
+
+            if (looping && pos >= loopEnd)
+            {
+                pos = loopRestart + std::fmod (pos - loopEnd, loopRemainder);
+                cursor = 0;
+                segmentEnd = 0.0; // looked up again from the first segment, as the cursor says
+            }
+
+            if (pos >= lastFrame)
+                ended = true;
         }
         first[i] = a;
         second[i] = b;
 
-        if (! ended)
+        if (lfoOn)
         {
-            pos += step;
-
-            if (p.looping && pos >= p.loopEnd)
-            {
-                pos = p.loopRestart + std::fmod (pos - p.loopEnd, p.loopRemainder);
-                cursor = 0;
-            }
-
-            if (pos >= (double) frames)
-                ended = true;
-        }
-
-        if (p.lfoOn)
-        {
-            if (lfoCounter >= p.lfoDelay)
-                phase = lfo::advancePhase (phase, p.lfoIncrement);
+            if (lfoCounter >= lfoDelay)
+                phase = lfo::advancePhase (phase, lfoIncrement);
             ++lfoCounter;
         }
     }
+
+    if constexpr (constantStep)
+        if (keepRates)
+            std::fill (rates, rates + count, p.sourceRate);
 
     position = pos;
     lfoPhase = phase;
     lfoSampleCounter = lfoCounter;
     rateSegmentCursor = cursor;
     sampleEnded = ended;
+}
+
+template <bool constantStep>
+void Voice::readPiece (std::bool_constant<constantStep> tag, int count, float* first, float* second, double* rates, float* lfoGains) noexcept
+{
+    switch (plan.kind)
+    {
+        case interp::Kind::nearest: readStretch (KindTag<interp::Kind::nearest> {}, tag, count, first, second, rates, lfoGains); break;
+        case interp::Kind::linear: readStretch (KindTag<interp::Kind::linear> {}, tag, count, first, second, rates, lfoGains); break;
+        case interp::Kind::windowedSinc: readStretch (KindTag<interp::Kind::windowedSinc> {}, tag, count, first, second, rates, lfoGains); break;
+        case interp::Kind::blackman16: readStretch (KindTag<interp::Kind::blackman16> {}, tag, count, first, second, rates, lfoGains); break;
+    }
 }
 
 Voice::ChunkResult Voice::renderChunk (int count, float* lanes, int laneStride, bool filterLater) noexcept
@@ -554,13 +619,11 @@ Voice::ChunkResult Voice::renderChunk (int count, float* lanes, int laneStride, 
         for (int i = 0; i < count; ++i)
             amp[i] = roundHalfAway (std::clamp (amp[i], 0.0f, 1.0f) * p.quantizationSteps) / p.quantizationSteps;
 
-    switch (p.kind)
-    {
-        case interp::Kind::nearest: readStretch (KindTag<interp::Kind::nearest> {}, count, values[0], values[1], rates, lfoGains); break;
-        case interp::Kind::linear: readStretch (KindTag<interp::Kind::linear> {}, count, values[0], values[1], rates, lfoGains); break;
-        case interp::Kind::windowedSinc: readStretch (KindTag<interp::Kind::windowedSinc> {}, count, values[0], values[1], rates, lfoGains); break;
-        case interp::Kind::blackman16: readStretch (KindTag<interp::Kind::blackman16> {}, count, values[0], values[1], rates, lfoGains); break;
-    }
+    // A voice without rate segments or pitch modulation steps by one fixed amount.
+    if (p.fixedRate && ! p.lfoModulates)
+        readPiece (std::true_type {}, count, values[0], values[1], rates, lfoGains);
+    else
+        readPiece (std::false_type {}, count, values[0], values[1], rates, lfoGains);
 
     for (int ch = 0; ch < p.outputChannels; ++ch)
     {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 namespace vdr
 {
@@ -176,8 +177,11 @@ private:
 
     void setEnvelopeParameters (const VoiceEngineSettings& settings) noexcept;
     void setFilterCutoff (float cutoffHz) noexcept;
-    template <typename KindTag>
-    void readStretch (KindTag, int count, float* first, float* second, double* rates, float* lfoGains) noexcept;
+    template <bool constantStep>
+    void readPiece (std::bool_constant<constantStep>, int count, float* first, float* second, double* rates, float* lfoGains) noexcept;
+    template <typename KindTag, bool constantStep>
+    void readStretch (KindTag, std::bool_constant<constantStep>, int count, float* first, float* second, double* rates,
+                      float* lfoGains) noexcept;
 
     // Reading weights of the current position and of the loop's cross-fade partner, shared by
     // both output channels.

@@ -5,12 +5,54 @@
 #include <algorithm>
 #include <cmath>
 
+// The weight sums and the reads run two taps to an SSE2 register where the target has one (every
+// x86-64 does); elsewhere the same sums in the same order run one tap at a time.
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+ #define VDR_INTERPOLATION_SSE2 1
+ #include <emmintrin.h>
+#else
+ #define VDR_INTERPOLATION_SSE2 0
+#endif
+
 namespace vdr::interp
 {
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
 constexpr double tinyArgument = 1.0e-12;
+
+/** Replaces the values of each group of eight by their reciprocals, with one division per pair of
+    groups' lanes: with q = 1 / (a b c d), 1 / a = q b c d and so on, the products taken two
+    values to a register. The values must be aligned to 16 bytes and far from overflow. */
+void reciprocalsOfGroups (double* values, int groups) noexcept
+{
+    for (int g = 0; g < groups; ++g, values += 8)
+    {
+       #if VDR_INTERPOLATION_SSE2
+        const __m128d v0 = _mm_load_pd (values), v1 = _mm_load_pd (values + 2);
+        const __m128d v2 = _mm_load_pd (values + 4), v3 = _mm_load_pd (values + 6);
+        const __m128d p01 = _mm_mul_pd (v0, v1), p23 = _mm_mul_pd (v2, v3);
+        const __m128d q = _mm_div_pd (_mm_set1_pd (1.0), _mm_mul_pd (p01, p23));
+        const __m128d q01 = _mm_mul_pd (q, p23), q23 = _mm_mul_pd (q, p01);
+        _mm_store_pd (values, _mm_mul_pd (q01, v1));
+        _mm_store_pd (values + 2, _mm_mul_pd (q01, v0));
+        _mm_store_pd (values + 4, _mm_mul_pd (q23, v3));
+        _mm_store_pd (values + 6, _mm_mul_pd (q23, v2));
+       #else
+        for (int lane = 0; lane < 2; ++lane)
+        {
+            const double v0 = values[lane], v1 = values[lane + 2], v2 = values[lane + 4], v3 = values[lane + 6];
+            const double p01 = v0 * v1, p23 = v2 * v3;
+            const double q = 1.0 / (p01 * p23);
+            const double q01 = q * p23, q23 = q * p01;
+            values[lane] = q01 * v1;
+            values[lane + 2] = q01 * v0;
+            values[lane + 4] = q23 * v3;
+            values[lane + 6] = q23 * v2;
+        }
+       #endif
+    }
+}
 
 std::int64_t clampIndex (std::int64_t index, std::int64_t frames) noexcept
 {
@@ -284,28 +326,25 @@ void InterpolationWeights::computeSincWeights (double cutoff, int taps, int firs
     const double* kernelCos = kernelAngles.cosines.data() + mBase;
     const double* kernelSin = kernelAngles.sines.data() + mBase;
 
-    // sinc (d c) c = sin (pi c d) / (pi d). Taps go in groups of four, so that one division
-    // gives all four reciprocal distances: with q = 1 / (a b c d), 1 / a = q b c d and so on. The
-    // centre tap, whose distance may be zero, takes a stand-in distance of 1 and its weight is set
-    // afterwards; entries past the last tap are computed and never read.
-    const int padded = (taps + 3) & ~3;
-    auto distanceOf = [&] (int t) { return t == firstDistance ? 1.0 : r + distance[t]; };
+    // sinc (d c) c = sin (pi c d) / (pi d). The loops below run two taps to a vector register.
+    // The centre tap, whose distance may be zero, takes a stand-in distance of 1 and its weight is
+    // set afterwards; entries past the last tap are computed and never read.
+    const int padded = (taps + 1) & ~1;
+    const int groups = (taps + 7) / 8;
+    alignas (16) std::array<double, maxFirTaps + 7> inverse;
+    for (int t = 0; t < groups * 8; ++t)
+        inverse[(size_t) t] = r + distance[t];
+    inverse[(size_t) firstDistance] = 1.0;
+    reciprocalsOfGroups (inverse.data(), groups);
+
+    const double* inv = inverse.data();
     double centreWindow;
 
     if (tapWindow != nullptr)
     {
         constexpr double inversePi = 1.0 / pi;
-        for (int t = 0; t < padded; t += 4)
-        {
-            const double d0 = distanceOf (t), d1 = distanceOf (t + 1), d2 = distanceOf (t + 2), d3 = distanceOf (t + 3);
-            const double d01 = d0 * d1, d23 = d2 * d3;
-            const double q = inversePi / (d01 * d23);
-            const double q01 = q * d23, q23 = q * d01;
-            w[t] = (sinR * kernelCos[t] + cosR * kernelSin[t]) * tapWindow[t] * (q01 * d1);
-            w[t + 1] = (sinR * kernelCos[t + 1] + cosR * kernelSin[t + 1]) * tapWindow[t + 1] * (q01 * d0);
-            w[t + 2] = (sinR * kernelCos[t + 2] + cosR * kernelSin[t + 2]) * tapWindow[t + 2] * (q23 * d3);
-            w[t + 3] = (sinR * kernelCos[t + 3] + cosR * kernelSin[t + 3]) * tapWindow[t + 3] * (q23 * d2);
-        }
+        for (int t = 0; t < padded; ++t)
+            w[t] = (sinR * kernelCos[t] + cosR * kernelSin[t]) * tapWindow[t] * (inversePi * inv[t]);
 
         centreWindow = tapWindow[firstDistance];
     }
@@ -322,23 +361,9 @@ void InterpolationWeights::computeSincWeights (double cutoff, int taps, int firs
         const double* windowSin = windowAngles.sines.data() + mBase;
         const double inverseScale = 1.0 / (pi * windowAngle);
 
-        auto numerator = [&] (int t)
-        {
-            return (sinR * kernelCos[t] + cosR * kernelSin[t]) * (windowSinR * windowCos[t] + windowCosR * windowSin[t]);
-        };
-
-        for (int t = 0; t < padded; t += 4)
-        {
-            const double d0 = distanceOf (t), d1 = distanceOf (t + 1), d2 = distanceOf (t + 2), d3 = distanceOf (t + 3);
-            const double d01 = d0 * d1, d23 = d2 * d3;
-            const double q = 1.0 / (d01 * d23);
-            const double q01 = q * d23, q23 = q * d01;
-            const double i0 = q01 * d1, i1 = q01 * d0, i2 = q23 * d3, i3 = q23 * d2;
-            w[t] = numerator (t) * (i0 * i0 * inverseScale);
-            w[t + 1] = numerator (t + 1) * (i1 * i1 * inverseScale);
-            w[t + 2] = numerator (t + 2) * (i2 * i2 * inverseScale);
-            w[t + 3] = numerator (t + 3) * (i3 * i3 * inverseScale);
-        }
+        for (int t = 0; t < padded; ++t)
+            w[t] = (sinR * kernelCos[t] + cosR * kernelSin[t]) * (windowSinR * windowCos[t] + windowCosR * windowSin[t])
+                 * (inv[t] * inv[t] * inverseScale);
 
         // Only the outermost taps can reach the window's edge.
         for (const int t : { 0, taps - 1 })
@@ -352,8 +377,23 @@ void InterpolationWeights::computeSincWeights (double cutoff, int taps, int firs
     const double centreKernel = std::abs (r * cutoff) < tinyArgument ? cutoff : sinR / (pi * r);
     w[firstDistance] = centreKernel * centreWindow;
 
+    // Four running sums, over the taps of each remainder modulo 4.
     double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
     int t = 0;
+   #if VDR_INTERPOLATION_SSE2
+    {
+        __m128d first = _mm_setzero_pd(), second = _mm_setzero_pd();
+        for (; t + 4 <= taps; t += 4)
+        {
+            first = _mm_add_pd (first, _mm_load_pd (w + t));
+            second = _mm_add_pd (second, _mm_load_pd (w + t + 2));
+        }
+        s0 = _mm_cvtsd_f64 (first);
+        s1 = _mm_cvtsd_f64 (_mm_unpackhi_pd (first, first));
+        s2 = _mm_cvtsd_f64 (second);
+        s3 = _mm_cvtsd_f64 (_mm_unpackhi_pd (second, second));
+    }
+   #else
     for (; t + 4 <= taps; t += 4)
     {
         s0 += w[t];
@@ -361,6 +401,7 @@ void InterpolationWeights::computeSincWeights (double cutoff, int taps, int firs
         s2 += w[t + 2];
         s3 += w[t + 3];
     }
+   #endif
     for (; t < taps; ++t)
         s0 += w[t];
 
@@ -376,9 +417,27 @@ void InterpolationWeights::readSinc (const float* first, const float* second, fl
 
     if (inside)
     {
+        // Sums over the even and the odd taps of each channel.
         const float* a = first + firstTap;
         const float* b = second != nullptr ? second + firstTap : a;
         int t = 0;
+       #if VDR_INTERPOLATION_SSE2
+        {
+            __m128d sumA = _mm_setzero_pd(), sumB = _mm_setzero_pd();
+            for (; t + 2 <= tapCount; t += 2)
+            {
+                const __m128d weight = _mm_load_pd (w + t);
+                const __m128d pairA = _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (a + t))));
+                const __m128d pairB = _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (b + t))));
+                sumA = _mm_add_pd (sumA, _mm_mul_pd (weight, pairA));
+                sumB = _mm_add_pd (sumB, _mm_mul_pd (weight, pairB));
+            }
+            a0 = _mm_cvtsd_f64 (sumA);
+            a1 = _mm_cvtsd_f64 (_mm_unpackhi_pd (sumA, sumA));
+            b0 = _mm_cvtsd_f64 (sumB);
+            b1 = _mm_cvtsd_f64 (_mm_unpackhi_pd (sumB, sumB));
+        }
+       #else
         for (; t + 2 <= tapCount; t += 2)
         {
             a0 += w[t] * (double) a[t];
@@ -386,6 +445,7 @@ void InterpolationWeights::readSinc (const float* first, const float* second, fl
             b0 += w[t] * (double) b[t];
             b1 += w[t + 1] * (double) b[t + 1];
         }
+       #endif
         if (t < tapCount)
         {
             a0 += w[t] * (double) a[t];

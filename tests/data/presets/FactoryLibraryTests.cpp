@@ -200,3 +200,28 @@ TEST (FactoryLibrary, TheBankStoresLowRateSamplesWithLoopsLayersAndADynamicRate)
             }
     EXPECT_GE (layeredPresets, 3);
 }
+
+TEST (FactoryLibrary, EverySustainLoopRepeatsWithoutASeamFromAnUpwardZeroCrossing)
+{
+    const auto& bank = *factoryProject().combo.bank;
+    for (const auto& sample : bank.samples)
+    {
+        SCOPED_TRACE (sample.id);
+        const auto& pcm = sample.channels[0];
+        const auto& loop = sample.loop;
+        ASSERT_TRUE (loop.enabled);
+        ASSERT_GT (loop.startFrame, 0);
+        EXPECT_LE (pcm[(std::size_t) loop.startFrame - 1], 0.0f);
+        EXPECT_GE (pcm[(std::size_t) loop.startFrame], 0.0f);
+
+        // Over the crossfade the frames before the loop end blend into those after its start:
+        // they must already be the same wave, so the blend is inaudible.
+        const auto step = 1.0f / static_cast<float> (1 << (sample.storageBitDepth - 1));
+        float largest = 0.0f;
+        for (int d = 0; d < loop.crossfadeFrames; ++d)
+            largest = std::max (largest, std::abs (pcm[(std::size_t) (loop.endFrame - loop.crossfadeFrames + d)]
+                                                   - pcm[(std::size_t) (loop.startFrame + d)]));
+        EXPECT_LE (largest, step);
+        EXPECT_GE (loop.crossfadeFrames, 16);
+    }
+}

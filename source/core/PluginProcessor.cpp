@@ -9,6 +9,7 @@
 #include "core/StandardPitch.h"
 #include "core/TelemetryPacing.h"
 #include "core/VoiceEngineSettings.h"
+#include "data/wmc/WmcEwmcSampleDecoder.h"
 
 #include <cmath>
 #include <new>
@@ -20,28 +21,41 @@ const juce::Identifier parametersType { "PARAMETERS" };
 } // namespace
 
 VelnoraDravoKeysAudioProcessor::VelnoraDravoKeysAudioProcessor()
+    : VelnoraDravoKeysAudioProcessor (vdr::getBuiltinProjectResources())
+{
+}
+
+VelnoraDravoKeysAudioProcessor::VelnoraDravoKeysAudioProcessor (const std::vector<vdr::BuiltinProjectResource>& builtinProjects)
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, parametersType, vdr::createParameterLayout()),
-      speakerStage (std::make_unique<vdr::SpeakerImpulseResponseProcessor>())
+      sampleDecoder (std::make_shared<vdr::WmcEwmcSampleDecoder>()),
+      sampleBankLoader (sampleDecoder, sampleBankRegistry),
+      speakerStage (std::make_unique<vdr::SpeakerImpulseResponseProcessor>()),
+      presetLibrary (vdr::PresetLibrary::defaultMaxResidentSourceBytes, builtinProjects)
 {
-    hostPrograms = { 0 };
-    hostProgramCount = static_cast<int> (hostPrograms.size());
+    buildHostProgramList();
 
     // The audio thread must always find a bank, even before any program has been loaded.
     const auto silentBankPublished = sampleBankRegistry.publishOwned (vdr::SampleBank::makeSilent());
     jassert (silentBankPublished.wasOk());
     juce::ignoreUnused (silentBankPublished);
 
+    recordInitialProgram();
+
     juce::MemoryBlock scratch;
     getStateInformation (scratch);
 
     startTimer (5);
+
+    // A fresh instance plays the first program that has a sound of its own.
+    postFirstProjectProgram();
 }
 
 VelnoraDravoKeysAudioProcessor::~VelnoraDravoKeysAudioProcessor()
 {
     stopTimer();
     cancelPendingUpdate();
+    sampleBankLoader.cancelPending();
 }
 
 const juce::String VelnoraDravoKeysAudioProcessor::getName() const { return pluginName; }
@@ -210,26 +224,6 @@ juce::AudioProcessorEditor* VelnoraDravoKeysAudioProcessor::createEditor()
 
 bool VelnoraDravoKeysAudioProcessor::hasEditor() const { return true; }
 
-int VelnoraDravoKeysAudioProcessor::getNumPrograms() { return hostProgramCount; }
-
-int VelnoraDravoKeysAudioProcessor::getCurrentProgram()
-{
-    if (hostProgramCount < 1 || currentHostProgram < 0)
-        return 0;
-    return juce::jmin (hostProgramCount - 1, currentHostProgram);
-}
-
-void VelnoraDravoKeysAudioProcessor::setCurrentProgram (int) {}
-
-const juce::String VelnoraDravoKeysAudioProcessor::getProgramName (int index)
-{
-    if (index >= 0 && index < hostProgramCount)
-        return juce::String::fromUTF8 ("初始 / 静音");
-    return "Unavailable";
-}
-
-void VelnoraDravoKeysAudioProcessor::changeProgramName (int, const juce::String&) {}
-
 void VelnoraDravoKeysAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     const juce::ScopedLock sl (stateLock);
@@ -260,8 +254,6 @@ bool VelnoraDravoKeysAudioProcessor::isBusesLayoutSupported (const BusesLayout& 
            && layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
 }
 
-void VelnoraDravoKeysAudioProcessor::handleAsyncUpdate() {}
-
 vdr::ParameterTransactionGuard VelnoraDravoKeysAudioProcessor::beginParameterTransaction() noexcept
 {
     return vdr::ParameterTransactionGuard (parameterSequence, transactionActive);
@@ -270,8 +262,11 @@ vdr::ParameterTransactionGuard VelnoraDravoKeysAudioProcessor::beginParameterTra
 void VelnoraDravoKeysAudioProcessor::timerCallback()
 {
     runStandardPitchSync();
-    // The host programs' pending-request check belongs here, after the sync: it must run even
-    // while a transaction makes the sync stand aside.
+
+    // After the sync, and even while a transaction makes the sync stand aside: the update
+    // re-posts itself until the transaction ends, so a request is never stranded.
+    if (programRequests.isPending())
+        triggerAsyncUpdate();
 }
 
 void VelnoraDravoKeysAudioProcessor::runStandardPitchSync()

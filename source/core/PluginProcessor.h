@@ -2,10 +2,18 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "core/ActiveSpeakerResponses.h"
+#include "core/BankRequest.h"
 #include "core/KeyStateTracker.h"
 #include "core/ParameterSnapshot.h"
+#include "core/PendingStateRestore.h"
+#include "core/ProcessorStatus.h"
+#include "core/ProgramRequestWord.h"
 #include "core/UiNoteQueue.h"
 #include "core/VoiceTelemetry.h"
+#include "data/presets/PresetLibrary.h"
+#include "data/presets/ProgramActivation.h"
+#include "data/wmc/AsyncSampleBankLoader.h"
 #include "engine/bank/SampleBankRegistry.h"
 #include "engine/effects/DacDegradationProcessor.h"
 #include "engine/effects/ReverbProcessor.h"
@@ -16,6 +24,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 /** The object the host loads.
@@ -24,6 +33,13 @@
     on the host's audio thread and takes no lock of its own (the framework holds the callback lock
     around it). stateLock is taken first by every message-thread path that reads or changes program
     state; idsLock only inside it (or alone by the bank-request path), held for copies and commits.
+    Inside stateLock the ids lock, the audio callback lock (only for the commit of a project
+    switch) and the parameter state's own lock are taken one at a time, never together.
+
+    Programs: the host sees the library's programs that belong to a project. A program change from
+    any source becomes one request word (setCurrentProgram never switches inside the caller's call);
+    the 5 ms timer triggers the asynchronous update while a request is pending, and the update
+    serves only the newest request on the message thread.
 */
 class VelnoraDravoKeysAudioProcessor : public juce::AudioProcessor,
                                        private juce::AsyncUpdater,
@@ -31,6 +47,10 @@ class VelnoraDravoKeysAudioProcessor : public juce::AudioProcessor,
 {
 public:
     VelnoraDravoKeysAudioProcessor();
+
+    /** The instrument with these embedded projects in place of its own (tests and tools). The
+        images must outlive the processor. */
+    explicit VelnoraDravoKeysAudioProcessor (const std::vector<vdr::BuiltinProjectResource>& builtinProjects);
     ~VelnoraDravoKeysAudioProcessor() override;
 
     const juce::String getName() const override;
@@ -75,6 +95,47 @@ public:
     double getCurrentSampleRate() const noexcept { return currentSampleRate; }
     bool isPrepared() const noexcept { return prepared; }
 
+    /** The program list; its own lock makes every call safe from any thread. */
+    vdr::PresetLibrary& getPresetLibrary() noexcept { return presetLibrary; }
+
+    /** Library index of each host program, in library order; fixed after construction. */
+    const std::vector<int>& getHostPrograms() const noexcept { return hostPrograms; }
+
+    /** Library index of the active program. */
+    int getCurrentLibraryProgram() const noexcept { return currentProgram.load(); }
+
+    /** Makes every pending program request stale and returns the new generation. Any thread. */
+    std::uint32_t supersedeProgramRequests() noexcept { return programRequests.supersede(); }
+
+    /** Selects a library program now, inside the caller's call: the entry into the selection
+        transaction for the asynchronous update and for callers that hold no request of their
+        own (generation 0 makes every earlier request stale first). Message thread; takes the
+        state lock. */
+    juce::Result selectProgramNow (int libraryIndex, bool notifyHost, const vdr::PendingStateRestore* restore,
+                                   std::uint32_t generation);
+
+    /** Makes the prepared program the active one: keeps the active project and bank (same
+        project), applies a program without a project and requests its bank by id, or installs a
+        decoded project's bank and speaker responses together with the program. Nothing changes
+        on failure. Message thread; takes the state lock; consumes the activation. */
+    juce::Result runProgramSelection (vdr::ProgramActivation activation, int libraryIndex, bool notifyHost,
+                                      const vdr::PendingStateRestore* restore, std::uint32_t generation);
+
+    /** Ids of the speaker stage's slots in slot order ("identity" first). Message thread. */
+    vdr::SpeakerResponseIds getActiveImpulseResponseIds() const;
+
+    /** The last status recorded about bank and program requests, if any. Any thread. */
+    std::optional<vdr::ProcessorStatus> getLastStatus() const;
+
+    /** Id of the active program's preset, of its project and its bank as requested. Any thread. */
+    juce::String getActivePresetId() const;
+    juce::String getActiveProjectId() const;
+    juce::String getRequestedBankId() const;
+
+    /** Runs the asynchronous update in the caller's call, as the message loop would. For tests
+        that need to look at the state between two updates; message thread. */
+    void runAsyncUpdateNowForTesting() { handleAsyncUpdate(); }
+
     /** Starts a parameter transaction on the message thread; check isEngaged() before writing
         parameters. The returned guard ends the transaction when it goes out of scope. */
     vdr::ParameterTransactionGuard beginParameterTransaction() noexcept;
@@ -89,12 +150,50 @@ private:
     void timerCallback() override;
 
     void setParameterIfDifferent (juce::StringRef parameterId, float target, float tolerance);
+
+    // Host programs and requests.
+    void buildHostProgramList();
+    void recordInitialProgram();
+    void postFirstProjectProgram();
+    void setCurrentProgramIndex (int libraryIndex);
+    bool serveProgramRequest();
+
+    // Selection roads.
+    struct StagedProgramIds;
+    juce::Result checkSupersession (std::uint32_t generation);
+    bool isSupersededByNewerRequest (std::uint32_t generation) const noexcept;
+    juce::Result selectWithinActiveProject (vdr::ProgramActivation& activation, int libraryIndex, bool notifyHost,
+                                            const vdr::PendingStateRestore* restore, std::uint32_t generation);
+    juce::Result selectWithoutProject (vdr::ProgramActivation& activation, int libraryIndex, bool notifyHost,
+                                       const vdr::PendingStateRestore* restore, std::uint32_t generation);
+    juce::Result switchProject (vdr::ProgramActivation& activation, int libraryIndex, bool notifyHost,
+                                const vdr::PendingStateRestore* restore, std::uint32_t generation);
+    juce::Result applyProgramRecord (const vdr::ProgramRecord& record, bool notifyHost, std::uint32_t generation);
+    void applyHostRateToReducer (vdr::ProgramRecord& record) const;
+    void revertParameters (const vdr::ProgramRecord& record, const vdr::ParameterSnapshot& previous);
+    StagedProgramIds stageProgramIds (const vdr::ProgramRecord& record, const juce::String& projectId,
+                                      std::uint64_t sourceRevision) const;
+
+    // Speaker responses.
+    juce::Result resolvePresetImpulseResponses (vdr::ProgramRecord& record) const;
+    juce::Result buildImpulseResponseProcessor (vdr::ImpulseResponseList responses,
+                                                std::unique_ptr<vdr::SpeakerImpulseResponseProcessor>& stage,
+                                                vdr::SpeakerResponseIds& ids) const;
+    double raiseImpulseResponseTail (double seconds) noexcept;
+    void setImpulseResponseTail (double seconds, double bound) noexcept;
+
+    // Bank requests and status.
+    void serveBankRequest();
+    void activateSilentBank();
+    void setStatus (vdr::SampleBankLoadStatus status, const juce::String& message);
     void prepareSpeakerStage (double sampleRate);
     void runEffectStages (juce::AudioBuffer<float>& buffer, const vdr::ParameterSnapshot& snapshot, float reducerRateHz) noexcept;
 
     vdr::KeyStateTracker keyStateTracker;
     vdr::VoiceTelemetry voiceTelemetry;
     vdr::SampleBankRegistry sampleBankRegistry;
+    std::shared_ptr<vdr::IEncryptedSampleDecoder> sampleDecoder;
+    vdr::AsyncSampleBankLoader sampleBankLoader;
     vdr::VoiceEngine voiceEngine;
     int telemetryCountdown = 0;
     vdr::UiNoteQueue uiNoteQueue;
@@ -112,6 +211,20 @@ private:
     juce::CriticalSection stateLock;
     juce::CriticalSection idsLock;
 
+    // Guarded by idsLock.
+    juce::String activePresetId { "unassigned" };
+    juce::String activeProjectId;
+    juce::String requestedProjectId;
+    juce::String requestedSpeakerIrId;
+    juce::String requestedFarSpeakerIrId;
+    std::uint64_t activeProjectSourceRevision = 0;
+    juce::String requestedBankId { vdr::silentBankId };
+    vdr::SampleMapping activeSampleMapping;
+    juce::String activePresetJson;
+    vdr::BankRequestResolver bankRequestResolver;
+    std::optional<vdr::ProcessorStatus> lastStatus;
+    std::uint64_t bankRequestSerial = 0;
+
     bool prepared = false;
     std::atomic<std::uint64_t> parameterSequence { 0 };
     std::atomic<bool> transactionActive { false };
@@ -119,10 +232,16 @@ private:
     vdr::ParameterSnapshot lastGoodSnapshot;
     const vdr::ParameterValueSources parameterSources { parameters };
 
+    vdr::PresetLibrary presetLibrary { vdr::PresetLibrary::defaultMaxResidentSourceBytes };
     int hostProgramCount = 1;
     std::vector<int> hostPrograms;
-    int currentHostProgram = 0;
-    int currentProgram = 0;
+    // The host may ask for the current program from its audio thread.
+    std::atomic<int> currentHostProgram { 0 };
+    std::atomic<int> currentProgram { 0 };
+    vdr::ProgramRequestWord programRequests;
+    std::optional<vdr::PendingStateRestore> pendingRestore;
+    std::uint32_t pendingRestoreGeneration = 0;
+    vdr::SpeakerResponseIds activeImpulseResponseIds { vdr::identityImpulseResponseId };
 
     // Read by the host's tail query on another thread.
     std::atomic<double> reverbTailSeconds { 0.0 };

@@ -1,0 +1,309 @@
+// Host programs and program requests of the processor.
+#include "core/PluginProcessor.h"
+
+#include "core/PresetJsonText.h"
+
+#include <new>
+
+namespace
+{
+juce::AudioProcessorListener::ChangeDetails programChanged()
+{
+    return juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true);
+}
+} // namespace
+
+void VelnoraDravoKeysAudioProcessor::buildHostProgramList()
+{
+    hostPrograms.clear();
+    const auto count = presetLibrary.getNumPrograms();
+    for (int i = 0; i < count; ++i)
+        if (presetLibrary.getProgramInfo (i).projectId.isNotEmpty())
+            hostPrograms.push_back (i);
+
+    // A host needs at least one program: without any project it sees the silent init program.
+    if (hostPrograms.empty())
+        hostPrograms.push_back (0);
+
+    hostProgramCount = static_cast<int> (hostPrograms.size());
+}
+
+void VelnoraDravoKeysAudioProcessor::recordInitialProgram()
+{
+    // The silent init program becomes the active one without touching the parameters, which
+    // already hold its values (the defaults).
+    vdr::ProgramActivation activation;
+    if (presetLibrary.createActivation (0, activation).failed())
+        return;
+
+    const auto& record = activation.program;
+    {
+        const juce::ScopedLock il (idsLock);
+        activePresetId = record.id;
+        requestedBankId = record.sampleMapping.encryptedBankId;
+        activeSampleMapping = record.sampleMapping;
+        activePresetJson = vdr::presetJsonText (record);
+    }
+    lastGoodSnapshot = record.audio;
+    reducerFollowsHost.store (record.reducerSampleRateFollowsHost);
+    setCurrentProgramIndex (0);
+}
+
+void VelnoraDravoKeysAudioProcessor::postFirstProjectProgram()
+{
+    for (int hostIndex = 0; hostIndex < hostProgramCount; ++hostIndex)
+    {
+        if (presetLibrary.getProgramInfo (hostPrograms[(size_t) hostIndex]).projectId.isNotEmpty())
+        {
+            setCurrentProgram (hostIndex);
+            return;
+        }
+    }
+}
+
+int VelnoraDravoKeysAudioProcessor::getNumPrograms() { return hostProgramCount; }
+
+int VelnoraDravoKeysAudioProcessor::getCurrentProgram()
+{
+    const auto hostProgram = currentHostProgram.load();
+    if (hostProgramCount < 1 || hostProgram < 0)
+        return 0;
+    return juce::jmin (hostProgramCount - 1, hostProgram);
+}
+
+void VelnoraDravoKeysAudioProcessor::setCurrentProgram (int index)
+{
+    // Any thread, the host's audio thread included: one counter increment and one
+    // compare-exchange loop; the timer triggers the update that serves it.
+    if (index < 0 || index >= hostProgramCount)
+        return;
+
+    programRequests.post (hostPrograms[(size_t) index]);
+}
+
+const juce::String VelnoraDravoKeysAudioProcessor::getProgramName (int index)
+{
+    if (index >= 0 && index < hostProgramCount)
+    {
+        const auto name = presetLibrary.getProgramInfo (hostPrograms[(size_t) index]).displayName;
+        if (name.isNotEmpty())
+            return name;
+    }
+    return "Unavailable";
+}
+
+void VelnoraDravoKeysAudioProcessor::setCurrentProgramIndex (int libraryIndex)
+{
+    currentProgram.store (libraryIndex);
+
+    for (std::size_t position = 0; position < hostPrograms.size(); ++position)
+    {
+        if (hostPrograms[position] == libraryIndex)
+        {
+            currentHostProgram.store (static_cast<int> (position));
+            return;
+        }
+    }
+}
+
+void VelnoraDravoKeysAudioProcessor::handleAsyncUpdate()
+{
+    try
+    {
+        // Never select inside another transaction; come back once it has ended. The request
+        // word stays as it is.
+        if (transactionActive.load())
+        {
+            triggerAsyncUpdate();
+            return;
+        }
+
+        if (serveProgramRequest())
+            return;
+
+        serveBankRequest();
+    }
+    catch (...)
+    {
+        // Every path below maps its own failures; nothing may leave the message loop's callback.
+    }
+}
+
+bool VelnoraDravoKeysAudioProcessor::serveProgramRequest()
+{
+    const auto request = programRequests.take();
+    if (! request.has_value())
+        return false;
+
+    const auto generation = request->generation;
+    const juce::ScopedLock sl (stateLock);
+
+    if (! programRequests.isCurrent (generation))
+    {
+        if (pendingRestoreGeneration == generation)
+        {
+            pendingRestore.reset();
+            pendingRestoreGeneration = 0;
+        }
+        if (programRequests.isPending())
+            triggerAsyncUpdate();
+        return false;
+    }
+
+    std::optional<vdr::PendingStateRestore> restore;
+    if (pendingRestoreGeneration == generation)
+    {
+        if (pendingRestore.has_value())
+        {
+            restore = std::move (pendingRestore);
+            pendingRestore.reset();
+        }
+        pendingRestoreGeneration = 0;
+    }
+
+    const bool notifyHost = ! restore.has_value();
+    const auto result = selectProgramNow (request->libraryIndex, notifyHost, restore.has_value() ? &*restore : nullptr, generation);
+
+    if (result.failed() && programRequests.isCurrent (generation))
+    {
+        setStatus (vdr::SampleBankLoadStatus::notResolved, "Program selection failed: " + result.getErrorMessage());
+        // The host already shows the program it asked for; make it read the current one again.
+        if (notifyHost)
+            updateHostDisplay (programChanged());
+    }
+
+    if (programRequests.isPending())
+        triggerAsyncUpdate();
+
+    return true;
+}
+
+juce::Result VelnoraDravoKeysAudioProcessor::selectProgramNow (int libraryIndex, bool notifyHost,
+                                                                const vdr::PendingStateRestore* restore,
+                                                                std::uint32_t generation)
+{
+    if (transactionActive.load())
+        return juce::Result::fail (vdr::parameterTransactionInProgressMessage);
+
+    try
+    {
+        const juce::ScopedLock sl (stateLock);
+
+        juce::String projectId;
+        std::uint64_t sourceRevision = 0;
+        vdr::SampleMapping mapping;
+        {
+            const juce::ScopedLock il (idsLock);
+            projectId = activeProjectId;
+            sourceRevision = activeProjectSourceRevision;
+            try
+            {
+                mapping = activeSampleMapping;
+            }
+            catch (...)
+            {
+                return juce::Result::fail ("Out of memory while staging the active sample mapping");
+            }
+        }
+
+        vdr::ProgramActivation activation;
+        if (auto created = presetLibrary.createActivation (libraryIndex, projectId, sourceRevision, &mapping, activation);
+            created.failed())
+            return created;
+
+        auto result = runProgramSelection (std::move (activation), libraryIndex, notifyHost, restore, generation);
+        if (result.wasOk() && notifyHost)
+            updateHostDisplay (programChanged());
+        return result;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return juce::Result::fail ("Out of memory while selecting the program");
+    }
+    catch (...)
+    {
+        return juce::Result::fail ("Unexpected failure while selecting the program");
+    }
+}
+
+void VelnoraDravoKeysAudioProcessor::changeProgramName (int index, const juce::String& newName)
+{
+    if (index < 0 || index >= hostProgramCount || transactionActive.load())
+        return;
+
+    try
+    {
+        const auto libraryIndex = hostPrograms[(size_t) index];
+        const juce::ScopedLock sl (stateLock);
+        supersedeProgramRequests();
+
+        const auto info = presetLibrary.getProgramInfo (libraryIndex);
+        if (info.programId.isEmpty())
+            return;
+
+        if (auto renamed = presetLibrary.renameProgram (info.programId, newName); renamed.failed())
+        {
+            setStatus (vdr::SampleBankLoadStatus::notResolved, "Program rename failed: " + renamed.getErrorMessage());
+            return;
+        }
+
+        // The rename gave the project a new source revision; adopting it keeps the next selection
+        // of the same project free of decoding.
+        const auto fresh = presetLibrary.getProgramInfo (libraryIndex);
+        juce::String projectId;
+        std::uint64_t sourceRevision = 0;
+        {
+            const juce::ScopedLock il (idsLock);
+            if (activeProjectId.isNotEmpty() && activeProjectId == fresh.projectId)
+                activeProjectSourceRevision = fresh.sourceRevision;
+            projectId = activeProjectId;
+            sourceRevision = activeProjectSourceRevision;
+        }
+
+        if (libraryIndex == currentProgram.load())
+        {
+            vdr::ProgramActivation activation;
+            if (presetLibrary.createActivation (libraryIndex, projectId, sourceRevision, activation).wasOk())
+            {
+                auto json = vdr::presetJsonText (activation.program);
+                const juce::ScopedLock il (idsLock);
+                activePresetJson = std::move (json);
+            }
+        }
+    }
+    catch (...)
+    {
+        // A rename that cannot finish leaves the library's own result in place; the host is not
+        // told about renames.
+    }
+}
+
+vdr::SpeakerResponseIds VelnoraDravoKeysAudioProcessor::getActiveImpulseResponseIds() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return activeImpulseResponseIds;
+}
+
+std::optional<vdr::ProcessorStatus> VelnoraDravoKeysAudioProcessor::getLastStatus() const
+{
+    const juce::ScopedLock il (idsLock);
+    return lastStatus;
+}
+
+juce::String VelnoraDravoKeysAudioProcessor::getActivePresetId() const
+{
+    const juce::ScopedLock il (idsLock);
+    return activePresetId;
+}
+
+juce::String VelnoraDravoKeysAudioProcessor::getActiveProjectId() const
+{
+    const juce::ScopedLock il (idsLock);
+    return activeProjectId;
+}
+
+juce::String VelnoraDravoKeysAudioProcessor::getRequestedBankId() const
+{
+    const juce::ScopedLock il (idsLock);
+    return requestedBankId;
+}

@@ -263,9 +263,9 @@ void VelnoraDravoKeysAudioProcessor::timerCallback()
 {
     runStandardPitchSync();
 
-    // After the sync, and even while a transaction makes the sync stand aside: the update
-    // re-posts itself until the transaction ends, so a request is never stranded.
-    if (programRequests.isPending())
+    // After the sync, and even while a transaction makes the sync stand aside, so that a request
+    // (or an update put off by a transaction) is never stranded.
+    if (updateDeferred.exchange (false) || programRequests.isPending())
         triggerAsyncUpdate();
 }
 

@@ -136,6 +136,10 @@ public:
         that need to look at the state between two updates; message thread. */
     void runAsyncUpdateNowForTesting() { handleAsyncUpdate(); }
 
+    /** The set the audio thread falls back on while a transaction runs. Message thread, while no
+        block runs. */
+    vdr::ParameterSnapshot getLastGoodSnapshotForTesting() const { return lastGoodSnapshot; }
+
     /** Starts a parameter transaction on the message thread; check isEngaged() before writing
         parameters. The returned guard ends the transaction when it goes out of scope. */
     vdr::ParameterTransactionGuard beginParameterTransaction() noexcept;
@@ -239,6 +243,8 @@ private:
     std::atomic<int> currentHostProgram { 0 };
     std::atomic<int> currentProgram { 0 };
     vdr::ProgramRequestWord programRequests;
+    // An update that found a transaction running and waits for the next timer tick.
+    std::atomic<bool> updateDeferred { false };
     std::optional<vdr::PendingStateRestore> pendingRestore;
     std::uint32_t pendingRestoreGeneration = 0;
     vdr::SpeakerResponseIds activeImpulseResponseIds { vdr::identityImpulseResponseId };

@@ -111,10 +111,12 @@ void VelnoraDravoKeysAudioProcessor::handleAsyncUpdate()
     try
     {
         // Never select inside another transaction; come back once it has ended. The request
-        // word stays as it is.
+        // word stays as it is. The next timer tick posts the update again: posting it from here
+        // would keep the message queue busy forever, because the framework's Linux loop drains
+        // its queue until it is empty before it returns.
         if (transactionActive.load())
         {
-            triggerAsyncUpdate();
+            updateDeferred.store (true);
             return;
         }
 

@@ -134,6 +134,11 @@ TEST_F (PitchSyncFixture, ATransactionKeepsThePitchParametersUntilItEnds)
 
 TEST_F (PitchSyncFixture, TheTimerDrivesTheSync)
 {
+    // The same message loop first selects the instance's first program, which writes every
+    // parameter; the tuning is set after that.
+    for (int i = 0; i < 400 && processor.getActivePresetId() == "builtin.init-silent"; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    set ("standardPitchInputMode", 0.0f);
     set ("standardPitchCents", -1200.0f);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     EXPECT_EQ (held ("standardPitchA4Hz"), 220.0f);

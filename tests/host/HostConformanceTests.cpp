@@ -4,8 +4,10 @@
 
 #include "../support/ExpectedParameterTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -48,6 +50,10 @@ protected:
         juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
     }
 
+    /** Waits until a fresh instance has selected its first program (the plug-in does that on its
+        message thread, after construction); returns the peak of a note it then plays. */
+    static float waitForFirstProgram (juce::AudioPluginInstance& instance);
+
     juce::AudioPluginFormatManager formats;
     juce::PluginDescription description;
 };
@@ -68,6 +74,45 @@ juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInst
         result.add (p);
     }
     return result;
+}
+
+// Half a second of a held note, with the block's MIDI as a host sends it; ends with all sound off.
+std::vector<float> renderNote (juce::AudioPluginInstance& instance, int note)
+{
+    std::vector<float> left;
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (int block = 0; block < 47; ++block)
+    {
+        juce::MidiBuffer midi;
+        if (block == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+        buffer.clear();
+        instance.processBlock (buffer, midi);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            left.push_back (buffer.getSample (0, i));
+    }
+    juce::MidiBuffer off;
+    off.addEvent (juce::MidiMessage::allSoundOff (1), 0);
+    instance.processBlock (buffer, off);
+    return left;
+}
+
+float peakOf (const std::vector<float>& samples)
+{
+    float peak = 0.0f;
+    for (auto s : samples)
+        peak = std::max (peak, std::abs (s));
+    return peak;
+}
+
+// Compared from 0.1 s on: the host may let the end of the previous render ring into the first
+// samples of the next one.
+float largestDifference (const std::vector<float>& a, const std::vector<float>& b)
+{
+    float largest = 0.0f;
+    for (std::size_t i = 4800; i < std::min (a.size(), b.size()); ++i)
+        largest = std::max (largest, std::abs (a[i] - b[i]));
+    return largest;
 }
 
 // The plug-in holds the nearest legal value of whatever a host writes, while the host's own view
@@ -106,13 +151,72 @@ TEST_F (HostedInstrument, HasNoInputAndOneStereoOutputNamedOutput)
     EXPECT_FALSE (instance->producesMidi());
 }
 
-TEST_F (HostedInstrument, EveryProgramTheHostSeesIsNamed)
+TEST_F (HostedInstrument, TheHostSeesTheElevenFactoryPresetsAsPrograms)
 {
-    // VST3 shows a program list only when there is more than one program.
     auto instance = createInstance();
     ASSERT_NE (instance, nullptr);
-    for (int i = 0; i < instance->getNumPrograms(); ++i)
-        EXPECT_TRUE (instance->getProgramName (i).isNotEmpty()) << i;
+    const juce::StringArray names { "Classic Model X", "Model X Line Out", "Model X 440Hz", "Model X Pro",
+                                    "Childhood Core", "Gorgeous X", "Model X2", "Model B Player",
+                                    "Model B Line Out", "Model B Short Videos", "Classic Rack Piano J" };
+    ASSERT_EQ (instance->getNumPrograms(), names.size());
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ (instance->getProgramName (i), names[i]) << i;
+}
+
+float HostedInstrument::waitForFirstProgram (juce::AudioPluginInstance& instance)
+{
+    instance.prepareToPlay (48000.0, 512);
+    float peak = 0.0f;
+    for (int attempt = 0; attempt < 250 && peak < 0.01f; ++attempt)
+    {
+        pumpMessages (20);
+        peak = peakOf (renderNote (instance, 69));
+    }
+    instance.releaseResources();
+    return peak;
+}
+
+TEST_F (HostedInstrument, AFreshInstancePlaysANoteOnceItsMessageLoopRan)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    // The first factory program is selected on the message thread, not inside the constructor.
+    EXPECT_GT (waitForFirstProgram (*instance), 0.01f);
+    EXPECT_EQ (instance->getCurrentProgram(), 0);
+}
+
+TEST_F (HostedInstrument, SwitchingProgramsThroughTheHostChangesTheSound)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_GT (waitForFirstProgram (*instance), 0.01f);
+
+    // A freshly prepared instance renders a note the same way every time.
+    instance->prepareToPlay (48000.0, 512);
+    const auto first = renderNote (*instance, 69);
+    instance->prepareToPlay (48000.0, 512);
+    const auto again = renderNote (*instance, 69);
+    ASSERT_GT (peakOf (first), 0.01f);
+    const auto sameProgramDifference = largestDifference (first, again);
+
+    // The plug-in serves the change on its message thread, some time after the host's call.
+    const int last = instance->getNumPrograms() - 1;
+    instance->setCurrentProgram (last);
+    std::vector<float> other;
+    for (int attempt = 0; attempt < 250; ++attempt)
+    {
+        pumpMessages (20);
+        instance->prepareToPlay (48000.0, 512);
+        other = renderNote (*instance, 69);
+        if (largestDifference (first, other) > 0.05f)
+            break;
+    }
+    EXPECT_EQ (instance->getCurrentProgram(), last);
+    EXPECT_GT (peakOf (other), 0.01f);
+    EXPECT_GT (largestDifference (first, other), 0.05f);
+    EXPECT_GT (largestDifference (first, other), 10.0f * sameProgramDifference);
+    instance->releaseResources();
 }
 
 TEST_F (HostedInstrument, RendersASilentFiniteBlockWithoutNotes)
@@ -162,7 +266,7 @@ TEST_F (HostedInstrument, StateSavedFromOneInstanceRestoresIntoAnother)
 {
     auto first = createInstance();
     ASSERT_NE (first, nullptr);
-    pumpMessages (50);
+    ASSERT_GT (waitForFirstProgram (*first), 0.01f);
 
     auto params = ownParameters (*first);
     const auto& expected = vdr::test::expectedParameters();
@@ -177,7 +281,7 @@ TEST_F (HostedInstrument, StateSavedFromOneInstanceRestoresIntoAnother)
 
     auto second = createInstance();
     ASSERT_NE (second, nullptr);
-    pumpMessages (50);
+    ASSERT_GT (waitForFirstProgram (*second), 0.01f);
     second->setStateInformation (saved.getData(), (int) saved.getSize());
     pumpMessages (50);
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ProgramFixtures.h"
+#include "core/StagedSampleBank.h"
 
 namespace
 {
@@ -65,4 +66,39 @@ TEST (BankRequests, ANewerSelectionClearsTheStatusOfTheOldRequest)
     processor->setCurrentProgram (vdr::test::hostProgramOf (*processor, "red.one"));
     ASSERT_TRUE (vdr::test::pumpUntil ([&] { return processor->getActivePresetId() == "red.one"; }));
     EXPECT_FALSE (processor->getLastStatus().has_value());
+}
+
+TEST (BankRequests, ASilentBankThatCannotBePublishedIsReportedAndTheLastBankStays)
+{
+    auto processor = vdr::test::makeSyntheticProcessor();
+    auto& registry = processor->getSampleBankRegistry();
+    registry.collectGarbage();
+    const auto residentNow = registry.totalResidentBytes();
+    ASSERT_TRUE (residentNow.has_value());
+
+    // Another bank waiting to be made current fills the budget to just below its limit, so the
+    // silent bank no longer fits.
+    auto filler = vdr::SampleBank::create();
+    filler->bankId = "bank.filler";
+    vdr::DecodedSample sample;
+    sample.id = "sample";
+    filler->samples.push_back (std::move (sample));
+    filler->regions.push_back ({});
+    const auto emptyFiller = *vdr::SampleBank::residentBytes (*filler);
+    const auto room = vdr::SampleBankBudget::processorLimitBytes - *residentNow - emptyFiller - 64;
+    filler->samples.front().channels[0].resize ((size_t) (room / sizeof (float)));
+    // Never played: marked ready without scanning half a gigabyte of silence.
+    filler->prepared = true;
+
+    vdr::StagedSampleBank staged (registry);
+    ASSERT_TRUE (staged.stage (std::move (filler), {}).wasOk());
+
+    ASSERT_TRUE (processor->selectProgramNow (libraryIndexOf (*processor, "builtin.init-silent"), true, nullptr, 0).wasOk());
+    ASSERT_TRUE (vdr::test::pumpUntil ([&] { return processor->getLastStatus().has_value(); }));
+
+    const auto status = processor->getLastStatus();
+    EXPECT_EQ (status->status, vdr::SampleBankLoadStatus::internalError);
+    EXPECT_EQ (status->message, "Publishing the silent bank failed: sample-bank instance resident memory budget exceeded; "
+                                "the last valid bank remains active");
+    EXPECT_EQ (registry.currentBankId(), "user.red-bank");
 }

@@ -142,11 +142,27 @@ void BM_VoicePerSample (benchmark::State& state)
     voice.clear();
 }
 
-// Args: interpolation mode, FIR order. 64 voices spread over the keyboard, sounding at once.
-void BM_EngineBlock64Voices (benchmark::State& state)
+enum class Chord
+{
+    held,      // past the attack and decay: both envelopes in their sustain
+    releasing, // released, with a long release running on both envelopes
+    vibrato    // held, with the LFO moving pitch and amplitude
+};
+
+// 64 voices spread over the keyboard, sounding at once.
+void renderChord (benchmark::State& state, vdr::VoiceEngineSettings settings, Chord chord)
 {
     auto bank = makeBenchBank();
-    const auto settings = settingsFor ((int) state.range (0), (int) state.range (1));
+    if (chord == Chord::releasing)
+    {
+        settings.ampEnvelope.releaseMs = 60000.0f;
+        settings.filterEnvelope.releaseMs = 60000.0f;
+    }
+    if (chord == Chord::vibrato)
+    {
+        settings.lfoPmdCents = 30.0f;
+        settings.lfoAmd = 0.2f;
+    }
     vdr::VoiceEngine engine;
     engine.prepare (hostRate, blockSize);
     engine.setPolyphony (64);
@@ -164,6 +180,10 @@ void BM_EngineBlock64Voices (benchmark::State& state)
         buffer.clear();
         engine.renderBlock (buffer, midi, settings);
     }
+
+    if (chord == Chord::releasing)
+        for (int i = 0; i < 64; ++i)
+            engine.noteOff (1 + i % 16, 24 + (i * 37) % 80, true);
 
     for (auto _ : state)
     {
@@ -184,6 +204,23 @@ void BM_EngineBlock64Voices (benchmark::State& state)
     engine.setSampleBank (nullptr);
 }
 
+// Args: interpolation mode, FIR order.
+void BM_EngineBlock64Voices (benchmark::State& state)
+{
+    renderChord (state, settingsFor ((int) state.range (0), (int) state.range (1)), Chord::held);
+}
+
+// Linear interpolation; the chord released, or held with vibrato and tremolo.
+void BM_EngineBlock64VoicesReleasing (benchmark::State& state)
+{
+    renderChord (state, settingsFor (1, 0), Chord::releasing);
+}
+
+void BM_EngineBlock64VoicesVibrato (benchmark::State& state)
+{
+    renderChord (state, settingsFor (1, 0), Chord::vibrato);
+}
+
 void modes (benchmark::internal::Benchmark* b)
 {
     b->ArgNames ({ "mode", "order" });
@@ -194,3 +231,5 @@ void modes (benchmark::internal::Benchmark* b)
 BENCHMARK (BM_InterpolationPerSample)->Apply (modes);
 BENCHMARK (BM_VoicePerSample)->Apply (modes);
 BENCHMARK (BM_EngineBlock64Voices)->Apply (modes)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_EngineBlock64VoicesReleasing)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_EngineBlock64VoicesVibrato)->Unit (benchmark::kMicrosecond);

@@ -5,6 +5,11 @@
 
 namespace vdr::lfo
 {
+namespace
+{
+constexpr double twoPi = 2.0 * 3.14159265358979323846;
+}
+
 std::uint64_t delaySamples (float delayMs, double hostSampleRate) noexcept
 {
     const double samples = std::max (0.0, (double) delayMs * hostSampleRate * 0.001);
@@ -34,7 +39,21 @@ float shape (double phase, int waveform) noexcept
         return (float) (4.0 * phase - 4.0);
     }
 
-    return (float) std::sin (2.0 * 3.14159265358979323846 * phase);
+    return (float) std::sin (twoPi * phase);
+}
+
+void SineRotation::start (double phase, double newIncrement) noexcept
+{
+    phase -= std::floor (phase);
+    sine = std::sin (twoPi * phase);
+    cosine = std::cos (twoPi * phase);
+
+    if (newIncrement != increment)
+    {
+        increment = newIncrement;
+        stepSine = std::sin (twoPi * increment);
+        stepCosine = std::cos (twoPi * increment);
+    }
 }
 
 float pitchCents (float depthCents, float value, int quantizationCents) noexcept

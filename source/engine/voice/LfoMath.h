@@ -29,4 +29,29 @@ inline double advancePhase (double phase, double increment) noexcept
     phase += increment;
     return phase >= 1.0 ? phase - std::floor (phase) : phase;
 }
+/** The sine LFO's output carried from one sample to the next by rotating its sine and cosine, so
+    that a voice pays one sine and cosine per piece of samples instead of one per sample. start
+    takes them directly at the phase; each advance rotates them by one phase increment, which
+    tracks shape (phase, 0) of the advancing phase to within rounding.
+
+    Audio thread; never allocates, locks or throws. */
+class SineRotation
+{
+public:
+    void start (double phase, double increment) noexcept;
+
+    float value() const noexcept { return (float) sine; }
+
+    void advance() noexcept
+    {
+        const double next = sine * stepCosine + cosine * stepSine;
+        cosine = cosine * stepCosine - sine * stepSine;
+        sine = next;
+    }
+
+private:
+    double sine = 0.0, cosine = 1.0;
+    double increment = -1.0; // the increment whose rotation is kept below
+    double stepSine = 0.0, stepCosine = 1.0;
+};
 } // namespace vdr::lfo

@@ -480,6 +480,13 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
         return rate;
     };
 
+    // A modulating sine LFO takes its sine directly once per piece and rotates it from there.
+    const bool sineByRotation = ! constantStep && lfoModulates && p.lfoWaveform != 1;
+    if (sineByRotation)
+        lfoSine.start (phase, lfoIncrement);
+    float lastCents = 0.0f;
+    double lastPitchFactor = 1.0;
+
     for (int i = 0; i < count; ++i)
     {
         double step = fixedStep;
@@ -491,10 +498,16 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
             float amplitudeFactor = 1.0f;
             if (lfoModulates && lfoCounter >= lfoDelay)
             {
-                const float v = lfo::shape (phase, p.lfoWaveform);
+                const float v = sineByRotation ? lfoSine.value() : lfo::shape (phase, p.lfoWaveform);
                 const float cents = lfo::pitchCents (p.lfoDepthCents, v, p.lfoQuantization);
+                if (cents != lastCents)
+                {
+                    // A quantised pitch holds its steps for many samples.
+                    lastCents = cents;
+                    lastPitchFactor = std::exp2 ((double) cents / 1200.0);
+                }
                 if (cents != 0.0f)
-                    pitchFactor = std::exp2 ((double) cents / 1200.0);
+                    pitchFactor = lastPitchFactor;
                 amplitudeFactor = lfo::amplitudeFactor (p.lfoDepthAmplitude, v);
             }
             lfoGains[i] = amplitudeFactor;
@@ -553,7 +566,11 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
         if (lfoOn)
         {
             if (lfoCounter >= lfoDelay)
+            {
                 phase = lfo::advancePhase (phase, lfoIncrement);
+                if (sineByRotation)
+                    lfoSine.advance();
+            }
             ++lfoCounter;
         }
     }

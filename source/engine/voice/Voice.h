@@ -2,6 +2,7 @@
 
 #include "core/VoiceTelemetry.h"
 #include "engine/voice/Interpolation.h"
+#include "engine/voice/LfoMath.h"
 #include "engine/voice/VoiceEnvelope.h"
 #include "engine/voice/VoiceFilter.h"
 
@@ -188,5 +189,6 @@ private:
     interp::InterpolationWeights reader;
     interp::InterpolationWeights crossfadeReader;
     StretchPlan plan;
+    lfo::SineRotation lfoSine;
 };
 } // namespace vdr

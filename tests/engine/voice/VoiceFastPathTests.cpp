@@ -1,0 +1,135 @@
+// The voice takes shortcuts where a stretch allows them: a loop of its own for a fixed step, the
+// rate of the current segment kept at hand, the LFO's sine carried by rotation. Each must give
+// what the plain per-sample rules give.
+#include <gtest/gtest.h>
+
+#include "../VoiceTestBank.h"
+
+#include "engine/voice/LfoMath.h"
+#include "engine/voice/Voice.h"
+
+#include <cmath>
+#include <vector>
+
+namespace vdr::test
+{
+namespace
+{
+std::vector<float> sweepFrames (int count)
+{
+    std::vector<float> frames ((size_t) count);
+    for (int i = 0; i < count; ++i)
+        frames[(size_t) i] = (float) (0.5 * std::sin (0.002 * i * (1.0 + 0.0005 * i)));
+    return frames;
+}
+
+std::vector<float> renderVoice (const SampleBank& bank, const VoiceEngineSettings& settings, int length, double rate = 48000.0)
+{
+    Voice voice;
+    voice.prepare (rate, 512);
+    voice.start (const_cast<SampleBank*> (&bank), &bank.regions[0], 1, 67, 1.0f, 1, settings);
+
+    std::vector<float> out;
+    juce::AudioBuffer<float> buffer (1, 101);
+    for (int done = 0; done < length; done += 101)
+    {
+        buffer.clear();
+        voice.render (buffer, 0, 101, settings);
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 101);
+    }
+    return out;
+}
+} // namespace
+
+TEST (VoiceFastPaths, AnLfoThatDoesNotYetModulateSoundsLikeNoLfo)
+{
+    // During its delay a modulating LFO takes the general per-sample path with factors of exactly
+    // 1; without depth, or switched off, the voice takes the fixed-step loop.
+    auto bank = makeBank ({ makeSample (sweepFrames (20000), 44100.0) });
+    auto off = plainSettings();
+    off.filterEnabled = true;
+    off.filterType = 1;
+    off.filterCutoffHz = 3000.0f;
+
+    auto delayed = off;
+    delayed.lfoEnabled = true;
+    delayed.lfoPmdCents = 80.0f;
+    delayed.lfoAmd = 0.5f;
+    delayed.lfoDelayMs = 250.0f; // 12000 samples
+
+    auto withoutDepth = off;
+    withoutDepth.lfoEnabled = true;
+
+    const auto reference = renderVoice (*bank, off, 11000);
+    EXPECT_EQ (renderVoice (*bank, delayed, 11000), reference);
+    EXPECT_EQ (renderVoice (*bank, withoutDepth, 11000), reference);
+}
+
+TEST (VoiceFastPaths, RotatedLfoSineFollowsTheDirectSineWithinOneMillionth)
+{
+    struct Row { double rateHz; double hostRate; double startPhase; };
+    const Row rows[] = { { 5.0, 48000.0, 0.0 }, { 30.0, 44100.0, 0.73 }, { 0.01, 96000.0, 0.999 }, { 13.7, 22050.0, 0.25 } };
+
+    for (const auto& row : rows)
+    {
+        const double increment = lfo::phaseIncrement ((float) row.rateHz, row.hostRate);
+        double phase = row.startPhase;
+        lfo::SineRotation sine;
+        double worst = 0.0;
+
+        // Pieces of 64 samples, each anchored where the last one left off, over many turns.
+        for (int piece = 0; piece < 4000; ++piece)
+        {
+            sine.start (phase, increment);
+            for (int i = 0; i < 64; ++i)
+            {
+                worst = std::max (worst, (double) std::abs (sine.value() - lfo::shape (phase, 0)));
+                phase = lfo::advancePhase (phase, increment);
+                sine.advance();
+            }
+        }
+
+        EXPECT_LT (worst, 1.0e-6) << row.rateHz << " Hz";
+    }
+}
+
+TEST (VoiceFastPaths, SegmentRatesKeptAtHandStepAsTheSourceRateSays)
+{
+    // Ramps, a constant stretch, gaps between segments and the loop wrapping back to segment 0.
+    auto sample = makeSample (sweepFrames (6000), 22050.0, 67);
+    sample.loop = { true, 500, 5800, 100 };
+    sample.rateSegments = { { 0.0, 1500.0, 16000.0, 30000.0, 0.0, 1500.0 },
+                            { 1600.0, 3000.0, 12000.0, 12000.0, 1500.0, 1400.0 },
+                            { 3000.0, 5900.5, 40000.0, 9000.0, 2900.0, 2900.0 } };
+    auto bank = makeBank ({ sample });
+    const auto settings = plainSettings();
+
+    Voice voice;
+    voice.prepare (48000.0, 512);
+    voice.start (bank.get(), &bank->regions[0], 1, 67, 1.0f, 1, settings);
+
+    const auto& s = bank->samples[0];
+    double expected = 0.0;
+    std::uint64_t cursor = 0;
+    juce::AudioBuffer<float> buffer (1, 97);
+    double worst = 0.0;
+
+    for (int block = 0; block < 200; ++block)
+    {
+        buffer.clear();
+        voice.render (buffer, 0, 97, settings);
+
+        for (int i = 0; i < 97; ++i)
+        {
+            expected += DecodedSample::sourceRateAt (s, expected, cursor) / 48000.0;
+            if (expected >= 5800.0)
+                expected = 600.0 + std::fmod (expected - 5800.0, 5200.0);
+        }
+
+        worst = std::max (worst, std::abs (voice.position - expected));
+    }
+
+    EXPECT_LT (worst, 1.0e-9);
+    EXPECT_TRUE (voice.active);
+}
+} // namespace vdr::test

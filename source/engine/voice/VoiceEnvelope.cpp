@@ -18,6 +18,8 @@ float clampUnit (float value) noexcept
     return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
 }
 
+const double fullExponentialTravel = 1.0 - std::exp (-5.0);
+
 float exponentialShape (float t) noexcept
 {
     static const float fullTravel = 1.0f - std::exp (-5.0f);
@@ -141,7 +143,7 @@ float VoiceEnvelope::getNextSample() noexcept
 
 int VoiceEnvelope::render (float* levels, int numSamples) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < numSamples;)
     {
         if (state == sustain)
         {
@@ -156,6 +158,34 @@ int VoiceEnvelope::render (float* levels, int numSamples) noexcept
             return i + 1;
         }
 
+        const auto curve = state == attack ? parameters.attackCurve
+                         : state == decay  ? parameters.decayCurve
+                                           : parameters.releaseCurve;
+
+        if (state != finalRamp && curve != 0 && segmentCounter + 1 < segmentLength)
+        {
+            // The samples of an exponential segment before its last: e^(-5 t) carried from one
+            // sample to the next by one multiplication, taken directly at the start of the run.
+            const int run = std::min (numSamples - i, segmentLength - 1 - segmentCounter);
+            const double length = segmentLength;
+            const double ratio = std::exp (-5.0 / length);
+            double decayed = std::exp (-5.0 * (double) (segmentCounter + 1) / length);
+            const auto from = segmentStart;
+            const auto travel = segmentTarget - segmentStart;
+            const double inverseTravel = 1.0 / fullExponentialTravel;
+
+            for (int k = 0; k < run; ++k)
+            {
+                levels[i + k] = from + travel * (float) ((1.0 - decayed) * inverseTravel);
+                decayed *= ratio;
+            }
+
+            segmentCounter += run;
+            level = levels[i + run - 1];
+            i += run;
+            continue;
+        }
+
         levels[i] = getNextSample();
 
         if (state == idle)
@@ -163,6 +193,8 @@ int VoiceEnvelope::render (float* levels, int numSamples) noexcept
             std::fill (levels + i + 1, levels + numSamples, 0.0f);
             return i + 1;
         }
+
+        ++i;
     }
 
     return numSamples;

@@ -55,8 +55,9 @@ public:
 
     float getNextSample() noexcept;
 
-    /** Writes the next numSamples levels, each what getNextSample would return, and returns how
-        many samples pass until the envelope is idle, counting the sample that made it idle
+    /** Writes the next numSamples levels, each what getNextSample would return (an exponential
+        segment to within rounding: its exponential is carried by multiplication), and returns
+        how many samples pass until the envelope is idle, counting the sample that made it idle
         (numSamples when it stays busy); the levels after that are 0. A sustain is written
         without stepping sample by sample. */
     int render (float* levels, int numSamples) noexcept;

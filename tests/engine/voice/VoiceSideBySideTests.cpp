@@ -226,19 +226,20 @@ TEST (VoiceSideBySide, FilterLanesEqualEachFilterChannelAlone)
 
 TEST (VoiceSideBySide, EnvelopePiecesEqualTheEnvelopeStepBySample)
 {
-    // Every segment, a sustain written in one go, the final ramp, and the sample that ends it.
+    // Every segment, a sustain written in one go, the final ramp, and the sample that ends it;
+    // the release is long enough to take several pieces.
     VoiceEnvelope bySample, inPieces;
     for (auto* envelope : { &bySample, &inPieces })
     {
         envelope->prepare (48000.0);
-        envelope->noteOn ({ 2.0f, 3.0f, 0.5f, 2.0f, 1, 0, 1, 0.2f });
+        envelope->noteOn ({ 2.0f, 3.0f, 0.5f, 4.0f, 1, 0, 1, 0.2f });
     }
 
     std::vector<float> expected, actual;
     std::vector<int> idleAfter;
-    for (int piece = 0; piece < 12; ++piece)
+    for (int piece = 0; piece < 16; ++piece)
     {
-        if (piece == 6)
+        if (piece == 8)
         {
             bySample.noteOff();
             inPieces.noteOff();
@@ -259,10 +260,13 @@ TEST (VoiceSideBySide, EnvelopePiecesEqualTheEnvelopeStepBySample)
 
         EXPECT_EQ (count, firstIdle) << "piece " << piece;
         EXPECT_EQ (inPieces.getState(), bySample.getState()) << "piece " << piece;
-        EXPECT_EQ (inPieces.getLevel(), bySample.getLevel()) << "piece " << piece;
+        EXPECT_NEAR (inPieces.getLevel(), bySample.getLevel(), 1.0e-6f) << "piece " << piece;
     }
 
-    EXPECT_EQ (actual, expected);
+    // Exponential segments carry their exponential by multiplication: equal to within rounding.
+    ASSERT_EQ (actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i)
+        EXPECT_NEAR (actual[i], expected[i], 1.0e-6f) << "sample " << i;
     EXPECT_EQ (inPieces.getState(), (std::uint32_t) VoiceEnvelope::idle);
 }
 

@@ -146,7 +146,8 @@ enum class Chord
 {
     held,      // past the attack and decay: both envelopes in their sustain
     releasing, // released, with a long release running on both envelopes
-    vibrato    // held, with the LFO moving pitch and amplitude
+    vibrato,   // held, with the LFO moving pitch and amplitude
+    sweep      // just started, with the filter envelope sweeping the cutoff
 };
 
 // 64 voices spread over the keyboard, sounding at once.
@@ -162,6 +163,11 @@ void renderChord (benchmark::State& state, vdr::VoiceEngineSettings settings, Ch
     {
         settings.lfoPmdCents = 30.0f;
         settings.lfoAmd = 0.2f;
+    }
+    if (chord == Chord::sweep)
+    {
+        settings.filterEnvelopeAmountOctaves = 3.0f;
+        settings.filterEnvelope = { 5.0f, 60000.0f, 0.0f, 250.0f, 1, 1, 1, 0.0f };
     }
     vdr::VoiceEngine engine;
     engine.prepare (hostRate, blockSize);
@@ -210,7 +216,8 @@ void BM_EngineBlock64Voices (benchmark::State& state)
     renderChord (state, settingsFor ((int) state.range (0), (int) state.range (1)), Chord::held);
 }
 
-// Linear interpolation; the chord released, or held with vibrato and tremolo.
+// Linear interpolation; the chord released, held with vibrato and tremolo, or swept by the
+// filter envelope.
 void BM_EngineBlock64VoicesReleasing (benchmark::State& state)
 {
     renderChord (state, settingsFor (1, 0), Chord::releasing);
@@ -219,6 +226,11 @@ void BM_EngineBlock64VoicesReleasing (benchmark::State& state)
 void BM_EngineBlock64VoicesVibrato (benchmark::State& state)
 {
     renderChord (state, settingsFor (1, 0), Chord::vibrato);
+}
+
+void BM_EngineBlock64VoicesFilterSweep (benchmark::State& state)
+{
+    renderChord (state, settingsFor (1, 0), Chord::sweep);
 }
 
 void modes (benchmark::internal::Benchmark* b)
@@ -233,3 +245,4 @@ BENCHMARK (BM_VoicePerSample)->Apply (modes);
 BENCHMARK (BM_EngineBlock64Voices)->Apply (modes)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_EngineBlock64VoicesReleasing)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_EngineBlock64VoicesVibrato)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_EngineBlock64VoicesFilterSweep)->Unit (benchmark::kMicrosecond);

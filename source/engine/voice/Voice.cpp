@@ -687,13 +687,31 @@ Voice::ChunkResult Voice::renderChunk (int count, float* lanes, int laneStride, 
 
     if (p.envelopeCutoff)
     {
-        // The cutoff follows the filter envelope sample by sample.
+        // The cutoff follows the filter envelope sample by sample; an unchanged envelope level
+        // (a sustain) keeps the cutoff and coefficients it had.
+        const auto type = filter.getType();
+        auto first = filter.channelState (0);
+        auto second = filter.channelState (1);
+        auto coefficients = filter.getCoefficients();
+
         for (int i = 0; i < count; ++i)
         {
-            setFilterCutoff (clampCutoff (p.cutoffBase * std::exp2 (p.cutoffDepth * filterLevels[i]), hostSampleRate));
-            for (int ch = 0; ch < p.outputChannels; ++ch)
-                values[ch][i] = filter.processSample (ch, values[ch][i]);
+            if (i == 0 || filterLevels[i] != filterLevels[i - 1])
+            {
+                setFilterCutoff (clampCutoff (p.cutoffBase * std::exp2 (p.cutoffDepth * filterLevels[i]), hostSampleRate));
+                coefficients = filter.getCoefficients();
+            }
+
+            if (p.outputChannels > 0)
+                values[0][i] = VoiceFilter::step (coefficients, type, first, values[0][i]);
+            if (p.outputChannels > 1)
+                values[1][i] = VoiceFilter::step (coefficients, type, second, values[1][i]);
         }
+
+        if (p.outputChannels > 0)
+            filter.channelState (0) = first;
+        if (p.outputChannels > 1)
+            filter.channelState (1) = second;
     }
     else if (p.filtering && ! filterLater && p.outputChannels > 0)
     {

@@ -652,26 +652,37 @@ Voice::ChunkResult Voice::renderChunk (int count, float* lanes, int laneStride, 
 
         if (p.holdLowPass)
         {
+            // The low-pass state and its cached coefficient in locals for the piece.
+            float held = holdState[(size_t) ch];
+            bool primed = holdPrimed[(size_t) ch];
+            double coefficientRate = holdCoefficientRate;
+            float coefficient = holdCoefficient;
+
             for (int i = 0; i < count; ++i)
             {
-                if (! holdPrimed[(size_t) ch])
+                if (! primed)
                 {
-                    holdState[(size_t) ch] = x[i];
-                    holdPrimed[(size_t) ch] = true;
+                    held = x[i];
+                    primed = true;
                     continue;
                 }
 
-                if (rates[i] != holdCoefficientRate)
+                if (rates[i] != coefficientRate)
                 {
                     double cutoff = 0.45 * std::max (rates[i], 1.0);
                     cutoff = cutoff < 20.0 ? 20.0 : std::min (cutoff, 0.45 * hostSampleRate);
-                    holdCoefficient = (float) (1.0 - std::exp (-twoPi * cutoff / hostSampleRate));
-                    holdCoefficientRate = rates[i];
+                    coefficient = (float) (1.0 - std::exp (-twoPi * cutoff / hostSampleRate));
+                    coefficientRate = rates[i];
                 }
 
-                holdState[(size_t) ch] += (x[i] - holdState[(size_t) ch]) * holdCoefficient;
-                x[i] = holdState[(size_t) ch];
+                held += (x[i] - held) * coefficient;
+                x[i] = held;
             }
+
+            holdState[(size_t) ch] = held;
+            holdPrimed[(size_t) ch] = primed;
+            holdCoefficientRate = coefficientRate;
+            holdCoefficient = coefficient;
         }
 
         // In the stated order: amplitude, velocity, region, LFO (a factor of 1 is exact).

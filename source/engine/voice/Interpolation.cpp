@@ -339,6 +339,7 @@ void InterpolationWeights::computeSincWeights (double cutoff, int taps, int firs
 
     const double* inv = inverse.data();
     double centreWindow;
+    bool zeroFirst = false, zeroLast = false;
 
     if (tapWindow != nullptr)
     {
@@ -366,18 +367,19 @@ void InterpolationWeights::computeSincWeights (double cutoff, int taps, int firs
                  * (inv[t] * inv[t] * inverseScale);
 
         // Only the outermost taps can reach the window's edge.
-        for (const int t : { 0, taps - 1 })
-            if (! (std::abs (r + distance[t]) < halfTaps))
-                w[t] = 0.0;
+        zeroFirst = ! (std::abs (r + distance[0]) < halfTaps);
+        zeroLast = ! (std::abs (r + distance[taps - 1]) < halfTaps);
 
         const double u = r / halfTaps;
         centreWindow = std::abs (u) < tinyArgument ? 1.0 : windowSinR / (windowAngle * r);
     }
 
     const double centreKernel = std::abs (r * cutoff) < tinyArgument ? cutoff : sinR / (pi * r);
-    w[firstDistance] = centreKernel * centreWindow;
+    const double centreWeight = centreKernel * centreWindow;
 
-    // Four running sums, over the taps of each remainder modulo 4.
+    // Four running sums, over the taps of each remainder modulo 4, of the weights as the loops
+    // stored them; the centre and the window's edges are corrected in the sum and then in the
+    // weights, so that no single store sits between the loops' stores and the sum's reads.
     double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
     int t = 0;
    #if VDR_INTERPOLATION_SSE2
@@ -405,7 +407,21 @@ void InterpolationWeights::computeSincWeights (double cutoff, int taps, int firs
     for (; t < taps; ++t)
         s0 += w[t];
 
-    const double sum = (s0 + s1) + (s2 + s3);
+    double sum = (s0 + s1) + (s2 + s3) - w[firstDistance] + centreWeight;
+    w[firstDistance] = centreWeight;
+
+    if (zeroFirst)
+    {
+        sum -= w[0];
+        w[0] = 0.0;
+    }
+
+    if (zeroLast)
+    {
+        sum -= w[taps - 1];
+        w[taps - 1] = 0.0;
+    }
+
     useLinearFallback = std::abs (sum) <= tinyArgument;
     inverseWeightSum = useLinearFallback ? 0.0 : 1.0 / sum;
 }

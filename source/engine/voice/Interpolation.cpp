@@ -21,34 +21,25 @@ namespace
 constexpr double pi = 3.14159265358979323846;
 constexpr double tinyArgument = 1.0e-12;
 
-/** Replaces the values of each group of eight by their reciprocals, with one division per pair of
-    groups' lanes: with q = 1 / (a b c d), 1 / a = q b c d and so on, the products taken two
-    values to a register. The values must be aligned to 16 bytes and far from overflow. */
+/** Replaces the values of each group of four by their reciprocals, with one division for a pair
+    of products: with q = 1 / (a b), 1 / a = q b and 1 / b = q a, two lanes to a register. The
+    values must be aligned to 16 bytes and far from overflow. */
 void reciprocalsOfGroups (double* values, int groups) noexcept
 {
-    for (int g = 0; g < groups; ++g, values += 8)
+    for (int g = 0; g < groups; ++g, values += 4)
     {
        #if VDR_INTERPOLATION_SSE2
         const __m128d v0 = _mm_load_pd (values), v1 = _mm_load_pd (values + 2);
-        const __m128d v2 = _mm_load_pd (values + 4), v3 = _mm_load_pd (values + 6);
-        const __m128d p01 = _mm_mul_pd (v0, v1), p23 = _mm_mul_pd (v2, v3);
-        const __m128d q = _mm_div_pd (_mm_set1_pd (1.0), _mm_mul_pd (p01, p23));
-        const __m128d q01 = _mm_mul_pd (q, p23), q23 = _mm_mul_pd (q, p01);
-        _mm_store_pd (values, _mm_mul_pd (q01, v1));
-        _mm_store_pd (values + 2, _mm_mul_pd (q01, v0));
-        _mm_store_pd (values + 4, _mm_mul_pd (q23, v3));
-        _mm_store_pd (values + 6, _mm_mul_pd (q23, v2));
+        const __m128d q = _mm_div_pd (_mm_set1_pd (1.0), _mm_mul_pd (v0, v1));
+        _mm_store_pd (values, _mm_mul_pd (q, v1));
+        _mm_store_pd (values + 2, _mm_mul_pd (q, v0));
        #else
         for (int lane = 0; lane < 2; ++lane)
         {
-            const double v0 = values[lane], v1 = values[lane + 2], v2 = values[lane + 4], v3 = values[lane + 6];
-            const double p01 = v0 * v1, p23 = v2 * v3;
-            const double q = 1.0 / (p01 * p23);
-            const double q01 = q * p23, q23 = q * p01;
-            values[lane] = q01 * v1;
-            values[lane + 2] = q01 * v0;
-            values[lane + 4] = q23 * v3;
-            values[lane + 6] = q23 * v2;
+            const double v0 = values[lane], v1 = values[lane + 2];
+            const double q = 1.0 / (v0 * v1);
+            values[lane] = q * v1;
+            values[lane + 2] = q * v0;
         }
        #endif
     }
@@ -330,9 +321,9 @@ void InterpolationWeights::computeSincWeights (double cutoff, int taps, int firs
     // The centre tap, whose distance may be zero, takes a stand-in distance of 1 and its weight is
     // set afterwards; entries past the last tap are computed and never read.
     const int padded = (taps + 1) & ~1;
-    const int groups = (taps + 7) / 8;
-    alignas (16) std::array<double, maxFirTaps + 7> inverse;
-    for (int t = 0; t < groups * 8; ++t)
+    const int groups = (taps + 3) / 4;
+    alignas (16) std::array<double, maxFirTaps + 3> inverse;
+    for (int t = 0; t < groups * 4; ++t)
         inverse[(size_t) t] = r + distance[t];
     inverse[(size_t) firstDistance] = 1.0;
     reciprocalsOfGroups (inverse.data(), groups);

@@ -207,7 +207,7 @@ private:
     double lastOffset = 0.0;
     double lastStep = 0.0;
     int readsSinceAnchor = 0;
-    std::array<double, tableSize + 7> wholeDistances {};
+    std::array<double, tableSize + 3> wholeDistances {};
     std::array<double, 16> blackmanWindow {};
     alignas (16) std::array<double, maxFirTaps + 3> weights {};
 };

@@ -422,11 +422,40 @@ void InterpolationWeights::readSinc (const float* first, const float* second, fl
     const double* w = weights.data();
     double a0 = 0.0, a1 = 0.0, b0 = 0.0, b1 = 0.0;
 
-    if (inside)
+    if (inside && second == nullptr)
+    {
+        // One channel: the same sums, taken once.
+        const float* a = first + firstTap;
+        int t = 0;
+       #if VDR_INTERPOLATION_SSE2
+        {
+            __m128d sumA = _mm_setzero_pd();
+            for (; t + 2 <= tapCount; t += 2)
+            {
+                const __m128d pairA = _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (a + t))));
+                sumA = _mm_add_pd (sumA, _mm_mul_pd (_mm_load_pd (w + t), pairA));
+            }
+            a0 = _mm_cvtsd_f64 (sumA);
+            a1 = _mm_cvtsd_f64 (_mm_unpackhi_pd (sumA, sumA));
+        }
+       #else
+        for (; t + 2 <= tapCount; t += 2)
+        {
+            a0 += w[t] * (double) a[t];
+            a1 += w[t + 1] * (double) a[t + 1];
+        }
+       #endif
+        if (t < tapCount)
+            a0 += w[t] * (double) a[t];
+
+        b0 = a0;
+        b1 = a1;
+    }
+    else if (inside)
     {
         // Sums over the even and the odd taps of each channel.
         const float* a = first + firstTap;
-        const float* b = second != nullptr ? second + firstTap : a;
+        const float* b = second + firstTap;
         int t = 0;
        #if VDR_INTERPOLATION_SSE2
         {

@@ -82,8 +82,9 @@ public:
 
     vdr::SampleBankRegistry& getSampleBankRegistry() noexcept { return sampleBankRegistry; }
 
-    /** The speaker stage; only to be changed on the message thread while no block runs, and it
-        takes a new list of responses at the next prepareToPlay. */
+    /** The speaker stage in use. A project switch replaces it whole under the audio callback
+        lock; use it on the message thread while no block runs (a new list of responses given to
+        it takes effect at the next prepareToPlay). */
     vdr::SpeakerImpulseResponseProcessor* getSpeakerStage() noexcept { return speakerStage.get(); }
 
     /** Whether the active program makes the DAC degradation stage run at the host's rate. Written
@@ -177,6 +178,10 @@ private:
     void revertParameters (const vdr::ProgramRecord& record, const vdr::ParameterSnapshot& previous);
     StagedProgramIds stageProgramIds (const vdr::ProgramRecord& record, const juce::String& projectId,
                                       std::uint64_t sourceRevision) const;
+    /** What a committed selection does with the active project: the same project keeps it, a
+        project switch adopts the new one, a program without a project clears it. */
+    enum class ActiveProjectChange { keep, adopt, clear };
+    void commitProgramIds (StagedProgramIds staged, ActiveProjectChange change);
 
     // Speaker responses.
     juce::Result resolvePresetImpulseResponses (vdr::ProgramRecord& record) const;

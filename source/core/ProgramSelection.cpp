@@ -64,6 +64,40 @@ VelnoraDravoKeysAudioProcessor::stageProgramIds (const vdr::ProgramRecord& recor
     return staged;
 }
 
+void VelnoraDravoKeysAudioProcessor::commitProgramIds (StagedProgramIds staged, ActiveProjectChange change)
+{
+    const juce::ScopedLock il (idsLock);
+    activePresetId = std::move (staged.presetId);
+
+    if (change == ActiveProjectChange::adopt)
+    {
+        activeProjectId = staged.projectId;
+        activeProjectSourceRevision = staged.sourceRevision;
+    }
+    else if (change == ActiveProjectChange::clear)
+    {
+        // A program without a project asks for no project and no speaker responses of its own.
+        activeProjectId.clear();
+        activeProjectSourceRevision = 0;
+        staged.projectId.clear();
+        staged.speakerIrId.clear();
+        staged.farSpeakerIrId.clear();
+    }
+
+    requestedProjectId = std::move (staged.projectId);
+    requestedSpeakerIrId = std::move (staged.speakerIrId);
+    requestedFarSpeakerIrId = std::move (staged.farSpeakerIrId);
+    requestedBankId = std::move (staged.bankId);
+    activeSampleMapping = std::move (staged.mapping);
+    activePresetJson = std::move (staged.presetJson);
+
+    // The bank of a program without a project is still to be requested; its status comes then.
+    if (change != ActiveProjectChange::clear)
+        lastStatus.reset();
+
+    ++bankRequestSerial;
+}
+
 juce::Result VelnoraDravoKeysAudioProcessor::checkSupersession (std::uint32_t generation)
 {
     // A caller without a request of its own makes every earlier request stale instead.
@@ -178,18 +212,7 @@ juce::Result VelnoraDravoKeysAudioProcessor::selectWithinActiveProject (vdr::Pro
         reducerFollowsHost.store (record.reducerSampleRateFollowsHost, std::memory_order_release);
         transaction.end();
 
-        {
-            const juce::ScopedLock il (idsLock);
-            activePresetId = std::move (staged.presetId);
-            requestedProjectId = std::move (staged.projectId);
-            requestedSpeakerIrId = std::move (staged.speakerIrId);
-            requestedFarSpeakerIrId = std::move (staged.farSpeakerIrId);
-            requestedBankId = std::move (staged.bankId);
-            activeSampleMapping = std::move (staged.mapping);
-            activePresetJson = std::move (staged.presetJson);
-            lastStatus.reset();
-            ++bankRequestSerial;
-        }
+        commitProgramIds (std::move (staged), ActiveProjectChange::keep);
 
         setCurrentProgramIndex (libraryIndex);
         return juce::Result::ok();
@@ -284,19 +307,7 @@ juce::Result VelnoraDravoKeysAudioProcessor::applyProgramRecord (const vdr::Prog
     reducerFollowsHost.store (copy.reducerSampleRateFollowsHost, std::memory_order_release);
     transaction.end();
 
-    {
-        const juce::ScopedLock il (idsLock);
-        activePresetId = std::move (staged.presetId);
-        activeProjectId.clear();
-        activeProjectSourceRevision = 0;
-        requestedProjectId.clear();
-        requestedSpeakerIrId.clear();
-        requestedFarSpeakerIrId.clear();
-        requestedBankId = std::move (staged.bankId);
-        activeSampleMapping = std::move (staged.mapping);
-        activePresetJson = std::move (staged.presetJson);
-        ++bankRequestSerial;
-    }
+    commitProgramIds (std::move (staged), ActiveProjectChange::clear);
 
     if (const auto index = presetLibrary.indexOfProgramId (copy.id); index >= 0)
         setCurrentProgramIndex (index);
@@ -424,20 +435,7 @@ juce::Result VelnoraDravoKeysAudioProcessor::switchProject (vdr::ProgramActivati
         setLatencySamples (latencySamples);
         setImpulseResponseTail (tailSeconds, previousTail);
 
-        {
-            const juce::ScopedLock il (idsLock);
-            activePresetId = std::move (staged.presetId);
-            activeProjectId = staged.projectId;
-            activeProjectSourceRevision = staged.sourceRevision;
-            requestedProjectId = std::move (staged.projectId);
-            requestedSpeakerIrId = std::move (staged.speakerIrId);
-            requestedFarSpeakerIrId = std::move (staged.farSpeakerIrId);
-            requestedBankId = std::move (staged.bankId);
-            activeSampleMapping = std::move (staged.mapping);
-            activePresetJson = std::move (staged.presetJson);
-            lastStatus.reset();
-            ++bankRequestSerial;
-        }
+        commitProgramIds (std::move (staged), ActiveProjectChange::adopt);
 
         setCurrentProgramIndex (libraryIndex);
 

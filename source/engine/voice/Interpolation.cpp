@@ -45,6 +45,26 @@ void reciprocalsOfGroups (double* values, int groups) noexcept
     }
 }
 
+// The weight loops, apart so that their arrays are known not to overlap and the loops run two
+// taps to a register without run-time overlap checks.
+void windowedSincWeights (double* __restrict w, const double* __restrict kernelCos, const double* __restrict kernelSin,
+                          const double* __restrict window, const double* __restrict inverse, double sinR, double cosR,
+                          int count) noexcept
+{
+    constexpr double inversePi = 1.0 / pi;
+    for (int t = 0; t < count; ++t)
+        w[t] = (sinR * kernelCos[t] + cosR * kernelSin[t]) * window[t] * (inversePi * inverse[t]);
+}
+
+void lanczosWeights (double* __restrict w, const double* __restrict kernelCos, const double* __restrict kernelSin,
+                     const double* __restrict windowCos, const double* __restrict windowSin, const double* __restrict inverse,
+                     double sinR, double cosR, double windowSinR, double windowCosR, double inverseScale, int count) noexcept
+{
+    for (int t = 0; t < count; ++t)
+        w[t] = (sinR * kernelCos[t] + cosR * kernelSin[t]) * (windowSinR * windowCos[t] + windowCosR * windowSin[t])
+             * (inverse[t] * inverse[t] * inverseScale);
+}
+
 std::int64_t clampIndex (std::int64_t index, std::int64_t frames) noexcept
 {
     return std::clamp<std::int64_t> (index, 0, frames - 1);
@@ -334,9 +354,7 @@ void InterpolationWeights::computeSincWeights (double cutoff, int taps, int firs
 
     if (tapWindow != nullptr)
     {
-        constexpr double inversePi = 1.0 / pi;
-        for (int t = 0; t < padded; ++t)
-            w[t] = (sinR * kernelCos[t] + cosR * kernelSin[t]) * tapWindow[t] * (inversePi * inv[t]);
+        windowedSincWeights (w, kernelCos, kernelSin, tapWindow, inv, sinR, cosR, padded);
 
         centreWindow = tapWindow[firstDistance];
     }
@@ -353,9 +371,7 @@ void InterpolationWeights::computeSincWeights (double cutoff, int taps, int firs
         const double* windowSin = windowAngles.sines.data() + mBase;
         const double inverseScale = 1.0 / (pi * windowAngle);
 
-        for (int t = 0; t < padded; ++t)
-            w[t] = (sinR * kernelCos[t] + cosR * kernelSin[t]) * (windowSinR * windowCos[t] + windowCosR * windowSin[t])
-                 * (inv[t] * inv[t] * inverseScale);
+        lanczosWeights (w, kernelCos, kernelSin, windowCos, windowSin, inv, sinR, cosR, windowSinR, windowCosR, inverseScale, padded);
 
         // Only the outermost taps can reach the window's edge.
         zeroFirst = ! (std::abs (r + distance[0]) < halfTaps);

@@ -1,0 +1,287 @@
+// Saving and restoring the plug-in state: the host's getStateInformation and setStateInformation.
+#include "core/PluginProcessor.h"
+
+#include "core/ParameterTree.h"
+#include "core/ParameterTreeMigration.h"
+#include "core/SavedState.h"
+#include "core/StateBlobScan.h"
+#include "core/StateTreeFormat.h"
+#include "core/StateTreeWriter.h"
+
+#include <cmath>
+#include <limits>
+#include <new>
+#include <utility>
+
+namespace
+{
+const juce::Identifier irIndexId { "irIndex" };
+const juce::Identifier farIrIndexId { "farIrIndex" };
+const juce::Identifier reducerSampleRateId { "reducerSampleRateHz" };
+
+/** The saved parameter child of this id, or an invalid tree. */
+juce::ValueTree savedParameter (const juce::ValueTree& parameterTree, const juce::Identifier& parameterId)
+{
+    return parameterTree.getChildWithProperty (vdr::stateTree::parameterIdProperty, parameterId.toString());
+}
+
+/** Hands the previous blob back; a copy that cannot be made leaves the destination empty. */
+void copyCachedState (const juce::MemoryBlock& cached, juce::MemoryBlock& destData) noexcept
+{
+    try
+    {
+        destData = cached;
+    }
+    catch (...)
+    {
+        destData.reset();
+    }
+}
+
+/** How a saved program was found in the library. */
+struct RestoredProgram
+{
+    int libraryIndex = -1;
+    bool foundById = false;
+    juce::String projectId;
+};
+} // namespace
+
+void VelnoraDravoKeysAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    // A program change never blocks a host save and is never saved half applied.
+    if (transactionActive.load())
+    {
+        copyCachedState (cachedState, destData);
+        return;
+    }
+
+    const juce::ScopedLock sl (stateLock);
+
+    try
+    {
+        vdr::StateTreeValues values;
+        values.currentProgram = currentProgram.load();
+        values.currentHostProgram = currentHostProgram.load();
+        values.hostProgramCount = hostProgramCount;
+        values.currentProgramId = presetLibrary.getProgramInfo (values.currentProgram).programId;
+
+        const auto parameterCopy = parameters.copyState();
+
+        vdr::SpeakerIdSources speakers;
+        speakers.nearIndex = vdr::readSpeakerIndex (parameterCopy, irIndexId);
+        speakers.farIndex = vdr::readSpeakerIndex (parameterCopy, farIrIndexId);
+
+        {
+            const juce::ScopedLock il (idsLock);
+            values.activePresetId = activePresetId;
+            values.activeProjectId = activeProjectId;
+            values.requestedProjectId = requestedProjectId;
+            values.activeProjectSourceRevision = activeProjectSourceRevision;
+            values.requestedBankId = requestedBankId;
+            values.loadedBankId = sampleBankRegistry.currentBankId();
+            values.activeSampleMapping = activeSampleMapping;
+            values.activePresetJson = activePresetJson;
+            speakers.projectSwitchPending = requestedProjectId.isNotEmpty() && requestedProjectId != activeProjectId;
+            speakers.requestedNearId = requestedSpeakerIrId;
+            speakers.requestedFarId = requestedFarSpeakerIrId;
+        }
+
+        // While a switch is pending the stage still holds the old project's responses; the ids the
+        // next selection will install are the library's for the program.
+        if (speakers.projectSwitchPending)
+        {
+            speakers.libraryNearId = presetLibrary.getSpeakerIrIdOfProgram (values.currentProgram, speakers.nearIndex);
+            speakers.libraryFarId = presetLibrary.getSpeakerIrIdOfProgram (values.currentProgram, speakers.farIndex);
+        }
+        else
+        {
+            speakers.activeIds = activeImpulseResponseIds;
+        }
+
+        const auto selected = vdr::selectSavedSpeakerIds (speakers);
+        values.selectedSpeakerIrId = selected.nearId;
+        values.selectedFarSpeakerIrId = selected.farId;
+
+        juce::MemoryBlock written;
+        if (vdr::writeStateBlob (vdr::buildStateTree (values, parameterCopy), written).failed())
+        {
+            copyCachedState (cachedState, destData);
+            return;
+        }
+
+        destData = written;
+        cachedState = std::move (written);
+    }
+    catch (...)
+    {
+        copyCachedState (cachedState, destData);
+    }
+}
+
+void VelnoraDravoKeysAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (transactionActive.load() || data == nullptr || sizeInBytes < 1
+        || static_cast<std::size_t> (sizeInBytes) > vdr::stateTree::maxBlobBytes)
+        return;
+
+    const auto size = static_cast<std::size_t> (sizeInBytes);
+
+    try
+    {
+        // The framework's tree reader trusts every count and recurses once per level; only a blob
+        // that passed the bounded scan reaches it.
+        juce::ValueTree root;
+        if (vdr::readStateTreeBounded (data, size, root).failed())
+            return;
+
+        vdr::SavedStateFields fields;
+        if (vdr::readSavedStateFields (root, parameters.state.getType(), fields).failed())
+            return;
+
+        const auto currentTree = parameters.copyState();
+        auto& savedTree = fields.parameterTree;
+        if (! vdr::migrateParameterTree (savedTree, currentTree, fields.version))
+            return;
+
+        if (! vdr::isValidParameterTree (savedTree, parameters))
+            return;
+
+        juce::MemoryBlock inputCopy (data, size);
+
+        const juce::ScopedLock sl (stateLock);
+
+        RestoredProgram program;
+        const auto idIndex = presetLibrary.indexOfProgramId (fields.programId.isNotEmpty() ? fields.programId : fields.presetId);
+        const auto programCount = presetLibrary.getNumPrograms();
+
+        if (idIndex >= 0
+            && (fields.savedProjectId.isEmpty() || fields.savedProjectId == presetLibrary.getProgramInfo (idIndex).projectId))
+        {
+            program.libraryIndex = idIndex;
+            program.foundById = true;
+        }
+        else if (fields.programId.isEmpty() && fields.savedProgramNumber >= 0 && fields.savedProgramNumber < programCount)
+        {
+            program.libraryIndex = fields.savedProgramNumber;
+        }
+
+        const auto programProjectId = program.libraryIndex >= 0 ? presetLibrary.getProgramInfo (program.libraryIndex).projectId
+                                                                : juce::String();
+
+        program.projectId = fields.savedProjectId;
+        if (program.projectId.isEmpty() && program.foundById)
+            program.projectId = programProjectId;
+
+        // A program found only by its number belongs to the saved project only when the state
+        // names that project.
+        const bool matched = program.libraryIndex >= 0 && programProjectId.isNotEmpty()
+                             && (program.foundById
+                                 || (fields.savedProjectId.isNotEmpty() && fields.savedProjectId == programProjectId));
+
+        if (matched)
+        {
+            // The saved positions belong to the slots of the instance that saved them; the saved
+            // ids say which responses were meant, so the positions are taken from the program's
+            // own list.
+            const std::pair<const juce::String*, const juce::Identifier*> speakers[] {
+                { &fields.nearSpeakerIrId, &irIndexId },
+                { &fields.farSpeakerIrId, &farIrIndexId },
+            };
+
+            for (const auto& [speakerId, parameterId] : speakers)
+            {
+                if (speakerId->isEmpty())
+                    continue;
+
+                const auto position = presetLibrary.indexOfSpeakerIrId (program.libraryIndex, *speakerId);
+                auto child = savedParameter (savedTree, *parameterId);
+                if (position < 0 || ! child.isValid())
+                    return;
+
+                child.setProperty (vdr::stateTree::parameterValueProperty, position, nullptr);
+            }
+        }
+
+        if (fields.followsHost)
+        {
+            const double rate = currentSampleRate > 0.0 ? currentSampleRate : getSampleRate();
+            if (std::isfinite (rate) && rate >= 4000.0)
+            {
+                auto child = savedParameter (savedTree, reducerSampleRateId);
+                if (! child.isValid())
+                    return;
+
+                child.setProperty (vdr::stateTree::parameterValueProperty, std::round (juce::jmin (rate, 192000.0)), nullptr);
+            }
+        }
+
+        // Everything the commit writes is copied now, so that the commit below only moves values.
+        std::optional<vdr::PendingStateRestore> restore;
+        if (matched)
+            restore.emplace (vdr::PendingStateRestore { {}, fields.nearSpeakerIrId, fields.farSpeakerIrId });
+
+        auto nearId = fields.nearSpeakerIrId;
+        auto farId = fields.farSpeakerIrId;
+
+        const auto generation = supersedeProgramRequests();
+        cancelPendingUpdate();
+        sampleBankLoader.cancelPending();
+        pendingRestore.reset();
+        pendingRestoreGeneration = 0;
+
+        {
+            vdr::ParameterTransactionGuard transaction (parameterSequence, transactionActive);
+            if (! transaction.isEngaged())
+                return;
+
+            // The audio thread plays its last complete snapshot while every parameter changes.
+            parameters.replaceState (savedTree);
+
+            reducerFollowsHost.store (fields.followsHost, std::memory_order_release);
+        }
+
+        const auto snapshot = vdr::readParameterSnapshot (parameters);
+
+        {
+            const juce::ScopedLock il (idsLock);
+            activePresetId = std::move (fields.presetId);
+            activeProjectId.clear();
+            activeProjectSourceRevision = 0;
+            requestedProjectId = std::move (program.projectId);
+            requestedSpeakerIrId = std::move (nearId);
+            requestedFarSpeakerIrId = std::move (farId);
+            requestedBankId = std::move (fields.bankId);
+            activePresetJson = std::move (fields.presetJson);
+            activeSampleMapping = std::move (fields.mapping);
+            ++bankRequestSerial;
+        }
+
+        if (program.libraryIndex >= 0)
+        {
+            setCurrentProgramIndex (program.libraryIndex);
+
+            const auto& hosts = hostPrograms;
+            const bool isHostProgram = std::find (hosts.begin(), hosts.end(), program.libraryIndex) != hosts.end();
+            if (! isHostProgram && fields.savedHostProgram >= 0 && fields.savedHostProgram < hostProgramCount)
+                currentHostProgram.store (fields.savedHostProgram);
+        }
+
+        // The program's project and bank are loaded by the update; the selection then keeps the
+        // values installed here in place of the preset's.
+        if (restore.has_value() && programRequests.isCurrent (generation))
+        {
+            restore->parameters = snapshot;
+            pendingRestore = std::move (restore);
+            pendingRestoreGeneration = generation;
+            programRequests.postWithGeneration (program.libraryIndex, generation);
+        }
+
+        cachedState = std::move (inputCopy);
+        triggerAsyncUpdate();
+    }
+    catch (...)
+    {
+        // A state that cannot be read in full is ignored as a whole; nothing reaches the host.
+    }
+}

@@ -1,0 +1,378 @@
+#include "ProcessorStateFixtures.h"
+
+#include "core/programs/ProgramFixtures.h"
+#include "support/ProcessorFixtures.h"
+
+#include <functional>
+
+using namespace vdr::test;
+
+namespace
+{
+using TreeEdit = std::function<void (juce::ValueTree&)>;
+
+juce::MemoryBlock edited (const juce::MemoryBlock& blob, const TreeEdit& edit)
+{
+    auto tree = readState (blob).createCopy();
+    edit (tree);
+    return writeBlob (tree);
+}
+
+void setSavedValue (juce::ValueTree& state, const juce::String& id, const juce::var& value)
+{
+    auto child = savedParameter (state, id);
+    ASSERT_TRUE (child.isValid()) << id;
+    child.setProperty ("value", value, nullptr);
+}
+
+void removeSavedParameter (juce::ValueTree& state, const juce::String& id)
+{
+    auto parameterTree = savedParameters (state);
+    parameterTree.removeChild (parameterTree.getChildWithProperty ("id", id), nullptr);
+}
+
+/** The framework's binary tree form written by hand, for blobs no writer would produce. */
+juce::MemoryBlock rawBlob (const std::function<void (juce::MemoryOutputStream&)>& write)
+{
+    juce::MemoryBlock block;
+    {
+        juce::MemoryOutputStream out (block, false);
+        write (out);
+    }
+    return block;
+}
+
+class ProcessorStateTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        processor = makeSyntheticProcessor();
+        baseline = saveState (*processor);
+    }
+
+    /** Whether the processor ignored the blob: its next save is the one from before, and so is
+        what it hands out during a transaction (its cached blob). */
+    void expectIgnored (const juce::MemoryBlock& blob, const char* what)
+    {
+        SCOPED_TRACE (what);
+        restoreState (*processor, blob);
+        EXPECT_TRUE (saveState (*processor) == baseline);
+
+        auto transaction = processor->beginParameterTransaction();
+        ASSERT_TRUE (transaction.isEngaged());
+        EXPECT_TRUE (saveState (*processor) == baseline);
+    }
+
+    std::unique_ptr<VelnoraDravoKeysAudioProcessor> processor;
+    juce::MemoryBlock baseline;
+};
+} // namespace
+
+TEST (ProcessorStateSave, AFreshInstanceSavesTheSilentInitProgram)
+{
+    VelnoraDravoKeysAudioProcessor processor;
+    const auto state = readState (saveState (processor));
+
+    ASSERT_TRUE (state.hasType ("VDR_STATE"));
+    EXPECT_EQ ((int) state.getProperty ("schemaVersion"), 15);
+    EXPECT_EQ ((int) state.getProperty ("currentProgram"), 0);
+    EXPECT_EQ (state.getProperty ("currentProgramId").toString(), "builtin.init-silent");
+    EXPECT_EQ (state.getProperty ("activePresetId").toString(), "builtin.init-silent");
+    EXPECT_EQ (state.getProperty ("requestedBankId").toString(), "unassigned.silent");
+    EXPECT_EQ (state.getProperty ("selectedSpeakerIrId").toString(), "identity");
+    EXPECT_EQ (state.getProperty ("selectedFarSpeakerIrId").toString(), "identity");
+
+    ASSERT_EQ (state.getNumChildren(), 1);
+    const auto parameterTree = state.getChild (0);
+    EXPECT_TRUE (parameterTree.hasType ("PARAMETERS"));
+    EXPECT_EQ (parameterTree.getNumChildren(), 66);
+    for (const auto& child : parameterTree)
+        EXPECT_TRUE (child.hasType ("PARAM"));
+}
+
+TEST_F (ProcessorStateTest, ASaveDuringATransactionReturnsThePreviousBlob)
+{
+    setParameter (*processor, "masterGainDb", -20.0f);
+    const auto previous = saveState (*processor);
+    ASSERT_FALSE (previous == baseline);
+
+    {
+        auto transaction = processor->beginParameterTransaction();
+        ASSERT_TRUE (transaction.isEngaged());
+        setParameter (*processor, "masterGainDb", -30.0f);
+        EXPECT_TRUE (saveState (*processor) == previous);
+    }
+
+    EXPECT_DOUBLE_EQ (savedValue (readState (saveState (*processor)), "masterGainDb"), -30.0);
+}
+
+TEST_F (ProcessorStateTest, ASaveDuringATransactionAfterARestoreReturnsTheRestoredBytes)
+{
+    const auto restored = edited (baseline, [] (juce::ValueTree& state) { setSavedValue (state, "masterGainDb", -12.0); });
+    restoreState (*processor, restored);
+
+    auto transaction = processor->beginParameterTransaction();
+    ASSERT_TRUE (transaction.isEngaged());
+    EXPECT_TRUE (saveState (*processor) == restored);
+}
+
+TEST_F (ProcessorStateTest, ARestoreDuringATransactionIsIgnored)
+{
+    const auto louder = edited (baseline, [] (juce::ValueTree& state) { setSavedValue (state, "masterGainDb", 6.0); });
+    {
+        auto transaction = processor->beginParameterTransaction();
+        ASSERT_TRUE (transaction.isEngaged());
+        restoreState (*processor, louder);
+    }
+    EXPECT_TRUE (saveState (*processor) == baseline);
+
+    // The same blob outside a transaction is taken.
+    restoreState (*processor, louder);
+    EXPECT_FLOAT_EQ (parameterValue (*processor, "masterGainDb"), 6.0f);
+}
+
+TEST_F (ProcessorStateTest, AStateThatFailsACheckChangesNothing)
+{
+    // The control: a state with one value changed is taken.
+    {
+        const auto changed = edited (baseline, [] (juce::ValueTree& state) { setSavedValue (state, "masterGainDb", -9.0); });
+        auto other = makeSyntheticProcessor();
+        restoreState (*other, changed);
+        EXPECT_FLOAT_EQ (parameterValue (*other, "masterGainDb"), -9.0f);
+    }
+
+    juce::MemoryBlock oversized (baseline);
+    oversized.setSize (8388608 + 1, true);
+
+    const struct
+    {
+        const char* what;
+        TreeEdit edit;
+    } cases[] = {
+        { "schemaVersion 16", [] (juce::ValueTree& s) { s.setProperty ("schemaVersion", 16, nullptr); } },
+        { "another tree type",
+          [] (juce::ValueTree& s) {
+              juce::ValueTree other ("VDR_STATE_OTHER");
+              other.copyPropertiesAndChildrenFrom (s, nullptr);
+              s = other;
+          } },
+        { "65 parameters", [] (juce::ValueTree& s) { removeSavedParameter (s, "masterGainDb"); } },
+        { "a duplicate id", [] (juce::ValueTree& s) { savedParameter (s, "attackMs").setProperty ("id", "decayMs", nullptr); } },
+        { "masterGainDb 30000", [] (juce::ValueTree& s) { setSavedValue (s, "masterGainDb", 30000.0); } },
+        { "standardPitchA4Hz 440.005", [] (juce::ValueTree& s) { setSavedValue (s, "standardPitchA4Hz", 440.005); } },
+        { "a mapping of another bank", [] (juce::ValueTree& s) { s.setProperty ("requestedBankId", "user.blue-bank", nullptr); } },
+        { "a near speaker the project lacks", [] (juce::ValueTree& s) { s.setProperty ("selectedSpeakerIrId", "ir.blue", nullptr); } },
+        { "a far speaker the project lacks", [] (juce::ValueTree& s) { s.setProperty ("selectedFarSpeakerIrId", "ir.none", nullptr); } },
+        { "two parameter trees", [] (juce::ValueTree& s) { s.appendChild (savedParameters (s).createCopy(), nullptr); } },
+        { "an unreadable mapping", [] (juce::ValueTree& s) { s.setProperty ("requestedMappingJson", "{\"regions\": [", nullptr); } },
+    };
+
+    for (const auto& c : cases)
+        expectIgnored (edited (baseline, c.edit), c.what);
+
+    expectIgnored (juce::MemoryBlock(), "empty data");
+    expectIgnored (oversized, "8 MiB + 1 bytes");
+
+    processor->setStateInformation (nullptr, 100);
+    EXPECT_TRUE (saveState (*processor) == baseline);
+    processor->setStateInformation (baseline.getData(), -1);
+    EXPECT_TRUE (saveState (*processor) == baseline);
+}
+
+TEST_F (ProcessorStateTest, HostileBlobsAreRefusedBeforeTheTreeReader)
+{
+    const auto deepNesting = rawBlob ([] (juce::MemoryOutputStream& out) {
+        for (int level = 0; level < 100000; ++level)
+        {
+            out.writeString ("VDR_STATE");
+            out.writeCompressedInt (0);
+            out.writeCompressedInt (1);
+        }
+        out.writeString ("VDR_STATE");
+        out.writeCompressedInt (0);
+        out.writeCompressedInt (0);
+    });
+
+    const auto hugeChildCount = rawBlob ([] (juce::MemoryOutputStream& out) {
+        out.writeString ("VDR_STATE");
+        out.writeCompressedInt (0);
+        out.writeByte (4);
+        out.writeInt ((int) 0x80000000u);
+    });
+
+    const auto hugePropertyCount = rawBlob ([] (juce::MemoryOutputStream& out) {
+        out.writeString ("VDR_STATE");
+        out.writeByte (4);
+        out.writeInt (0x7fffffff);
+    });
+
+    // A binary value that claims 2 GiB: the framework's reader would allocate it up front.
+    const auto hugeBinary = rawBlob ([] (juce::MemoryOutputStream& out) {
+        out.writeString ("VDR_STATE");
+        out.writeCompressedInt (1);
+        out.writeString ("schemaVersion");
+        out.writeByte (4);
+        out.writeInt (0x7fffffff);
+        out.writeByte (8); // binary
+        for (int i = 0; i < 64; ++i)
+            out.writeByte (0);
+    });
+
+    expectIgnored (deepNesting, "deep nesting");
+    expectIgnored (hugeChildCount, "a child count of 2^31");
+    expectIgnored (hugePropertyCount, "a property count of 2^31 - 1");
+    expectIgnored (hugeBinary, "a huge binary value");
+}
+
+TEST_F (ProcessorStateTest, AVersion12StateWithTheOldFirModeRestoresAsFirOrderThree)
+{
+    setParameters (*processor, { { "sampleInterpolationMode", 2.0f }, { "sampleFirOrder", 8.0f } });
+
+    const auto old = edited (baseline, [] (juce::ValueTree& state) {
+        state.setProperty ("schemaVersion", 12, nullptr);
+        setSavedValue (state, "sampleInterpolationMode", 4);
+        // The parameters that versions 13 to 15 added.
+        for (auto id : { "sampleFirOrder", "filterVelocityMode", "reverbEnabled", "reverbDryWet", "reverbRoomSize",
+                         "reverbDamping", "reverbWidth", "reverbFreeze" })
+            removeSavedParameter (state, id);
+    });
+    restoreState (*processor, old);
+
+    EXPECT_EQ (parameterValue (*processor, "sampleInterpolationMode"), 1.0f);
+    EXPECT_EQ (parameterValue (*processor, "sampleFirOrder"), 3.0f);
+    EXPECT_EQ (parameterValue (*processor, "reverbEnabled"), 0.0f);
+}
+
+TEST_F (ProcessorStateTest, AVersion9StateTakesItsDecayAndReleaseCurvesFromTheAttackCurve)
+{
+    setParameters (*processor, { { "envelopeDecayCurve", 1.0f }, { "envelopeReleaseCurve", 1.0f } });
+
+    const auto old = edited (baseline, [] (juce::ValueTree& state) {
+        state.setProperty ("schemaVersion", 9, nullptr);
+        setSavedValue (state, "envelopeCurve", 0);
+        removeSavedParameter (state, "envelopeDecayCurve");
+        removeSavedParameter (state, "envelopeReleaseCurve");
+    });
+    restoreState (*processor, old);
+
+    EXPECT_EQ (parameterValue (*processor, "envelopeCurve"), 0.0f);
+    EXPECT_EQ (parameterValue (*processor, "envelopeDecayCurve"), 0.0f);
+    EXPECT_EQ (parameterValue (*processor, "envelopeReleaseCurve"), 0.0f);
+}
+
+TEST_F (ProcessorStateTest, AProgramFoundOnlyByNumberWithoutAProjectRestoresTheValuesButRequestsNothing)
+{
+    const auto redTwo = processor->getPresetLibrary().indexOfProgramId ("red.two");
+    ASSERT_GE (redTwo, 0);
+
+    const auto byNumber = edited (baseline, [redTwo] (juce::ValueTree& state) {
+        state.setProperty ("currentProgram", redTwo, nullptr);
+        state.removeProperty ("currentProgramId", nullptr);
+        state.setProperty ("activePresetId", "user.gone", nullptr);
+        state.setProperty ("activeProjectId", "", nullptr);
+        state.setProperty ("requestedProjectId", "", nullptr);
+        setSavedValue (state, "masterGainDb", -7.0);
+    });
+    restoreState (*processor, byNumber);
+
+    EXPECT_EQ (processor->getCurrentLibraryProgram(), redTwo);
+    EXPECT_FLOAT_EQ (parameterValue (*processor, "masterGainDb"), -7.0f);
+
+    // Served, a request would put red.two's own values and ids in place.
+    pumpFor (200);
+    EXPECT_EQ (processor->getActivePresetId(), "user.gone");
+    EXPECT_TRUE (processor->getActiveProjectId().isEmpty());
+    EXPECT_FLOAT_EQ (parameterValue (*processor, "masterGainDb"), -7.0f);
+}
+
+TEST_F (ProcessorStateTest, ARestoreSelectsTheSavedProgramAndKeepsTheSavedSound)
+{
+    // red.three sits in the same project with other speaker responses; the saved sound moves the
+    // near response to "ir.small" and changes a few values.
+    ASSERT_EQ (processor->getActivePresetId(), "red.one");
+    processor->setCurrentProgram (hostProgramOf (*processor, "red.three"));
+    ASSERT_TRUE (pumpUntil ([&] { return processor->getActivePresetId() == "red.three"; }));
+    setParameters (*processor, { { "irIndex", 1.0f }, { "attackMs", 40.0f }, { "masterGainDb", -4.0f } });
+    const auto saved = saveState (*processor);
+    EXPECT_EQ (readState (saved).getProperty ("selectedSpeakerIrId").toString(), "ir.small");
+
+    auto restored = makeSyntheticProcessor();
+    restoreState (*restored, saved);
+    ASSERT_TRUE (pumpUntil ([&] { return restored->getActivePresetId() == "red.three" && restored->getActiveProjectId() == "project.red"; }));
+    pumpFor (50);
+
+    EXPECT_EQ (restored->getCurrentLibraryProgram(), processor->getCurrentLibraryProgram());
+    EXPECT_EQ (restored->getActiveImpulseResponseIds(), processor->getActiveImpulseResponseIds());
+    EXPECT_TRUE (savedParameters (readState (saveState (*restored))).isEquivalentTo (savedParameters (readState (saved))));
+    EXPECT_FLOAT_EQ (parameterValue (*restored, "attackMs"), 40.0f);
+    EXPECT_FLOAT_EQ (parameterValue (*restored, "irIndex"), 1.0f);
+
+    // What plays after the selection is the restored sound, not the preset's.
+    const auto last = restored->getLastGoodSnapshotForTesting();
+    EXPECT_FLOAT_EQ (last.masterGainDb, -4.0f);
+    EXPECT_EQ (last.irIndex, 1);
+}
+
+TEST_F (ProcessorStateTest, SavedSpeakerIdsAreFoundAgainWhereverTheProgramListsThem)
+{
+    // A position saved against other slots (here 2, "ir.large") is put back where the saved id
+    // sits in the program's list.
+    const auto moved = edited (baseline, [] (juce::ValueTree& state) {
+        state.setProperty ("selectedSpeakerIrId", "ir.small", nullptr);
+        state.setProperty ("selectedFarSpeakerIrId", "ir.large", nullptr);
+        setSavedValue (state, "irIndex", 7);
+        setSavedValue (state, "farIrIndex", 0);
+    });
+    restoreState (*processor, moved);
+    EXPECT_EQ (parameterValue (*processor, "irIndex"), 1.0f);
+    EXPECT_EQ (parameterValue (*processor, "farIrIndex"), 2.0f);
+}
+
+TEST (ProcessorStateFactory, ATweakedFactoryProgramPlaysTheSameInANewInstance)
+{
+    auto first = std::make_unique<VelnoraDravoKeysAudioProcessor>();
+    const auto& hostPrograms = first->getHostPrograms();
+    ASSERT_GE (hostPrograms.size(), 4u);
+    ASSERT_TRUE (pumpUntil ([&] { return first->getActiveProjectId().isNotEmpty(); }, 20000));
+
+    const auto libraryIndex = hostPrograms[3];
+    const auto programId = first->getPresetLibrary().getProgramInfo (libraryIndex).programId;
+    first->setCurrentProgram (3);
+    ASSERT_TRUE (pumpUntil ([&] { return first->getActivePresetId() == programId; }, 20000));
+    pumpFor (50);
+
+    const auto speakerIds = first->getActiveImpulseResponseIds();
+    ASSERT_GE (speakerIds.size(), 3u);
+    const auto nearIndex = (float) ((int) parameterValue (*first, "irIndex") == 1 ? 2 : 1);
+    setParameters (*first, { { "irIndex", nearIndex },
+                             { "farIrIndex", (float) speakerIds.size() - 1.0f },
+                             { "irDistanceMix", 0.4f },
+                             { "irWet", 0.8f },
+                             { "attackMs", 30.0f },
+                             { "masterGainDb", -8.0f } });
+    const auto saved = saveState (*first);
+
+    auto second = std::make_unique<VelnoraDravoKeysAudioProcessor>();
+    restoreState (*second, saved);
+    ASSERT_TRUE (pumpUntil ([&] { return second->getActivePresetId() == programId && second->getActiveProjectId().isNotEmpty(); }, 20000));
+    pumpFor (50);
+
+    EXPECT_EQ (second->getCurrentLibraryProgram(), libraryIndex);
+    EXPECT_EQ (second->getCurrentProgram(), 3);
+    EXPECT_EQ (second->getActiveProjectId(), first->getActiveProjectId());
+    EXPECT_EQ (second->getActiveImpulseResponseIds(), speakerIds);
+
+    const auto state = readState (saveState (*second));
+    EXPECT_TRUE (savedParameters (state).isEquivalentTo (savedParameters (readState (saved))));
+    EXPECT_EQ (state.getProperty ("selectedSpeakerIrId"), readState (saved).getProperty ("selectedSpeakerIrId"));
+    EXPECT_EQ (state.getProperty ("selectedFarSpeakerIrId"), readState (saved).getProperty ("selectedFarSpeakerIrId"));
+    EXPECT_FLOAT_EQ (parameterValue (*second, "irIndex"), nearIndex);
+
+    first->prepareToPlay (48000.0, 512);
+    second->prepareToPlay (48000.0, 512);
+    const auto heardFirst = renderNote (*first, 60, 24);
+    const auto heardSecond = renderNote (*second, 60, 24);
+    EXPECT_GT (peakOf (heardFirst), 1.0e-3f);
+    EXPECT_LE (largestDifference (heardFirst, heardSecond), 1.0e-6f);
+}

@@ -224,30 +224,6 @@ juce::AudioProcessorEditor* VelnoraDravoKeysAudioProcessor::createEditor()
 
 bool VelnoraDravoKeysAudioProcessor::hasEditor() const { return true; }
 
-void VelnoraDravoKeysAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    const juce::ScopedLock sl (stateLock);
-    juce::ValueTree state ("VDR_STATE");
-    state.setProperty ("schemaVersion", 15, nullptr);
-    state.appendChild (parameters.copyState(), nullptr);
-    juce::MemoryOutputStream out (destData, false);
-    state.writeToStream (out);
-    cachedState = destData;
-}
-
-void VelnoraDravoKeysAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (data == nullptr || sizeInBytes <= 0)
-        return;
-    const juce::ScopedLock sl (stateLock);
-    const auto state = juce::ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));
-    if (! state.hasType ("VDR_STATE"))
-        return;
-    const auto params = state.getChildWithName (parametersType);
-    if (params.isValid())
-        parameters.replaceState (params.createCopy());
-}
-
 bool VelnoraDravoKeysAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     return layouts.getMainInputChannelSet().isDisabled()

@@ -8,9 +8,9 @@
 #include "core/StateTreeFormat.h"
 #include "core/StateTreeWriter.h"
 
+#include <algorithm>
 #include <cmath>
-#include <limits>
-#include <new>
+#include <optional>
 #include <utility>
 
 namespace

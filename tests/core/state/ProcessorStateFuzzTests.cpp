@@ -4,6 +4,7 @@
 #include "core/ParameterTreeMigration.h"
 #include "core/SavedState.h"
 #include "core/programs/ProgramFixtures.h"
+#include "support/ProcessorFixtures.h"
 
 #include <random>
 

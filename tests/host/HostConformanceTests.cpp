@@ -273,6 +273,12 @@ TEST_F (HostedInstrument, StateSavedFromOneInstanceRestoresIntoAnother)
     ASSERT_EQ (params.size(), (int) expected.size());
     for (int i = 0; i < params.size(); ++i)
         params[i]->setValueNotifyingHost (legalNormalisedValue (expected[(size_t) i], std::fmod (0.137f * (float) (i + 1), 1.0f)));
+
+    // The state names the speaker responses by id; a position past the program's last response
+    // plays (and comes back as) the last one. Keep both within the factory's responses.
+    for (int i = 0; i < params.size(); ++i)
+        if (juce::String (expected[(size_t) i].id) == "irIndex" || juce::String (expected[(size_t) i].id) == "farIrIndex")
+            params[i]->setValueNotifyingHost (legalNormalisedValue (expected[(size_t) i], (float) (i % 2 + 1) / 15.0f));
     pumpMessages (50);
 
     juce::MemoryBlock saved;
@@ -292,4 +298,62 @@ TEST_F (HostedInstrument, StateSavedFromOneInstanceRestoresIntoAnother)
     ASSERT_EQ (secondParams.size(), params.size());
     for (int i = 0; i < params.size(); ++i)
         EXPECT_NEAR (secondParams[i]->getValue(), params[i]->getValue(), 1.0e-6f) << params[i]->getName (100);
+}
+
+TEST_F (HostedInstrument, ATweakedProgramSavedThroughTheHostPlaysTheSameInAnotherInstance)
+{
+    auto first = createInstance();
+    ASSERT_NE (first, nullptr);
+    ASSERT_GT (waitForFirstProgram (*first), 0.01f);
+
+    // Another factory program, served on the plug-in's message thread.
+    first->setCurrentProgram (2);
+    for (int attempt = 0; attempt < 250 && first->getCurrentProgram() != 2; ++attempt)
+        pumpMessages (20);
+    ASSERT_EQ (first->getCurrentProgram(), 2);
+    pumpMessages (50);
+
+    const auto& expected = vdr::test::expectedParameters();
+    auto params = ownParameters (*first);
+    ASSERT_EQ (params.size(), (int) expected.size());
+    const auto setValue = [&] (const char* id, float fraction) {
+        for (int i = 0; i < params.size(); ++i)
+            if (juce::String (expected[(size_t) i].id) == id)
+                params[i]->setValueNotifyingHost (legalNormalisedValue (expected[(size_t) i], fraction));
+    };
+    setValue ("irIndex", 2.0f / 15.0f);
+    setValue ("farIrIndex", 1.0f / 15.0f);
+    setValue ("irDistanceMix", 0.3f);
+    setValue ("attackMs", 0.4f);
+    setValue ("masterGainDb", 0.6f);
+    pumpMessages (50);
+
+    juce::MemoryBlock saved;
+    first->getStateInformation (saved);
+    ASSERT_GT (saved.getSize(), 0u);
+
+    first->prepareToPlay (48000.0, 512);
+    const auto heard = renderNote (*first, 64);
+    first->releaseResources();
+    ASSERT_GT (peakOf (heard), 0.01f);
+
+    auto second = createInstance();
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+
+    // The restore's program request is served on the message thread too.
+    std::vector<float> restored;
+    for (int attempt = 0; attempt < 250; ++attempt)
+    {
+        pumpMessages (20);
+        second->prepareToPlay (48000.0, 512);
+        restored = renderNote (*second, 64);
+        second->releaseResources();
+        if (largestDifference (heard, restored) < 1.0e-6f)
+            break;
+    }
+
+    EXPECT_EQ (second->getCurrentProgram(), 2);
+    EXPECT_GT (peakOf (restored), 0.01f);
+    EXPECT_LT (largestDifference (heard, restored), 1.0e-6f);
 }

@@ -72,7 +72,16 @@ protected:
 TEST (ProcessorStateSave, AFreshInstanceSavesTheSilentInitProgram)
 {
     VelnoraDravoKeysAudioProcessor processor;
-    const auto state = readState (saveState (processor));
+    const auto blob = saveState (processor);
+    const auto state = readState (blob);
+
+    // The constructor's own save is what a transaction hands out before any other save.
+    {
+        VelnoraDravoKeysAudioProcessor untouched;
+        auto transaction = untouched.beginParameterTransaction();
+        ASSERT_TRUE (transaction.isEngaged());
+        EXPECT_TRUE (saveState (untouched) == blob);
+    }
 
     ASSERT_TRUE (state.hasType ("VDR_STATE"));
     EXPECT_EQ ((int) state.getProperty ("schemaVersion"), 15);
@@ -327,6 +336,36 @@ TEST_F (ProcessorStateTest, SavedSpeakerIdsAreFoundAgainWhereverTheProgramListsT
     restoreState (*processor, moved);
     EXPECT_EQ (parameterValue (*processor, "irIndex"), 1.0f);
     EXPECT_EQ (parameterValue (*processor, "farIrIndex"), 2.0f);
+}
+
+TEST_F (ProcessorStateTest, WhileTheSavedProjectLoadsASaveNamesTheSpeakerResponsesOfTheSavedProgram)
+{
+    const auto blue = edited (baseline, [] (juce::ValueTree& state) {
+        state.setProperty ("currentProgramId", "blue.two", nullptr);
+        state.setProperty ("activePresetId", "blue.two", nullptr);
+        state.setProperty ("activeProjectId", "project.blue", nullptr);
+        state.setProperty ("requestedProjectId", "project.blue", nullptr);
+        state.setProperty ("requestedBankId", "user.blue-bank", nullptr);
+        state.removeProperty ("requestedMappingJson", nullptr);
+        state.removeProperty ("activePresetJson", nullptr);
+        state.setProperty ("selectedSpeakerIrId", "identity", nullptr);
+        state.setProperty ("selectedFarSpeakerIrId", "ir.blue", nullptr);
+        setSavedValue (state, "farIrIndex", 2);
+    });
+    restoreState (*processor, blue);
+    EXPECT_EQ (parameterValue (*processor, "farIrIndex"), 1.0f);
+
+    // The stage still holds red's slots, where position 1 is "ir.small".
+    const auto pending = readState (saveState (*processor));
+    EXPECT_EQ (pending.getProperty ("selectedSpeakerIrId").toString(), "identity");
+    EXPECT_EQ (pending.getProperty ("selectedFarSpeakerIrId").toString(), "ir.blue");
+
+    ASSERT_TRUE (pumpUntil ([&] { return processor->getActiveProjectId() == "project.blue"; }));
+    EXPECT_EQ (processor->getActivePresetId(), "blue.two");
+    EXPECT_EQ (processor->getActiveImpulseResponseIds(), (vdr::SpeakerResponseIds { "identity", "ir.blue" }));
+    const auto loaded = readState (saveState (*processor));
+    EXPECT_EQ (loaded.getProperty ("selectedFarSpeakerIrId").toString(), "ir.blue");
+    EXPECT_EQ (loaded.getProperty ("loadedBankId").toString(), "user.blue-bank");
 }
 
 TEST (ProcessorStateFactory, ATweakedFactoryProgramPlaysTheSameInANewInstance)

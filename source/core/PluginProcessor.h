@@ -176,6 +176,12 @@ private:
     juce::Result applyProgramRecord (const vdr::ProgramRecord& record, bool notifyHost, std::uint32_t generation);
     void applyHostRateToReducer (vdr::ProgramRecord& record) const;
     void revertParameters (const vdr::ProgramRecord& record, const vdr::ParameterSnapshot& previous);
+    /** Inside the caller's parameter transaction: writes the record's values unless a restored
+        state supplies them, and when a newer request arrived meanwhile puts the previous values
+        back and fails with the supersession message. */
+    juce::Result applyUnlessSuperseded (const vdr::ProgramRecord& record, bool notifyHost,
+                                        const vdr::PendingStateRestore* restore, std::uint32_t generation,
+                                        const vdr::ParameterSnapshot& previous);
     StagedProgramIds stageProgramIds (const vdr::ProgramRecord& record, const juce::String& projectId,
                                       std::uint64_t sourceRevision) const;
     /** What a committed selection does with the active project: the same project keeps it, a

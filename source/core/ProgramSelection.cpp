@@ -131,6 +131,25 @@ void VelnoraDravoKeysAudioProcessor::revertParameters (const vdr::ProgramRecord&
     vdr::applyProgramToParameters (reverted, parameters, false);
 }
 
+juce::Result VelnoraDravoKeysAudioProcessor::applyUnlessSuperseded (const vdr::ProgramRecord& record, bool notifyHost,
+                                                                    const vdr::PendingStateRestore* restore,
+                                                                    std::uint32_t generation,
+                                                                    const vdr::ParameterSnapshot& previous)
+{
+    // A restored state has already put its own values in place; the preset's are not written.
+    if (restore == nullptr)
+        if (auto applied = vdr::applyProgramToParameters (record, parameters, notifyHost); applied.failed())
+            return applied;
+
+    if (isSupersededByNewerRequest (generation))
+    {
+        if (restore == nullptr)
+            revertParameters (record, previous);
+        return fail (supersededMessage);
+    }
+    return juce::Result::ok();
+}
+
 juce::Result VelnoraDravoKeysAudioProcessor::runProgramSelection (vdr::ProgramActivation activation, int libraryIndex,
                                                                    bool notifyHost, const vdr::PendingStateRestore* restore,
                                                                    std::uint32_t generation)
@@ -198,16 +217,8 @@ juce::Result VelnoraDravoKeysAudioProcessor::selectWithinActiveProject (vdr::Pro
         if (! transaction.isEngaged())
             return transactionInProgress();
 
-        if (restore == nullptr)
-            if (auto applied = vdr::applyProgramToParameters (record, parameters, notifyHost); applied.failed())
-                return applied;
-
-        if (isSupersededByNewerRequest (generation))
-        {
-            if (restore == nullptr)
-                revertParameters (record, previous);
-            return fail (supersededMessage);
-        }
+        if (auto applied = applyUnlessSuperseded (record, notifyHost, restore, generation, previous); applied.failed())
+            return applied;
 
         reducerFollowsHost.store (record.reducerSampleRateFollowsHost, std::memory_order_release);
         transaction.end();
@@ -295,14 +306,8 @@ juce::Result VelnoraDravoKeysAudioProcessor::applyProgramRecord (const vdr::Prog
     if (! transaction.isEngaged())
         return transactionInProgress();
 
-    if (auto applied = vdr::applyProgramToParameters (copy, parameters, notifyHost); applied.failed())
+    if (auto applied = applyUnlessSuperseded (copy, notifyHost, nullptr, generation, previous); applied.failed())
         return applied;
-
-    if (isSupersededByNewerRequest (generation))
-    {
-        revertParameters (copy, previous);
-        return fail (supersededMessage);
-    }
 
     reducerFollowsHost.store (copy.reducerSampleRateFollowsHost, std::memory_order_release);
     transaction.end();
@@ -403,16 +408,8 @@ juce::Result VelnoraDravoKeysAudioProcessor::switchProject (vdr::ProgramActivati
         if (! transaction.isEngaged())
             return transactionInProgress();
 
-        if (restore == nullptr)
-            if (auto applied = vdr::applyProgramToParameters (record, parameters, notifyHost); applied.failed())
-                return applied;
-
-        if (isSupersededByNewerRequest (generation))
-        {
-            if (restore == nullptr)
-                revertParameters (record, previous);
-            return fail (supersededMessage);
-        }
+        if (auto applied = applyUnlessSuperseded (record, notifyHost, restore, generation, previous); applied.failed())
+            return applied;
 
         // The values the parameters now hold, not the preset's raw ones: applying a preset maps
         // legacy interpolation modes and rounds the reducer rate, and the audio thread must play

@@ -1,7 +1,8 @@
 #include "ProgramFixtures.h"
 
+#include "support/ComboProjection.h"
+
 #include "data/project/ProjectWriter.h"
-#include "data/project/RegionFields.h"
 
 #include <gtest/gtest.h>
 
@@ -39,27 +40,6 @@ std::unique_ptr<SampleBank> makeSineBank (const juce::String& bankId)
     juce::String error;
     EXPECT_TRUE (SampleBank::prepareLookup (*bank, error)) << error;
     return bank;
-}
-
-SampleMapping projectionOf (const SampleBank& bank)
-{
-    SampleMapping mapping;
-    mapping.encryptedBankId = bank.bankId;
-    for (const auto& r : bank.regions)
-    {
-        const auto& s = bank.samples[(std::size_t) r.sampleIndex];
-        SampleMappingRegion region;
-        region.encryptedObjectId = s.id;
-        region.rootMidiNote = s.rootMidiNote;
-        region.loopEnabled = s.loop.enabled;
-        region.loopStartFrame = s.loop.startFrame;
-        region.loopEndFrame = s.loop.endFrame;
-        region.loopCrossfadeFrames = s.loop.crossfadeFrames;
-        project::copyZoneAndTone (region, r);
-        project::copyEnvelopeMultipliers (region, r);
-        mapping.regions.push_back (region);
-    }
-    return mapping;
 }
 
 ProjectImpulseResponse makeResponse (const juce::String& id, int channels, int frames, double rate)
@@ -125,7 +105,7 @@ DecodedProject makeRedProject()
     p.model.displayName = "Red";
     p.model.manufacturer = "Test Maker";
     p.combo.bank = makeSineBank ("user.red-bank");
-    const auto projection = projectionOf (*p.combo.bank);
+    const auto projection = comboProjectionOf (*p.combo.bank);
 
     auto quieter = projection;
     quieter.regions.front().gainDb = -6.0f;
@@ -155,7 +135,7 @@ DecodedProject makeBlueProject()
     p.model.displayName = "Blue";
     p.model.manufacturer = "Test Maker";
     p.combo.bank = makeSineBank ("user.blue-bank");
-    const auto projection = projectionOf (*p.combo.bank);
+    const auto projection = comboProjectionOf (*p.combo.bank);
 
     p.impulseResponses.push_back (makeResponse ("ir.blue", 2, 32, 44100.0));
 

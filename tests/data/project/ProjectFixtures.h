@@ -2,6 +2,7 @@
 
 #include "data/project/DecodedProject.h"
 #include "data/project/ProjectDecodeLimits.h"
+#include "support/ComboProjection.h"
 
 #include <juce_core/juce_core.h>
 
@@ -15,9 +16,6 @@ namespace vdr::test
     speaker responses (mono and stereo). PCM values are exact at their storage bit depth, so a
     write and a decode give them back bit for bit. */
 DecodedProject makeFixtureProject();
-
-/** The mapping that the fixture bank's own regions imply (the current preset's mapping). */
-SampleMapping comboProjectionOf (const SampleBank& bank);
 
 /** Writes the project with default limits; fails the calling test when the write fails. */
 juce::MemoryBlock writeFixture (const DecodedProject& project);

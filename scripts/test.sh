@@ -12,8 +12,13 @@ build_dir="build-tests${sanitizer:+-$sanitizer}"
 jobs="$(nproc)"
 
 build_type=Release
-[ -n "$sanitizer" ] && build_type=RelWithDebInfo
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DVDR_SANITIZER="$sanitizer"
+extra=()
+if [ -n "$sanitizer" ]; then
+    # Sanitized code is built lightly optimised, and its timings mean nothing: no benchmarks.
+    build_type=RelWithDebInfo
+    extra=(-DVDR_BUILD_BENCH=OFF)
+fi
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DVDR_SANITIZER="$sanitizer" "${extra[@]}"
 cmake --build "$build_dir" --parallel "$jobs"
 
 # Some tests open windows: give them a virtual display when there is no real one.

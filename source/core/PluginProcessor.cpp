@@ -124,6 +124,11 @@ void VelnoraDravoKeysAudioProcessor::prepareSpeakerStage (double sampleRate)
 
 void VelnoraDravoKeysAudioProcessor::releaseResources()
 {
+    // Hosts release from a thread of their choice, while a program selection on the message
+    // thread may be building or swapping the speaker stage: the state lock keeps the two apart,
+    // as it does for prepareToPlay.
+    const juce::ScopedLock sl (stateLock);
+
     uiNoteQueue.clear();
     keyStateTracker.releaseAll (juce::Time::getMillisecondCounterHiRes());
     prepared = false;

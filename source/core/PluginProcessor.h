@@ -29,7 +29,9 @@
 
 /** The object the host loads.
 
-    Threading: constructed, prepared, released and destroyed on the message thread; processBlock runs
+    Threading: constructed and destroyed on the message thread; prepared and released under stateLock
+    on whatever thread the host uses (a VST3 host on Linux calls from its own thread while the
+    plug-in's message thread serves program requests); processBlock runs
     on the host's audio thread and takes no lock of its own (the framework holds the callback lock
     around it). stateLock is taken first by every message-thread path that reads or changes program
     state; idsLock only inside it (or alone by the bank-request path), held for copies and commits.

@@ -80,3 +80,44 @@ TEST (ProgramSelectionStress, ProgramChangesWhileAnotherThreadRendersStayConsist
     else
         ADD_FAILURE() << "no project active: '" << project << "'";
 }
+
+// Hosts prepare and release from their own thread (a VST3 host on Linux does so while the plug-in's
+// message thread serves program requests): the speaker stage being swapped in must never meet a
+// release or a prepare half way. Run under ThreadSanitizer as well.
+TEST (ProgramSelectionStress, PreparingAndReleasingOnAHostThreadWhileProgramsChangeStaysConsistent)
+{
+    VelnoraDravoKeysAudioProcessor processor (vdr::test::syntheticProjects());
+    const int programs = processor.getNumPrograms();
+
+    std::atomic<bool> running { true };
+    std::atomic<int> cycles { 0 };
+    std::thread host ([&] {
+        while (running.load())
+        {
+            processor.prepareToPlay (cycles.load() % 2 == 0 ? 48000.0 : 44100.0, 256);
+            processor.releaseResources();
+            ++cycles;
+        }
+        processor.prepareToPlay (48000.0, 256);
+    });
+
+    // At least a few full prepare/release cycles overlap the selections, however slow the build.
+    const auto end = juce::Time::getMillisecondCounter() + 1000;
+    int round = 0;
+    while (juce::Time::getMillisecondCounter() < end || cycles.load() < 5)
+    {
+        processor.setCurrentProgram (round % programs);
+        vdr::test::pumpFor (10);
+        ++round;
+    }
+
+    running.store (false);
+    host.join();
+    vdr::test::pumpFor (100);
+
+    ASSERT_TRUE (processor.isPrepared());
+    const auto ids = processor.getActiveImpulseResponseIds();
+    ASSERT_EQ (processor.getSpeakerStage()->getNumSlots(), (int) ids.size());
+    for (int i = 0; i < (int) ids.size(); ++i)
+        EXPECT_EQ (processor.getSpeakerStage()->getSlot (i).id, ids[(size_t) i]);
+}

@@ -190,6 +190,11 @@ private:
         project switch adopts the new one, a program without a project clears it. */
     enum class ActiveProjectChange { keep, adopt, clear };
     void commitProgramIds (StagedProgramIds staged, ActiveProjectChange change);
+    /** The commit of a selection that keeps the bank and the speaker stage: writes the values in
+        one parameter transaction (checking for a newer request) and then commits the staged ids. */
+    juce::Result applyAndCommitProgramIds (const vdr::ProgramRecord& record, bool notifyHost,
+                                           const vdr::PendingStateRestore* restore, std::uint32_t generation,
+                                           StagedProgramIds staged, ActiveProjectChange change);
 
     // Speaker responses.
     juce::Result resolvePresetImpulseResponses (vdr::ProgramRecord& record) const;

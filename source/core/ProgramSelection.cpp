@@ -150,6 +150,29 @@ juce::Result VelnoraDravoKeysAudioProcessor::applyUnlessSuperseded (const vdr::P
     return juce::Result::ok();
 }
 
+juce::Result VelnoraDravoKeysAudioProcessor::applyAndCommitProgramIds (const vdr::ProgramRecord& record, bool notifyHost,
+                                                                       const vdr::PendingStateRestore* restore,
+                                                                       std::uint32_t generation, StagedProgramIds staged,
+                                                                       ActiveProjectChange change)
+{
+    cancelPendingUpdate();
+    sampleBankLoader.cancelPending();
+
+    const auto previous = vdr::readParameterSnapshot (parameters);
+    vdr::ParameterTransactionGuard transaction (parameterSequence, transactionActive);
+    if (! transaction.isEngaged())
+        return transactionInProgress();
+
+    if (auto applied = applyUnlessSuperseded (record, notifyHost, restore, generation, previous); applied.failed())
+        return applied;
+
+    reducerFollowsHost.store (record.reducerSampleRateFollowsHost, std::memory_order_release);
+    transaction.end();
+
+    commitProgramIds (std::move (staged), change);
+    return juce::Result::ok();
+}
+
 juce::Result VelnoraDravoKeysAudioProcessor::runProgramSelection (vdr::ProgramActivation activation, int libraryIndex,
                                                                    bool notifyHost, const vdr::PendingStateRestore* restore,
                                                                    std::uint32_t generation)
@@ -209,21 +232,10 @@ juce::Result VelnoraDravoKeysAudioProcessor::selectWithinActiveProject (vdr::Pro
         applyHostRateToReducer (record);
         auto staged = stageProgramIds (record, activation.projectId, activation.sourceRevision);
 
-        cancelPendingUpdate();
-        sampleBankLoader.cancelPending();
-
-        const auto previous = vdr::readParameterSnapshot (parameters);
-        vdr::ParameterTransactionGuard transaction (parameterSequence, transactionActive);
-        if (! transaction.isEngaged())
-            return transactionInProgress();
-
-        if (auto applied = applyUnlessSuperseded (record, notifyHost, restore, generation, previous); applied.failed())
+        if (auto applied = applyAndCommitProgramIds (record, notifyHost, restore, generation, std::move (staged),
+                                                     ActiveProjectChange::keep);
+            applied.failed())
             return applied;
-
-        reducerFollowsHost.store (record.reducerSampleRateFollowsHost, std::memory_order_release);
-        transaction.end();
-
-        commitProgramIds (std::move (staged), ActiveProjectChange::keep);
 
         setCurrentProgramIndex (libraryIndex);
         return juce::Result::ok();
@@ -298,21 +310,10 @@ juce::Result VelnoraDravoKeysAudioProcessor::applyProgramRecord (const vdr::Prog
         return fail ("Unexpected failure while staging preset metadata");
     }
 
-    cancelPendingUpdate();
-    sampleBankLoader.cancelPending();
-
-    const auto previous = vdr::readParameterSnapshot (parameters);
-    vdr::ParameterTransactionGuard transaction (parameterSequence, transactionActive);
-    if (! transaction.isEngaged())
-        return transactionInProgress();
-
-    if (auto applied = applyUnlessSuperseded (copy, notifyHost, nullptr, generation, previous); applied.failed())
+    if (auto applied = applyAndCommitProgramIds (copy, notifyHost, nullptr, generation, std::move (staged),
+                                                 ActiveProjectChange::clear);
+        applied.failed())
         return applied;
-
-    reducerFollowsHost.store (copy.reducerSampleRateFollowsHost, std::memory_order_release);
-    transaction.end();
-
-    commitProgramIds (std::move (staged), ActiveProjectChange::clear);
 
     if (const auto index = presetLibrary.indexOfProgramId (copy.id); index >= 0)
         setCurrentProgramIndex (index);

@@ -12,11 +12,6 @@ namespace
 juce::Identifier idProperty()    { return stateTree::parameterIdProperty; }
 juce::Identifier valueProperty() { return stateTree::parameterValueProperty; }
 
-juce::ValueTree findParameterChild (const juce::ValueTree& tree, const juce::Identifier& parameterId)
-{
-    return tree.getChildWithProperty (idProperty(), parameterId.toString());
-}
-
 bool isNumber (const juce::var& value) noexcept
 {
     return value.isInt() || value.isInt64() || value.isDouble() || value.isBool();
@@ -50,6 +45,11 @@ bool isValidParameterValue (const juce::var& value, const juce::NormalisableRang
     return liesOnStep (range, number);
 }
 } // namespace
+
+juce::ValueTree findParameterChild (const juce::ValueTree& tree, const juce::Identifier& parameterId)
+{
+    return tree.getChildWithProperty (idProperty(), parameterId.toString());
+}
 
 bool setParameterValueInTree (juce::ValueTree& savedTree, const juce::ValueTree& currentTree,
                               const juce::Identifier& parameterId, double value)

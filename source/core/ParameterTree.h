@@ -9,6 +9,9 @@ namespace vdr
     Message thread; they touch only the trees they are given (and read the parameter state's
     layout, which never changes). */
 
+/** The child of a parameter tree whose "id" is this parameter id, or an invalid tree. */
+juce::ValueTree findParameterChild (const juce::ValueTree& tree, const juce::Identifier& parameterId);
+
 /** Adds a parameter that the saved tree lacks: when the saved tree already has a child with that
     "id", nothing changes; otherwise a copy of the current tree's child with that id, its "value"
     set to the given value, is appended to the saved tree. Returns false only when neither tree has

@@ -31,7 +31,7 @@ bool splitFirInterpolationMode (juce::ValueTree& savedTree, const juce::ValueTre
     if (mode != 4.0)
         return addMissing (savedTree, currentTree, { { "sampleFirOrder", 0.0 } });
 
-    auto modeChild = savedTree.getChildWithProperty (stateTree::parameterIdProperty, "sampleInterpolationMode");
+    auto modeChild = findParameterChild (savedTree, "sampleInterpolationMode");
     modeChild.setProperty (stateTree::parameterValueProperty, 1.0, nullptr);
     return addMissing (savedTree, currentTree, { { "sampleFirOrder", 3.0 } });
 }

@@ -148,7 +148,8 @@ void VelnoraDravoKeysAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
     juce::ScopedNoDenormals noDenormals;
     buffer.clear();
 
-    vdr::feedKeyDisplay (keyStateTracker, midi, juce::Time::getMillisecondCounterHiRes(), currentSampleRate);
+    const double nowMs = juce::Time::getMillisecondCounterHiRes();
+    vdr::feedKeyDisplay (keyStateTracker, midi, nowMs, currentSampleRate);
 
     const auto snapshot = vdr::readSnapshotForBlock (parameterSources, parameterSequence, lastGoodSnapshot);
     const float reducerRateHz = vdr::reducerRateForBlock (reducerFollowsHost.load(), currentSampleRate,
@@ -159,7 +160,6 @@ void VelnoraDravoKeysAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
 
     const auto settings = vdr::VoiceEngineSettings::fromSnapshot (snapshot);
 
-    const double nowMs = juce::Time::getMillisecondCounterHiRes();
     vdr::applyOnScreenNotes (uiNoteQueue, keyStateTracker, nowMs,
                              [this, &settings] (int note, int velocity) { voiceEngine.handleUiNote (note, velocity, settings); });
 

@@ -19,12 +19,6 @@ const juce::Identifier irIndexId { "irIndex" };
 const juce::Identifier farIrIndexId { "farIrIndex" };
 const juce::Identifier reducerSampleRateId { "reducerSampleRateHz" };
 
-/** The saved parameter child of this id, or an invalid tree. */
-juce::ValueTree savedParameter (const juce::ValueTree& parameterTree, const juce::Identifier& parameterId)
-{
-    return parameterTree.getChildWithProperty (vdr::stateTree::parameterIdProperty, parameterId.toString());
-}
-
 /** Hands the previous blob back; a copy that cannot be made leaves the destination empty. */
 void copyCachedState (const juce::MemoryBlock& cached, juce::MemoryBlock& destData) noexcept
 {
@@ -195,7 +189,7 @@ void VelnoraDravoKeysAudioProcessor::setStateInformation (const void* data, int 
                     continue;
 
                 const auto position = presetLibrary.indexOfSpeakerIrId (program.libraryIndex, *speakerId);
-                auto child = savedParameter (savedTree, *parameterId);
+                auto child = vdr::findParameterChild (savedTree, *parameterId);
                 if (position < 0 || ! child.isValid())
                     return;
 
@@ -208,7 +202,7 @@ void VelnoraDravoKeysAudioProcessor::setStateInformation (const void* data, int 
             const double rate = currentSampleRate > 0.0 ? currentSampleRate : getSampleRate();
             if (std::isfinite (rate) && rate >= 4000.0)
             {
-                auto child = savedParameter (savedTree, reducerSampleRateId);
+                auto child = vdr::findParameterChild (savedTree, reducerSampleRateId);
                 if (! child.isValid())
                     return;
 
@@ -231,7 +225,7 @@ void VelnoraDravoKeysAudioProcessor::setStateInformation (const void* data, int 
         pendingRestoreGeneration = 0;
 
         {
-            vdr::ParameterTransactionGuard transaction (parameterSequence, transactionActive);
+            auto transaction = beginParameterTransaction();
             if (! transaction.isEngaged())
                 return;
 

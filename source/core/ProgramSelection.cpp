@@ -159,7 +159,7 @@ juce::Result VelnoraDravoKeysAudioProcessor::applyAndCommitProgramIds (const vdr
     sampleBankLoader.cancelPending();
 
     const auto previous = vdr::readParameterSnapshot (parameters);
-    vdr::ParameterTransactionGuard transaction (parameterSequence, transactionActive);
+    auto transaction = beginParameterTransaction();
     if (! transaction.isEngaged())
         return transactionInProgress();
 
@@ -405,7 +405,7 @@ juce::Result VelnoraDravoKeysAudioProcessor::switchProject (vdr::ProgramActivati
             return fail ("Preset project source changed before publication");
 
         const auto previous = vdr::readParameterSnapshot (parameters);
-        vdr::ParameterTransactionGuard transaction (parameterSequence, transactionActive);
+        auto transaction = beginParameterTransaction();
         if (! transaction.isEngaged())
             return transactionInProgress();
 

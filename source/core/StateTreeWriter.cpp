@@ -1,5 +1,7 @@
 #include "core/StateTreeWriter.h"
 
+#include "core/ParameterTree.h"
+
 #include "core/StateTreeFormat.h"
 
 #include <cmath>
@@ -74,7 +76,7 @@ juce::Result writeStateBlob (const juce::ValueTree& stateTree, juce::MemoryBlock
 
 int readSpeakerIndex (const juce::ValueTree& parameterCopy, const juce::Identifier& parameterId)
 {
-    const auto child = parameterCopy.getChildWithProperty (stateTree::parameterIdProperty, parameterId.toString());
+    const auto child = findParameterChild (parameterCopy, parameterId);
     const auto* value = child.getPropertyPointer (stateTree::parameterValueProperty);
 
     if (value == nullptr)

@@ -642,6 +642,24 @@ Voice::ChunkResult Voice::renderChunk (int count, float* lanes, int laneStride, 
     else
         readPiece (std::false_type {}, count, values[0], values[1], rates, lfoGains);
 
+    // The hold low-pass coefficient follows the read rate; worked out once per sample for every
+    // channel, reusing the last one while the rate stays the same.
+    alignas (16) float holdCoefficients[chunkLength];
+    if (p.holdLowPass)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            if (rates[i] != holdCoefficientRate)
+            {
+                double cutoff = 0.45 * std::max (rates[i], 1.0);
+                cutoff = cutoff < 20.0 ? 20.0 : std::min (cutoff, 0.45 * hostSampleRate);
+                holdCoefficient = (float) (1.0 - std::exp (-twoPi * cutoff / hostSampleRate));
+                holdCoefficientRate = rates[i];
+            }
+            holdCoefficients[i] = holdCoefficient;
+        }
+    }
+
     for (int ch = 0; ch < p.outputChannels; ++ch)
     {
         float* x = values[ch];
@@ -652,11 +670,9 @@ Voice::ChunkResult Voice::renderChunk (int count, float* lanes, int laneStride, 
 
         if (p.holdLowPass)
         {
-            // The low-pass state and its cached coefficient in locals for the piece.
+            // The low-pass state in locals for the piece.
             float held = holdState[(size_t) ch];
             bool primed = holdPrimed[(size_t) ch];
-            double coefficientRate = holdCoefficientRate;
-            float coefficient = holdCoefficient;
 
             for (int i = 0; i < count; ++i)
             {
@@ -667,22 +683,12 @@ Voice::ChunkResult Voice::renderChunk (int count, float* lanes, int laneStride, 
                     continue;
                 }
 
-                if (rates[i] != coefficientRate)
-                {
-                    double cutoff = 0.45 * std::max (rates[i], 1.0);
-                    cutoff = cutoff < 20.0 ? 20.0 : std::min (cutoff, 0.45 * hostSampleRate);
-                    coefficient = (float) (1.0 - std::exp (-twoPi * cutoff / hostSampleRate));
-                    coefficientRate = rates[i];
-                }
-
-                held += (x[i] - held) * coefficient;
+                held += (x[i] - held) * holdCoefficients[i];
                 x[i] = held;
             }
 
             holdState[(size_t) ch] = held;
             holdPrimed[(size_t) ch] = primed;
-            holdCoefficientRate = coefficientRate;
-            holdCoefficient = coefficient;
         }
 
         // In the stated order: amplitude, velocity, region, LFO (a factor of 1 is exact).

@@ -3,6 +3,7 @@
 #include "FactoryInstruments.h"
 #include "FactoryPresets.h"
 #include "SpeakerResponses.h"
+#include "data/project/MappingMaterialiser.h"
 #include "data/project/ProjectWriter.h"
 
 namespace vdr::factory
@@ -10,27 +11,6 @@ namespace vdr::factory
 namespace
 {
 constexpr std::uint64_t comboNonce = 0x7a3c5e91d2b40f68ULL;
-
-/** The bank's own regions: exactly the current preset's mapping, in its order. */
-void setBankRegions (SampleBank& bank, const SampleMapping& mapping)
-{
-    bank.regions.clear();
-    for (const auto& region : mapping.regions)
-    {
-        SampleRegion r;
-        r.keyLow = region.keyLow;
-        r.keyHigh = region.keyHigh;
-        r.velocityLow = region.velocityLow;
-        r.velocityHigh = region.velocityHigh;
-        for (std::size_t i = 0; i < bank.samples.size(); ++i)
-            if (bank.samples[i].id == region.encryptedObjectId)
-                r.sampleIndex = (std::int32_t) i;
-        r.coarseTuneSemitones = region.coarseTuneSemitones;
-        r.tuneCents = region.tuneCents;
-        r.gainDb = region.gainDb;
-        bank.regions.push_back (r);
-    }
-}
 } // namespace
 
 DecodedProject buildFactoryProject()
@@ -48,7 +28,11 @@ DecodedProject buildFactoryProject()
 
     const auto& current = project.presets.front();
     project.currentPresetId = current.id;
-    setBankRegions (*instruments.bank, current.sampleMapping);
+    // The bank's own regions are exactly the current preset's mapping; a mapping the bank cannot
+    // serve leaves regions that the writer's validation refuses.
+    const auto materialised = project::materialiseSampleMapping (current.sampleMapping, *instruments.bank);
+    jassert (materialised.wasOk());
+    juce::ignoreUnused (materialised);
     project.combo.bank = std::move (instruments.bank);
     project.combo.tone = current.audio;
     return project;

@@ -533,13 +533,8 @@ juce::Result PresetLibrary::buildActivationUnchecked (int index, const juce::Str
 
     activationWillCommit();
 
-    {
-        const juce::ScopedLock scopedLock (lock);
-        const auto* current = findEntryLocked (activation.program.id);
-        if (current == nullptr || current->projectId != activation.projectId
-            || current->sourceRevision != activation.sourceRevision)
-            return makeError ("project source changed concurrently while creating the activation; retry the operation");
-    }
+    if (! isActivationCurrent (activation))
+        return makeError ("project source changed concurrently while creating the activation; retry the operation");
 
     out = std::move (activation);
     return juce::Result::ok();

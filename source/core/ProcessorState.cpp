@@ -1,5 +1,6 @@
 // Saving and restoring the plug-in state: the host's getStateInformation and setStateInformation.
 #include "core/PluginProcessor.h"
+#include "core/ReducerRate.h"
 
 #include "core/ParameterTree.h"
 #include "core/ParameterTreeMigration.h"
@@ -199,14 +200,13 @@ void VelnoraDravoKeysAudioProcessor::setStateInformation (const void* data, int 
 
         if (fields.followsHost)
         {
-            const double rate = currentSampleRate > 0.0 ? currentSampleRate : getSampleRate();
-            if (std::isfinite (rate) && rate >= 4000.0)
+            if (const auto hostRate = vdr::hostRateForReducerParameter (currentSampleRate, getSampleRate()))
             {
                 auto child = vdr::findParameterChild (savedTree, reducerSampleRateId);
                 if (! child.isValid())
                     return;
 
-                child.setProperty (vdr::stateTree::parameterValueProperty, std::round (juce::jmin (rate, 192000.0)), nullptr);
+                child.setProperty (vdr::stateTree::parameterValueProperty, static_cast<double> (*hostRate), nullptr);
             }
         }
 

@@ -1,6 +1,7 @@
 // The program-selection transaction: the three roads by which a prepared program becomes the
 // active one.
 #include "core/PluginProcessor.h"
+#include "core/ReducerRate.h"
 
 #include "core/PresetJsonText.h"
 #include "core/StagedSampleBank.h"
@@ -119,9 +120,8 @@ void VelnoraDravoKeysAudioProcessor::applyHostRateToReducer (vdr::ProgramRecord&
     if (! record.reducerSampleRateFollowsHost)
         return;
 
-    const double rate = currentSampleRate > 0.0 ? currentSampleRate : getSampleRate();
-    if (std::isfinite (rate) && rate >= 4000.0)
-        record.audio.reducerSampleRateHz = static_cast<float> (std::round (juce::jmin (rate, 192000.0)));
+    if (const auto hostRate = vdr::hostRateForReducerParameter (currentSampleRate, getSampleRate()))
+        record.audio.reducerSampleRateHz = *hostRate;
 }
 
 void VelnoraDravoKeysAudioProcessor::revertParameters (const vdr::ProgramRecord& record, const vdr::ParameterSnapshot& previous)

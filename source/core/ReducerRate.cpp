@@ -1,5 +1,6 @@
 #include "core/ReducerRate.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vdr
@@ -15,5 +16,14 @@ float reducerRateForBlock (bool followsHost, double processorRate, double framew
     }
 
     return parameterRate;
+}
+
+std::optional<float> hostRateForReducerParameter (double processorRate, double frameworkRate) noexcept
+{
+    const double rate = processorRate > 0.0 ? processorRate : frameworkRate;
+    if (! std::isfinite (rate) || rate < 4000.0)
+        return std::nullopt;
+
+    return static_cast<float> (std::round (std::min (rate, 192000.0)));
 }
 } // namespace vdr

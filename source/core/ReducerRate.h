@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 namespace vdr
 {
 /** The output rate the DAC degradation stage runs at in one block.
@@ -12,4 +14,10 @@ namespace vdr
     Called on the audio thread; never allocates, locks or throws.
 */
 float reducerRateForBlock (bool followsHost, double processorRate, double frameworkRate, float parameterRate) noexcept;
+
+/** The reducer sample-rate parameter value written when a selected program or a restored state
+    follows the host: the processor's rate (or the framework's before the first prepareToPlay),
+    limited to 192000 Hz and rounded to whole hertz with halves away from zero; nothing when that
+    rate is not finite or below 4000 Hz. Any thread; never allocates, locks or throws. */
+std::optional<float> hostRateForReducerParameter (double processorRate, double frameworkRate) noexcept;
 } // namespace vdr

@@ -4,7 +4,7 @@ namespace vdr
 {
 bool isPlaceholderBankId (const juce::String& bankId)
 {
-    return bankId.isEmpty() || bankId == silentBankId || bankId == "diagnostic.unencrypted";
+    return bankId.isEmpty() || bankId == silentBankId || bankId == diagnosticBankId;
 }
 
 BankRequestOutcome chooseBankRequestOutcome (const juce::String& bankId, const BankRequestResolver& resolver,

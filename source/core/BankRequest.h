@@ -18,6 +18,9 @@ using BankRequestResolver = std::function<std::optional<SampleBankLoadRequest> (
 /** Id of the built-in bank in which no key sounds. */
 inline const char* const silentBankId = "unassigned.silent";
 
+/** A bank id of development builds; it is never requested and stands for the silent bank. */
+inline const char* const diagnosticBankId = "diagnostic.unencrypted";
+
 /** True for the ids that stand for "no real bank": empty, the silent bank and the diagnostic id. */
 bool isPlaceholderBankId (const juce::String& bankId);
 

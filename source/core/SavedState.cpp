@@ -1,5 +1,6 @@
 #include "core/SavedState.h"
 
+#include "core/BankRequest.h"
 #include "core/StateTreeFormat.h"
 #include "data/presets/PresetText.h"
 
@@ -57,7 +58,7 @@ juce::String readBankId (const juce::ValueTree& root)
 
 juce::String withoutDiagnosticBank (const juce::String& bankId)
 {
-    return bankId == stateTree::diagnosticBankId ? juce::String (stateTree::silentBankId) : bankId;
+    return bankId == diagnosticBankId ? juce::String (silentBankId) : bankId;
 }
 
 /** Fills the mapping from the saved mapping JSON, else from the saved preset, else names only the
@@ -85,7 +86,7 @@ juce::Result readMapping (const juce::ValueTree& root, const ProgramRecord* pres
     if (fields.bankId.isEmpty())
         fields.bankId = fields.mapping.encryptedBankId;
     if (fields.bankId.isEmpty())
-        fields.bankId = stateTree::silentBankId;
+        fields.bankId = silentBankId;
     fields.bankId = withoutDiagnosticBank (fields.bankId);
 
     if (fields.mapping.encryptedBankId.isEmpty())

@@ -39,10 +39,5 @@ inline constexpr const char* legacyActiveBankIdProperty = "activeBankId";
 inline constexpr const char* parameterType = "PARAM";
 inline constexpr const char* parameterIdProperty = "id";
 inline constexpr const char* parameterValueProperty = "value";
-
-/** The bank of no sound, used whenever a state names no usable bank. */
-inline constexpr const char* silentBankId = "unassigned.silent";
-/** A bank id of development builds that must never be requested from a saved state. */
-inline constexpr const char* diagnosticBankId = "diagnostic.unencrypted";
 } // namespace stateTree
 } // namespace vdr

@@ -197,21 +197,10 @@ juce::var writeCatalogJson (const DecodedProject& project, const std::vector<IrL
     return result;
 }
 
-juce::Result writeContainer (const DecodedProject& project, juce::MemoryBlock& out, const ProjectDecodeLimits& limits)
-{
-    return write (project, out, limits, 0);
-}
-
 juce::Result writeContainer (const DecodedProject& project, juce::MemoryBlock& out, const ProjectDecodeLimits& limits,
                              std::uint64_t comboNonce)
 {
     return write (project, out, limits, comboNonce);
-}
-
-juce::Result writeProjectNoThrow (const DecodedProject& project, juce::MemoryBlock& out,
-                                  const ProjectDecodeLimits& limits)
-{
-    return writeProjectNoThrow (project, out, limits, 0);
 }
 
 juce::Result writeProjectNoThrow (const DecodedProject& project, juce::MemoryBlock& out,

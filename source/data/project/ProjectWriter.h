@@ -19,26 +19,19 @@ struct IrLayoutRecord
 };
 
 /** Writes a project file (minor version 1) that the reader and decoder accept within the same
-    limits: validates the project, embeds the Combo enciphered with a fresh random nonce, lays
-    out the responses' PCM, derives sample groups when the project has none, and checks every
-    produced size against the limits. `out` is replaced only on success; the project is not
-    changed. Allocation failure propagates. Message thread (the nonce comes from the
-    framework's shared random generator). */
-juce::Result writeContainer (const DecodedProject& project, juce::MemoryBlock& out, const ProjectDecodeLimits& limits);
-
-/** writeContainer with the Combo enciphered under the given nonce instead of a fresh one, so that
-    the same project always gives the same bytes (the factory image is generated this way). A
-    nonce of 0 draws a fresh random one, as the form above does. Any thread. */
+    limits: validates the project, embeds the Combo enciphered, lays out the responses' PCM,
+    derives sample groups when the project has none, and checks every produced size against the
+    limits. `out` is replaced only on success; the project is not changed. Allocation failure
+    propagates.
+    A comboNonce of 0 enciphers the Combo under a fresh random nonce (message thread: it comes
+    from the framework's shared random generator); any other value is used as given, so that the
+    same project always gives the same bytes (the factory image is generated this way). */
 juce::Result writeContainer (const DecodedProject& project, juce::MemoryBlock& out, const ProjectDecodeLimits& limits,
-                             std::uint64_t comboNonce);
+                             std::uint64_t comboNonce = 0);
 
 /** writeContainer with exceptions turned into messages. */
 juce::Result writeProjectNoThrow (const DecodedProject& project, juce::MemoryBlock& out,
-                                  const ProjectDecodeLimits& limits);
-
-/** writeContainer with a given Combo nonce, with exceptions turned into messages. */
-juce::Result writeProjectNoThrow (const DecodedProject& project, juce::MemoryBlock& out,
-                                  const ProjectDecodeLimits& limits, std::uint64_t comboNonce);
+                                  const ProjectDecodeLimits& limits, std::uint64_t comboNonce = 0);
 
 /** The catalog object, members in their fixed order, with the given response layout and groups. */
 juce::var writeCatalogJson (const DecodedProject& project, const std::vector<IrLayoutRecord>& layout,

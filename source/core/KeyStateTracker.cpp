@@ -76,4 +76,17 @@ bool KeyStateTracker::popEvent (KeyStateEvent& event) noexcept
     fifo.finishedRead (1);
     return true;
 }
+
+bool KeyStateTracker::popEventDueBy (double nowMs, KeyStateEvent& event) noexcept
+{
+    int start1, size1, start2, size2;
+    fifo.prepareToRead (1, start1, size1, start2, size2);
+
+    if (size1 < 1 || events[static_cast<size_t> (start1)].timeMs > nowMs)
+        return false;
+
+    event = events[static_cast<size_t> (start1)];
+    fifo.finishedRead (1);
+    return true;
+}
 } // namespace vdr

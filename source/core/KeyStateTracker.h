@@ -63,6 +63,10 @@ public:
     /** Takes the oldest pending event; false when there is none. */
     bool popEvent (KeyStateEvent& event) noexcept;
 
+    /** Takes the oldest pending event only when its time is not later than nowMs; an event
+        stamped ahead of the caller's clock stays queued. False when nothing was taken. */
+    bool popEventDueBy (double nowMs, KeyStateEvent& event) noexcept;
+
     int getNumPendingEvents() const noexcept { return fifo.getNumReady(); }
     std::uint32_t getKeyMask (int note) const noexcept;
     bool isNoteHeld (int note) const noexcept { return getKeyMask (note) != 0; }

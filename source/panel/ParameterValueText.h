@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <optional>
+
+namespace vdr
+{
+/** True for the 0..1 amounts that the panel shows and accepts in per cent. */
+bool isPercentParameter (const juce::String& paramId);
+
+/** True for the two quantisation parameters whose value 0 means "continuous". */
+bool isQuantisationParameter (const juce::String& paramId);
+
+/** The panel's text of a parameter's current value, with the unit and number of decimals its id
+    calls for. "Continuous" is returned as the English key: callers translate it.
+    Message thread only; reads the parameter's value once. */
+juce::String formatParameterValue (const juce::AudioProcessorParameter& parameter, const juce::String& paramId);
+
+/** True when the trimmed text starts with a number: an optional sign, then a digit or a decimal
+    point followed by a digit. Text that does not is never taken as a value, so a stray "x5" or a
+    lone unit cannot drop a parameter to its minimum. */
+bool startsWithNumber (const juce::String& text);
+
+/** The normalised value (0..1) that typed text stands for, or nothing when the text cannot be
+    read as a value (the caller then leaves the parameter unchanged). Understands per cent,
+    seconds for millisecond parameters, "k" for kilohertz and the continuous word in each UI
+    language for the quantisation parameters. Out-of-range numbers are limited to the range.
+    Message thread only. */
+std::optional<float> parseTypedValue (const juce::RangedAudioParameter& parameter,
+                                      const juce::String& paramId,
+                                      juce::String text);
+} // namespace vdr

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <functional>
+
+namespace vdr
+{
+/** Positions, in the speaker stage's response list, of the standard responses
+    {near X, far X, near B, far B}; an entry below 1 means that response is missing.
+    Called on the message thread. */
+using SpeakerPairProvider = std::function<std::array<int, 4>()>;
+
+/** When both speaker indices are 0 (nothing chosen yet), selects the default pair: X when both
+    of its responses exist, else B when both of its responses exist. Each index is written in its
+    own change gesture, near first. Message thread only. */
+void syncSpeakerPairDefaults (juce::AudioProcessorValueTreeState& state, const SpeakerPairProvider& provider);
+} // namespace vdr

@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "data/presets/ApplyProgram.h"
+#include "core/voicing/PresetPlayer.h"
 #include "data/presets/BuiltinProjectResources.h"
-#include "data/project/MappingMaterialiser.h"
 #include "data/project/ProjectDecoder.h"
-#include "support/ProcessorFixtures.h"
 #include "support/SignalMeasurement.h"
 
 #include <cmath>
@@ -12,82 +10,41 @@
 
 namespace
 {
-constexpr double hostRate = 48000.0;
-constexpr int blockSize = 512;
+constexpr double hostRate = vdr::voicing::PresetPlayer::sampleRate;
 
-vdr::DecodedProject decodeFactoryProject()
+std::size_t factoryPresetCount()
 {
     vdr::DecodedProject project;
     const auto resource = vdr::getBuiltinProjectResources().front();
     const auto result = vdr::project::decodeProjectNoThrow (resource.data, resource.bytes, project, {});
     EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
-    return project;
+    return project.presets.size();
 }
 
-/** The real processor playing one factory preset as a program change would install it: the
-    preset's mapping on a freshly decoded bank, the project's speaker responses after the
-    built-in pass-through, and the preset's sound in the parameters. */
-class FactoryPlayer
+/** The real processor playing one factory preset as a program change would install it. */
+struct FactoryPlayer
 {
-public:
     explicit FactoryPlayer (std::size_t presetIndex)
+        : player (vdr::getBuiltinProjectResources().front().data, vdr::getBuiltinProjectResources().front().bytes, presetIndex),
+          preset (player.getPreset())
     {
-        auto project = decodeFactoryProject();
-        preset = project.presets.at (presetIndex);
-
-        auto mapped = vdr::project::materialiseSampleMapping (preset.sampleMapping, *project.combo.bank);
-        EXPECT_TRUE (mapped.wasOk()) << mapped.getErrorMessage();
-        const auto published = processor.getSampleBankRegistry().publishOwned (std::move (project.combo.bank));
-        EXPECT_TRUE (published.wasOk()) << published.getErrorMessage();
-
-        vdr::ImpulseResponseList responses { vdr::makeIdentityImpulseResponse (hostRate) };
-        for (auto& response : project.impulseResponses)
-            responses.push_back ({ response.id, response.displayName, std::move (response.samples), response.sampleRate });
-        processor.getSpeakerStage()->setImpulseResponses (std::move (responses));
-
-        const auto applied = vdr::applyProgramToParameters (preset, processor.parameters, false);
-        EXPECT_TRUE (applied.wasOk()) << applied.getErrorMessage();
-        processor.setReducerFollowsHost (preset.reducerSampleRateFollowsHost);
-        processor.prepareToPlay (hostRate, blockSize);
-
-        // A quarter second of silence lets the stages' 20 ms parameter ramps reach the preset's
-        // values, as they have long done when a player touches the keys.
-        juce::AudioBuffer<float> block (2, blockSize);
-        juce::MidiBuffer none;
-        for (int i = 0; i < static_cast<int> (0.25 * hostRate) / blockSize; ++i)
-        {
-            block.clear();
-            processor.processBlock (block, none);
-        }
+        EXPECT_TRUE (player.getStatus().wasOk()) << player.getStatus().getErrorMessage();
     }
 
     /** Renders `seconds` of audio with the given notes held from the start and released after
         `holdSeconds`. */
     juce::AudioBuffer<float> play (std::initializer_list<int> notes, int velocity, double holdSeconds, double seconds)
     {
-        const auto total = static_cast<int> (seconds * hostRate) / blockSize * blockSize;
-        const auto release = static_cast<int> (holdSeconds * hostRate);
-        juce::AudioBuffer<float> out (2, total), block (2, blockSize);
-        for (int start = 0; start < total; start += blockSize)
-        {
-            juce::MidiBuffer midi;
-            for (const auto note : notes)
-            {
-                if (start == 0)
-                    midi.addEvent (vdr::test::noteOn (1, note, velocity), 0);
-                if (release >= start && release < start + blockSize)
-                    midi.addEvent (juce::MidiMessage::noteOff (1, note), release - start);
-            }
-            block.clear();
-            processor.processBlock (block, midi);
-            for (int c = 0; c < 2; ++c)
-                out.copyFrom (c, start, block, c, 0, blockSize);
-        }
-        return out;
+        std::vector<vdr::voicing::NoteEvent> events;
+        for (const auto note : notes)
+            events.push_back ({ 0, note, velocity });
+        for (const auto note : notes)
+            events.push_back ({ static_cast<int> (holdSeconds * hostRate), note, 0 });
+        return player.play (events, static_cast<int> (seconds * hostRate));
     }
 
-    vdr::ProgramRecord preset;
-    VelnoraDravoKeysAudioProcessor processor;
+    vdr::voicing::PresetPlayer player;
+    const vdr::ProgramRecord& preset;
 };
 
 bool allFinite (const juce::AudioBuffer<float>& buffer)
@@ -102,7 +59,7 @@ bool allFinite (const juce::AudioBuffer<float>& buffer)
 
 TEST (FactoryPresetRender, EveryPresetPlaysAFullVelocityChordAudiblyWithoutClipping)
 {
-    const auto count = decodeFactoryProject().presets.size();
+    const auto count = factoryPresetCount();
     ASSERT_EQ (count, 11u);
     for (std::size_t i = 0; i < count; ++i)
     {

@@ -1,0 +1,130 @@
+// "Model X2": a coral toy keyboard with 54 keys, a carrying handle, two round drilled speakers
+// and a cream control panel with coloured play buttons and a red LED counter.
+#include "Designs.h"
+#include "Keyboard.h"
+#include "Parts.h"
+
+namespace vdr::designgen
+{
+namespace
+{
+const juce::Colour coral { 0xffe8564a };
+const juce::Colour ink { 0xff5a4a44 };
+
+Element caseBody()
+{
+    auto g = Element::group ("机身");
+    g.add (softShadow ({ 31, 192, 936, 348 }, 44, 3, 0.4));
+    g.add (Element::rect ({ 29, 186, 940, 352 }, 44)
+               .filled (linear (90, { { 0, juce::Colour (0xffff8a7a) }, { 0.08, juce::Colour (0xfff0655a) },
+                                      { 0.6, coral }, { 1, juce::Colour (0xffb03a32) } }))
+               .stroked (juce::Colour (0xff8e2b26), 1.6));
+    g.add (Element::rect ({ 96, 189, 808, 5 }, 2.5).filled (juce::Colours::white.withAlpha (0.32f)));
+    // The carrying handle is a slot moulded through the top of the case.
+    g.add (Element::rect ({ 420, 195, 160, 15 }, 7.5).filled (juce::Colour (0xffa53630)));
+    g.add (Element::rect ({ 424, 197, 152, 11 }, 5.5).filled (juce::Colour (0xff3a1210)));
+    g.add (Element::rect ({ 40, 528, 920, 8 }, 4).filled (juce::Colours::black.withAlpha (0.18f)));
+    return g;
+}
+
+Element speakers()
+{
+    auto g = Element::group ("扬声器");
+    for (const auto cx : { 127.0, 873.0 })
+    {
+        const auto cy = 274.0;
+        g.add (Element::circle (cx, cy + 1.5, 66).filled (juce::Colours::white.withAlpha (0.25f)));
+        g.add (Element::circle (cx, cy, 66).filled (linear (90, { { 0, juce::Colour (0xffb8413a) }, { 1, juce::Colour (0xfff27366) } })));
+        g.add (Element::circle (cx, cy, 60).filled (coral));
+        g.add (roundGrille (cx, cy, 4, 12.5, 3.6, juce::Colour (0xff2b0c0a), juce::Colour (0xffffa396)));
+    }
+    return g;
+}
+
+Element panel()
+{
+    auto g = Element::group ("面板");
+    g.add (Element::rect ({ 224, 220, 552, 118 }, 18).filled (juce::Colour (0xffa53a33)));
+    g.add (Element::rect ({ 226, 216, 548, 118 }, 18)
+               .filled (linear (90, { { 0, juce::Colour (0xfffffdf8) }, { 1, juce::Colour (0xffeee7d8) } }))
+               .stroked (juce::Colour (0xffcfc4b1), 1));
+
+    // Song counter.
+    g.add (Element::rect ({ 244, 230, 92, 48 }, 6).filled (juce::Colour (0xff2b2624)));
+    g.add (Element::rect ({ 250, 235, 80, 38 }, 3).filled (juce::Colour (0xff3a0d0b)));
+    g.add (legend (250, 266, 80, "08", legendStyle (28, juce::Colour (0xffff4234), "center", "Arimo", 4)));
+    g.add (legend (244, 296, 92, "SONG", legendStyle (8, ink)));
+
+    const std::pair<juce::Colour, const char*> big[] = { { juce::Colour (0xffffc933), "PLAY" },
+                                                        { juce::Colour (0xff3d8ee8), "TEMPO" },
+                                                        { juce::Colour (0xff4cbf5a), "SOUND" } };
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto cx = 382.0 + i * 46.0;
+        g.add (pushButton ({ cx - 16, 236, 32, 32 }, 16, big[i].first));
+        g.add (legend (cx - 24, 296, 48, big[i].second, legendStyle (8, ink)));
+    }
+
+    const std::pair<juce::Colour, const char*> voices[] = {
+        { juce::Colour (0xffff9fb5), "PIANO" }, { juce::Colour (0xffffd08a), "GUITAR" }, { juce::Colour (0xffb6e3a0), "VIOLIN" },
+        { juce::Colour (0xff9fd4ff), "FLUTE" }, { juce::Colour (0xffd5b8ff), "TRUMPET" }, { juce::Colour (0xffffe98a), "DRUMS" },
+    };
+    for (int i = 0; i < 6; ++i)
+    {
+        const auto x = 518.0 + (i % 3) * 46.0, y = 232.0 + (i / 3) * 40.0;
+        g.add (pushButton ({ x, y, 36, 14 }, 7, voices[i].first));
+        g.add (legend (x - 8, y + 25, 52, voices[i].second, legendStyle (6.5, ink)));
+    }
+
+    g.add (legend (664, 252, 100, "VELNORA", legendStyle (15, coral, "center", "Arimo", 1.6)));
+    g.add (legend (664, 284, 100, "X2", legendStyle (26, juce::Colour (0xff3d8ee8), "center", "Arimo", 2)));
+    g.add (legend (664, 300, 100, "54 FUN KEYS", legendStyle (7, ink)));
+    g.add (legend (244, 324, 512, utf8 ("RECORD  \xc2\xb7  PLAYBACK  \xc2\xb7  8 RHYTHMS  \xc2\xb7  16 SOUNDS"), legendStyle (7, juce::Colour (0xff9c8f86), "center", "Arimo", 1.2)));
+    return g;
+}
+
+Element keyBed()
+{
+    auto g = Element::group ("琴键槽");
+    g.add (Element::rect ({ 44, 341, 912, 187 }, 8).filled (juce::Colour (0xff3a1411)).stroked (juce::Colour (0xffff9588), 1));
+    return g;
+}
+
+Element keys()
+{
+    auto g = Element::group ("琴键");
+    PathIds ids ("x2_k");
+    for (const auto& k : layOutKeys ({ 48, 101, { 50, 346, 900, 176 }, 1.6, 0.6, 0.56 }))
+    {
+        const auto b = k.bounds;
+        const auto n = juce::String (k.number);
+        if (! k.black)
+        {
+            g.add (Element::path (ids.next(), { roundedRect (b, 0, 0, 4, 4) })
+                       .named (utf8 ("白键 ") + n).filled (juce::Colour (0xfffcfaf4)).stroked (juce::Colour (0xffb3aa9c), 0.7));
+            g.add (Element::path (ids.next(), { roundedRect (b.withTop (b.getBottom() - 11).reduced (0.35, 0), 0, 0, 4, 4) })
+                       .named ("白键前端平面").filled (juce::Colour (0xffe2dbcc)));
+            continue;
+        }
+        g.add (Element::rect (b.translated (2, 0).withHeight (b.getHeight() + 5).expanded (1, 0), 3)
+                   .named ("黑键投影").filled (juce::Colours::black.withAlpha (0.28f)));
+        g.add (Element::path (ids.next(), { roundedRect (b, 0, 0, 3, 3) }).named (utf8 ("黑键 ") + n).filled (juce::Colour (0xff1e1c1d)));
+        g.add (Element::path (ids.next(), { roundedRect ({ b.getX() + 2.5, b.getY(), b.getWidth() - 5, b.getHeight() - 14 }, 0, 0, 2.5, 2.5) })
+                   .named ("黑键顶面").filled (juce::Colour (0xff423e3f)));
+    }
+    g.add (Element::rect ({ 50, 346, 900, 9 }).named ("琴键顶部阴影")
+               .filled (linear (90, { { 0, juce::Colours::black.withAlpha (0.4f) }, { 1, juce::Colours::black.withAlpha (0.0f) } })));
+    return g;
+}
+} // namespace
+
+Document modelX2Design()
+{
+    Document d;
+    d.name = "Model X2";
+    d.hasArtBounds = true;
+    d.artBounds = { 27.2, 184.4, 943.2, 357.6 };
+    d.elements = { caseBody(), speakers(), panel(), keyBed(), keys() };
+    return d;
+}
+} // namespace vdr::designgen

@@ -1,0 +1,112 @@
+#include "Parts.h"
+
+#include <cmath>
+
+namespace vdr::designgen
+{
+std::vector<Element> softShadow (juce::Rectangle<double> r, double radius, double spread, double strength)
+{
+    std::vector<Element> layers;
+    for (int i = 3; i >= 1; --i)
+    {
+        const auto grow = spread * i / 3.0;
+        layers.push_back (Element::rect (r.expanded (grow), radius + grow)
+                              .filled (juce::Colours::black.withAlpha ((float) (strength / 3.0))));
+    }
+    return layers;
+}
+
+std::vector<Element> drilledGrille (juce::Rectangle<double> field, int rows, int columns, double holeRadius,
+                                    juce::Colour hole, juce::Colour rim)
+{
+    std::vector<Element> holes;
+    const auto dx = field.getWidth() / columns, dy = field.getHeight() / rows;
+    for (int row = 0; row < rows; ++row)
+        for (int col = 0; col < columns; ++col)
+        {
+            // Every other row is offset by half a pitch, as in a punched sheet.
+            const auto shift = (row % 2 == 1) ? dx / 2 : 0.0;
+            if (row % 2 == 1 && col == columns - 1)
+                continue;
+            const auto cx = field.getX() + dx * (col + 0.5) + shift;
+            const auto cy = field.getY() + dy * (row + 0.5);
+            holes.push_back (Element::circle (cx, cy + holeRadius * 0.22, holeRadius).filled (rim));
+            holes.push_back (Element::circle (cx, cy, holeRadius).filled (hole));
+        }
+    return holes;
+}
+
+std::vector<Element> roundGrille (double cx, double cy, int rings, double ringStep, double holeRadius,
+                                  juce::Colour hole, juce::Colour rim)
+{
+    std::vector<Element> holes;
+    for (int ring = 0; ring <= rings; ++ring)
+    {
+        const auto count = ring == 0 ? 1 : ring * 6;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto a = juce::MathConstants<double>::twoPi * i / count + ring * 0.3;
+            const auto x = cx + std::cos (a) * ring * ringStep, y = cy + std::sin (a) * ring * ringStep;
+            holes.push_back (Element::circle (x, y + holeRadius * 0.25, holeRadius).filled (rim));
+            holes.push_back (Element::circle (x, y, holeRadius).filled (hole));
+        }
+    }
+    return holes;
+}
+
+std::vector<Element> slottedGrille (juce::Rectangle<double> field, int slots, double slotHeight,
+                                    juce::Colour slot, juce::Colour rim)
+{
+    std::vector<Element> out;
+    const auto step = field.getHeight() / slots;
+    for (int i = 0; i < slots; ++i)
+    {
+        const auto y = field.getY() + step * (i + 0.5) - slotHeight / 2;
+        const juce::Rectangle<double> r { field.getX(), y, field.getWidth(), slotHeight };
+        out.push_back (Element::rect (r.translated (0, slotHeight * 0.25), slotHeight / 2).filled (rim));
+        out.push_back (Element::rect (r, slotHeight / 2).filled (slot));
+    }
+    return out;
+}
+
+std::vector<Element> pushButton (juce::Rectangle<double> r, double radius, juce::Colour body)
+{
+    return {
+        Element::rect (r.translated (0, 1.6).expanded (0.6), radius).filled (juce::Colours::black.withAlpha (0.45f)),
+        Element::rect (r, radius).filled (linear (90, { { 0, body.brighter (0.35f) }, { 0.55, body }, { 1, body.darker (0.35f) } }))
+            .stroked (body.darker (0.6f), 0.8),
+        Element::rect (r.reduced (r.getWidth() * 0.12, 0).withHeight (std::max (1.2, r.getHeight() * 0.16)).translated (0, 1.2),
+                       radius * 0.6)
+            .filled (juce::Colours::white.withAlpha (0.35f)),
+    };
+}
+
+std::vector<Element> screw (double cx, double cy, double radius, juce::Colour metal)
+{
+    const auto arm = radius * 0.62, bar = radius * 0.22;
+    return {
+        Element::circle (cx, cy + 0.6, radius + 0.8).filled (juce::Colours::black.withAlpha (0.5f)),
+        Element::circle (cx, cy, radius).filled (radial ({ { 0, metal.brighter (0.5f) }, { 1, metal.darker (0.4f) } })),
+        Element::rect ({ cx - arm, cy - bar / 2, arm * 2, bar }).filled (metal.darker (0.9f)),
+        Element::rect ({ cx - bar / 2, cy - arm, bar, arm * 2 }).filled (metal.darker (0.9f)),
+    };
+}
+
+TextStyle legendStyle (double size, juce::Colour colour, const juce::String& alignment, const juce::String& family,
+                       double letterSpacing)
+{
+    TextStyle s;
+    s.family = family;
+    s.size = size;
+    s.colour = colour;
+    s.alignment = alignment;
+    s.letterSpacing = letterSpacing;
+    return s;
+}
+
+Element legend (double x, double baseline, double width, const juce::String& content, const TextStyle& style)
+{
+    // A text element's baseline lies one font size below its top.
+    return Element::text ({ x, baseline - style.size, width, style.size * 1.3 }, content, style);
+}
+} // namespace vdr::designgen

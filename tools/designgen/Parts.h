@@ -1,0 +1,35 @@
+// Recurring pieces of hardware that several designs share: drilled and slotted speaker grilles,
+// moulded push buttons, screws, printed legends, shadows.
+#pragma once
+
+#include "DesignJson.h"
+
+namespace vdr::designgen
+{
+// A soft shadow under an object: a few stacked translucent rounded rectangles.
+std::vector<Element> softShadow (juce::Rectangle<double> r, double radius, double spread, double strength);
+
+// A recessed field of round holes; each hole shows a lit lower rim.
+std::vector<Element> drilledGrille (juce::Rectangle<double> field, int rows, int columns, double holeRadius,
+                                    juce::Colour hole, juce::Colour rim);
+
+// Holes along concentric rings around (cx, cy): the front of a round speaker.
+std::vector<Element> roundGrille (double cx, double cy, int rings, double ringStep, double holeRadius,
+                                  juce::Colour hole, juce::Colour rim);
+
+// Horizontal slots across a field.
+std::vector<Element> slottedGrille (juce::Rectangle<double> field, int slots, double slotHeight,
+                                    juce::Colour slot, juce::Colour rim);
+
+// A moulded push button: shadow, body with a vertical shading, a lit top edge.
+std::vector<Element> pushButton (juce::Rectangle<double> r, double radius, juce::Colour body);
+
+// A cross-head screw seen from the front.
+std::vector<Element> screw (double cx, double cy, double radius, juce::Colour metal);
+
+TextStyle legendStyle (double size, juce::Colour colour, const juce::String& alignment = "center",
+                       const juce::String& family = "Arimo", double letterSpacing = 0.6);
+
+// A printed legend centred (or aligned) in a box of the given width, with its baseline at `baseline`.
+Element legend (double x, double baseline, double width, const juce::String& content, const TextStyle& style);
+} // namespace vdr::designgen

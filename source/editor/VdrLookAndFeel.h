@@ -1,0 +1,73 @@
+#pragma once
+
+#include "editor/UiLanguage.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+
+namespace vdr
+{
+/** The face argument of getUiFont. Any other value behaves like NotoSansMedium. */
+enum class UiFontFace : int
+{
+    NotoSansMedium = 0,
+    NotoSansLight = 1,
+    Arimo = 2,
+    SystemDefault = 3,   ///< no embedded typeface: the framework's default font
+    NotoSansSC = 4
+};
+
+/** The look-and-feel every part of the interface shares: the framework's V4 drawing untouched,
+    plus the current interface language and the four embedded typefaces, loaded once per
+    instance. The editor owns the one instance and hands it to its children.
+
+    Message thread only. */
+class VdrLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    /** English; loads "NotoSans-Medium.ttf", "NotoSans-Light.ttf", "Arimo-Regular.ttf" and
+        "NotoSansSC-Medium.ttf" and makes Noto Sans Medium the default sans-serif typeface when it
+        loaded. A typeface that did not load stays null and getUiFont falls back around it. */
+    VdrLookAndFeel();
+
+    /** translateUi of the key in uiLanguage. */
+    juce::String translate (const juce::String& key) const;
+
+    UiLanguage uiLanguage = UiLanguage::English;
+
+    juce::Typeface::Ptr notoSansMediumTypeface, notoSansLightTypeface, arimoTypeface, notoSansScTypeface;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VdrLookAndFeel)
+};
+
+/** The font for one piece of interface text, at height (ascent plus descent, already in pixels):
+
+    - the face's embedded typeface; under Chinese or Japanese every face but SystemDefault takes
+      the embedded CJK typeface instead (JUCE 7 has no per-glyph fallback, so that face carries
+      ASCII as well); a typeface that is not loaded becomes Noto Sans Medium;
+    - text in the CJK typeface is sized so that its em equals the em of Arimo at that height
+      (when Arimo is loaded), whatever the CJK face's own ascent and descent;
+    - bold and italic apply to SystemDefault only: the framework would drop an embedded typeface
+      to look for a styled system font of its name, and the embedded faces have no styled
+      variants, so they keep their one weight.
+
+    JUCE 7 fonts carry no fallback list; uiFontFallbackFamilies documents the preferred order for
+    a framework that has one. */
+juce::Font getUiFont (const VdrLookAndFeel& lookAndFeel, UiFontFace face, float height, bool bold, bool italic);
+
+/** The typeface made from the first embedded UI resource whose file name ends with fileName
+    (without letter case) and that holds bytes; null when none does or the bytes are no font. */
+juce::Typeface::Ptr loadEmbeddedTypeface (const char* fileName);
+
+/** The preferred fallback families, in order, the same for every face and language. */
+inline constexpr std::array<const char*, 5> uiFontFallbackFamilies {
+    "Noto Sans SC", "Yu Gothic UI", "Meiryo", "Microsoft YaHei UI", "Microsoft YaHei"
+};
+
+/** The factor from font height to em size (units per em over ascender minus descender, the
+    scale FreeType outlines are drawn at) read from the 'head' and 'hhea' tables of a TrueType or
+    OpenType font; 0 when the bytes are not such a font or the tables are implausible. */
+float readFontEmPerHeight (const void* fontData, std::size_t size) noexcept;
+} // namespace vdr

@@ -66,35 +66,63 @@ private:
 
 juce::String utf8 (const char* text)   { return juce::String::fromUTF8 (text); }
 
-TEST (UiFonts, TheCjkFaceHasAGlyphForEveryCharacterOfEveryTextTable)
+/** The texts the vector designs draw: every "content" string. */
+void collectDrawnTexts (const juce::var& value, std::set<juce::juce_wchar>& characters)
 {
-    const auto font = findEmbeddedUiResource ("NotoSansSC-Medium.ttf");
-    ASSERT_TRUE (font.hasData());
-    FreeTypeFace face (font.data, font.size);
-    ASSERT_TRUE (face.isOpen());
+    if (const auto* elements = value.getArray())
+        for (const auto& element : *elements)
+            collectDrawnTexts (element, characters);
 
-    // Printable ASCII (digits and Latin names inside translated texts use this face too), and
-    // every character of every embedded table, preset texts included once they are embedded.
+    if (auto* object = value.getDynamicObject())
+    {
+        for (const auto& property : object->getProperties())
+        {
+            if (property.name.toString() == "content" && property.value.isString())
+                collectCharacters (property.value, characters);
+            else
+                collectDrawnTexts (property.value, characters);
+        }
+    }
+}
+
+std::set<juce::juce_wchar> getPrintableAscii()
+{
     std::set<juce::juce_wchar> characters;
 
     for (juce::juce_wchar c = 0x20; c < 0x7f; ++c)
         characters.insert (c);
 
-    int tables = 0;
+    return characters;
+}
+
+/** The characters of every embedded resource whose name ends with the extension, gathered by
+    the collector; counts the resources it read. */
+template <typename Collector>
+int collectFromEmbedded (const char* extension, Collector&& collect, std::set<juce::juce_wchar>& characters)
+{
+    int resources = 0;
 
     for (const auto& resource : getEmbeddedUiResources())
     {
-        if (! juce::String (resource.fileName).endsWithIgnoreCase (".json"))
+        if (! juce::String (resource.fileName).endsWithIgnoreCase (extension))
             continue;
 
-        const auto table = parseEmbeddedJson (resource.fileName);
-        ASSERT_TRUE (table.getDynamicObject() != nullptr) << resource.fileName;
-        collectCharacters (table, characters);
-        ++tables;
+        const auto parsed = parseEmbeddedJson (resource.fileName);
+        EXPECT_TRUE (parsed.getDynamicObject() != nullptr) << resource.fileName;
+        collect (parsed, characters);
+        ++resources;
     }
 
-    ASSERT_GE (tables, 1);
-    EXPECT_GT (characters.size(), 400u);
+    return resources;
+}
+
+juce::String describeMissingGlyphs (const char* fontFileName, const std::set<juce::juce_wchar>& characters)
+{
+    const auto font = findEmbeddedUiResource (fontFileName);
+    FreeTypeFace face (font.data, font.size);
+
+    if (! face.isOpen())
+        return "cannot open " + juce::String (fontFileName);
 
     juce::String missing;
 
@@ -102,7 +130,30 @@ TEST (UiFonts, TheCjkFaceHasAGlyphForEveryCharacterOfEveryTextTable)
         if (! face.hasGlyph (c))
             missing << juce::String::charToString (c) << " (U+" << juce::String::toHexString ((int) c).toUpperCase() << ") ";
 
-    EXPECT_EQ (missing, juce::String()) << "run tools/fonts/subset-fonts.sh to regrow the face";
+    return missing;
+}
+
+TEST (UiFonts, TheCjkFaceHasAGlyphForEveryCharacterOfEveryTextTable)
+{
+    // Printable ASCII (digits and Latin names inside translated texts use this face too), every
+    // character of every embedded table, preset texts included once they are embedded, and the
+    // texts the designs draw, which also take this face under Chinese and Japanese.
+    auto characters = getPrintableAscii();
+    ASSERT_GE (collectFromEmbedded (".json", collectCharacters, characters), 1);
+    collectFromEmbedded (".vdrui", collectDrawnTexts, characters);
+    EXPECT_GT (characters.size(), 400u);
+
+    EXPECT_EQ (describeMissingGlyphs ("NotoSansSC-Medium.ttf", characters), juce::String())
+        << "run tools/fonts/subset-fonts.sh to regrow the face";
+}
+
+TEST (UiFonts, TheLatinFacesCoverAsciiAndTheDesignsTexts)
+{
+    auto characters = getPrintableAscii();
+    collectFromEmbedded (".vdrui", collectDrawnTexts, characters);
+
+    for (const auto* font : { "NotoSans-Medium.ttf", "NotoSans-Light.ttf", "Arimo-Regular.ttf" })
+        EXPECT_EQ (describeMissingGlyphs (font, characters), juce::String()) << font;
 }
 
 TEST (UiFonts, EveryEmbeddedFaceLoadsAndTheLookAndFeelSharesThem)

@@ -3,7 +3,8 @@
 #
 # The CJK face carries printable ASCII (JUCE 7 has no per-glyph fallback, so every Chinese or
 # Japanese text is drawn with it alone, digits and Latin letters included), every character of the
-# JSON tables in resources/ui/ (UI texts, preset texts), and a margin of kana and CJK punctuation
+# JSON tables in resources/ui/ (UI texts, preset texts), the texts the vector designs in
+# resources/designs/ draw, and a margin of kana and CJK punctuation
 # so that a new text rarely needs a rebuild. Run it again whenever a table in resources/ui/ gains
 # characters; a unit test fails while the committed CJK face misses any of them.
 #
@@ -35,10 +36,10 @@ for pair in "$arimo:Arimo-Regular.ttf" "$notoLight:NotoSans-Light.ttf" "$notoMed
         --layout-features='kern,liga' --no-hinting --name-IDs='*' --name-languages='*'
 done
 
-# CJK face: the characters of every table in resources/ui/ plus the margin.
+# CJK face: the characters of every table in resources/ui/ and of the designs' texts, plus the margin.
 chars=$(mktemp)
 trap 'rm -f "$chars"' EXIT
-"$python" - "$root/resources/ui" > "$chars" <<'PY'
+"$python" - "$root/resources" > "$chars" <<'PY'
 import glob, json, os, sys
 
 def strings(value):
@@ -52,10 +53,25 @@ def strings(value):
             yield key
             yield from strings(item)
 
+def drawnTexts(value):
+    if isinstance(value, list):
+        for item in value:
+            yield from drawnTexts(item)
+    elif isinstance(value, dict):
+        for key, item in value.items():
+            if key == "content" and isinstance(item, str):
+                yield item
+            else:
+                yield from drawnTexts(item)
+
 used = set(chr(c) for c in range(0x20, 0x7F))
-for path in sorted(glob.glob(os.path.join(sys.argv[1], "*.json"))):
+for path in sorted(glob.glob(os.path.join(sys.argv[1], "ui", "*.json"))):
     with open(path, encoding="utf-8") as f:
         for text in strings(json.load(f)):
+            used.update(text)
+for path in sorted(glob.glob(os.path.join(sys.argv[1], "designs", "*.vdrui"))):
+    with open(path, encoding="utf-8") as f:
+        for text in drawnTexts(json.load(f)):
             used.update(text)
 
 margin = "中日" "，。、：；！？（）【】「」『』“”‘’・…—～±×÷°·"

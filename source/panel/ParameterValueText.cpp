@@ -75,7 +75,8 @@ juce::String formatParameterValue (const juce::AudioProcessorParameter& paramete
 
 bool startsWithNumber (const juce::String& text)
 {
-    auto p = text.trimStart().getCharPointer();
+    const auto trimmed = text.trimStart();
+    auto p = trimmed.getCharPointer();
 
     if (*p == '+' || *p == '-')
         ++p;

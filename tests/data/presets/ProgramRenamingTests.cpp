@@ -3,6 +3,7 @@
 #include "data/presets/PresetLibraryFixtures.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace vdr;
@@ -181,6 +182,11 @@ TEST (ProgramRenaming, ActivationsAndRenamesOnTwoThreadsSeeAConsistentList)
             ++retried;
         }
     }
+    // On a loaded machine the renamer may not have finished a rename yet: give it time to land
+    // one, so the revision check below always covers renames that raced the activations.
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    while (renames.load() == 0 && std::chrono::steady_clock::now() < giveUpAt)
+        std::this_thread::yield();
     done = true;
     renamer.join();
 

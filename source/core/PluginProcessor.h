@@ -21,6 +21,7 @@
 #include "engine/effects/SpeakerImpulseResponseProcessor.h"
 #include "engine/voice/VoiceEngine.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -123,6 +124,12 @@ public:
         on failure. Message thread; takes the state lock; consumes the activation. */
     juce::Result runProgramSelection (vdr::ProgramActivation activation, int libraryIndex, bool notifyHost,
                                       const vdr::PendingStateRestore* restore, std::uint32_t generation);
+
+    /** Slots in the speaker stage of the standard pair responses "1", "1f", "2" and "2f" (near
+        and far of the first and second pair), counted as the speaker index parameters count them
+        (slot 0 is the pass-through response, prepared or not); -1 for a missing one. Takes the
+        state lock, so a project switch never swaps the list under the lookup. Message thread. */
+    std::array<int, 4> findStandardSpeakerPairPositions() const;
 
     /** Ids of the speaker stage's slots in slot order ("identity" first). Message thread. */
     vdr::SpeakerResponseIds getActiveImpulseResponseIds() const;

@@ -28,3 +28,25 @@ void VelnoraDravoKeysAudioProcessor::setImpulseResponseTail (double seconds, dou
 {
     vdr::setImpulseResponseTail (impulseResponseTailSeconds, seconds, bound);
 }
+
+std::array<int, 4> VelnoraDravoKeysAudioProcessor::findStandardSpeakerPairPositions() const
+{
+    std::array<int, 4> positions { -1, -1, -1, -1 };
+    const juce::ScopedLock lock (stateLock);
+
+    if (speakerStage != nullptr)
+    {
+        // The stage puts the pass-through response in slot 0 only when it is prepared; the
+        // positions are slot numbers either way, as the speaker index parameters count them.
+        const auto& responses = speakerStage->getImpulseResponses();
+        const int slotOffset = ! responses.empty() && responses.front().id == vdr::identityImpulseResponseId ? 0 : 1;
+        const char* names[] = { "1", "1f", "2", "2f" };
+        for (size_t i = 0; i < positions.size(); ++i)
+        {
+            const int position = vdr::findImpulseResponseIndex (responses, names[i]);
+            positions[i] = position >= 0 ? position + slotOffset : -1;
+        }
+    }
+
+    return positions;
+}

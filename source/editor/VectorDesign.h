@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/DesignKeys.h"
+#include "editor/DesignRenderer.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -11,6 +12,8 @@
 
 namespace vdr
 {
+class VdrLookAndFeel;
+
 /** One vector design document ("format" "VDRUI", "schemaVersion" 1): the parsed JSON tree kept
     as it is, its size and art bounds, the paths of its "path" elements built once and cached by
     element id, and what the keyboard, the status lamp and the rack knob need from it.
@@ -20,8 +23,13 @@ namespace vdr
     parsing when it is larger than maxDocumentBytes, nested deeper than the bounded structure
     scan allows, or malformed, so a hostile document never reaches the recursive parser.
 
-    Threading: built and loaded on one thread, then read-only; the editor uses it on the message
-    thread. Reading element properties by C-string key takes the framework's string-pool lock. */
+    Drawing fits the design's art bounds into an area, draws every element but the keyboard
+    layers, then the keyboard layers tinted by their keys' press levels, then the lit status lamp
+    and the tinted rack knob on top. Only paths are prepared in advance; every other property is
+    read from the document at each draw.
+
+    Threading: built and loaded on one thread, then read-only; the editor loads and draws it on
+    the message thread. Reading element properties by C-string key takes the framework's string-pool lock. */
 class VectorDesign
 {
 public:
@@ -62,6 +70,21 @@ public:
         position is in the same coordinates. The topmost key wins: keys are tried from the last
         to the first, by their half-open geometry rectangle, then a path key by its path. */
     KeyHit hitTestKey (juce::Point<float> position, juce::Rectangle<float> area) const;
+
+    /** Draws the whole design fitted into area: uniform scale, art centred, clipped to the area.
+        keyLevels (indexed by note, 0..1 per key; may be null) tint the keyboard layers; a lamp
+        level above 0 lights the status lamp; a knob tint other than 0 tints the rack knob parts. */
+    void draw (juce::Graphics& g, const VdrLookAndFeel& lookAndFeel, juce::Rectangle<float> area,
+               const float* keyLevels, float lampLevel, float knobTint) const;
+
+    /** Draws the named top-level element at its design position in the context's current
+        coordinates; nothing when there is no such element. */
+    void drawElementNamed (juce::Graphics& g, const juce::String& name, const VdrLookAndFeel& lookAndFeel,
+                           RenderOptions options) const;
+
+    /** Draws one element (a group with its subtree) with the given inherited opacity. */
+    void drawElement (juce::Graphics& g, const juce::var& element, const VdrLookAndFeel& lookAndFeel,
+                      const RenderOptions& options, float inheritedOpacity) const;
 
     /** Fills pathCache from an elements array and all their descendants (first id wins). */
     void cachePaths (const juce::var& elements);

@@ -1,10 +1,12 @@
 #include <benchmark/benchmark.h>
 
+#include "editor/KeyboardModels.h"
 #include "editor/VdrLookAndFeel.h"
 #include "editor/VectorDesign.h"
 #include "support/KeyboardDesignFixture.h"
 
 #include <array>
+#include <utility>
 
 namespace
 {
@@ -56,10 +58,70 @@ void BM_DrawKeyboardDesign (benchmark::State& state)
 
     state.counters["elements"] = (double) design.keyboardLayers.size();
 }
+
+/** One paint of the window's artwork as the editor shows it: the embedded window frame over the
+    whole window and a keyboard model in its artwork rectangle, three keys held, the lamp lit and
+    the knob tinted. Arguments: window width and height, model index, and whether the frame is
+    drawn from its design (0) or copied from an image it was drawn into once (1), which is what
+    a paint costs when the unchanging frame is cached between repaints. */
+void BM_DrawWindowFrameWithModel (benchmark::State& state)
+{
+    const vdr::VdrLookAndFeel lookAndFeel;
+    const auto model = (vdr::KeyboardModel) state.range (2);
+    const auto& info = vdr::getKeyboardModelInfo (model);
+    const vdr::VectorDesign frame ("VelnoraDravoKeysUI.vdrui", 0);
+    const vdr::VectorDesign keyboard (info.designResource, info.noteOffset);
+
+    if (frame.document.isVoid() || keyboard.document.isVoid())
+    {
+        state.SkipWithError ("an embedded design did not load");
+        return;
+    }
+
+    const auto width = (int) state.range (0), height = (int) state.range (1);
+    const auto scale = (float) width / 1000.0f;
+    std::array<float, 128> levels {};
+    levels[48] = levels[52] = levels[55] = 1.0f;
+
+    juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    juce::Image cachedFrame (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    const auto drawFrame = [&] (juce::Graphics& g)
+    {
+        g.fillAll (juce::Colour (0xff242831));
+        frame.draw (g, lookAndFeel, image.getBounds().toFloat(), nullptr, 0.0f, 0.0f);
+    };
+    {
+        juce::Graphics g (cachedFrame);
+        drawFrame (g);
+    }
+    const auto frameIsCached = state.range (3) != 0;
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        if (frameIsCached)
+            g.drawImageAt (cachedFrame, 0, 0);
+        else
+            drawFrame (g);
+
+        keyboard.draw (g, lookAndFeel, info.artwork * scale, levels.data(), 0.5f, -0.3f);
+    }
+
+    state.SetLabel ((juce::String (info.name) + (frameIsCached ? ", frame cached" : ", frame drawn")).toStdString());
+}
 } // namespace
 
 BENCHMARK (BM_LoadKeyboardDesign)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_DrawKeyboardDesign)->Args ({ 1000, 660 })->Args ({ 2000, 1320 })->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_DrawWindowFrameWithModel)
+    ->Apply ([] (benchmark::internal::Benchmark* b)
+             {
+                 for (const auto size : { std::pair<int, int> { 1000, 660 }, std::pair<int, int> { 2000, 1320 } })
+                     for (int cached = 0; cached < 2; ++cached)
+                         for (int model = 0; model < 4; ++model)
+                             b->Args ({ size.first, size.second, model, cached });
+             })
+    ->Unit (benchmark::kMillisecond);
 
 // The framework's GUI side (fonts, images) is set up around the whole run and shut down before
 // static destruction, which it needs.

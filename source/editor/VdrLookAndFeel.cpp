@@ -8,6 +8,8 @@ namespace vdr
 {
 namespace
 {
+constexpr const char* notoSansMediumFileName = "NotoSans-Medium.ttf";
+constexpr const char* notoSansLightFileName = "NotoSans-Light.ttf";
 constexpr const char* arimoFileName = "Arimo-Regular.ttf";
 constexpr const char* cjkFileName = "NotoSansSC-Medium.ttf";
 
@@ -17,18 +19,18 @@ float getEmbeddedFontEmPerHeight (const char* fileName)
     return resource.hasData() ? readFontEmPerHeight (resource.data, resource.size) : 0.0f;
 }
 
-/** Em size per unit of font height of the two faces the CJK sizing rule compares. Embedded
-    bytes never change, so they are read once. */
-float getArimoEmPerHeight()
-{
-    static const float value = getEmbeddedFontEmPerHeight (arimoFileName);
-    return value;
-}
+/** The embedded faces whose em sizes the sizing rules need. */
+enum class EmbeddedFace { notoSansMedium, notoSansLight, arimo, cjk };
 
-float getCjkEmPerHeight()
+/** Em size per unit of font height of an embedded face. Embedded bytes never change, so they
+    are read once. */
+float getEmPerHeight (EmbeddedFace face)
 {
-    static const float value = getEmbeddedFontEmPerHeight (cjkFileName);
-    return value;
+    static const std::array<float, 4> values { getEmbeddedFontEmPerHeight (notoSansMediumFileName),
+                                               getEmbeddedFontEmPerHeight (notoSansLightFileName),
+                                               getEmbeddedFontEmPerHeight (arimoFileName),
+                                               getEmbeddedFontEmPerHeight (cjkFileName) };
+    return values[(std::size_t) face];
 }
 
 /** A font whose em is pointHeight pixels, for a typeface whose em is emPerHeight of its font
@@ -128,8 +130,8 @@ juce::Typeface::Ptr loadEmbeddedTypeface (const char* fileName)
 
 VdrLookAndFeel::VdrLookAndFeel()
 {
-    notoSansMediumTypeface = loadEmbeddedTypeface ("NotoSans-Medium.ttf");
-    notoSansLightTypeface = loadEmbeddedTypeface ("NotoSans-Light.ttf");
+    notoSansMediumTypeface = loadEmbeddedTypeface (notoSansMediumFileName);
+    notoSansLightTypeface = loadEmbeddedTypeface (notoSansLightFileName);
     arimoTypeface = loadEmbeddedTypeface (arimoFileName);
     notoSansScTypeface = loadEmbeddedTypeface (cjkFileName);
 
@@ -167,12 +169,26 @@ juce::Font getUiFont (const VdrLookAndFeel& lookAndFeel, UiFontFace face, float 
     const juce::Font font (typeface);
 
     if (typeface == lookAndFeel.notoSansScTypeface && lookAndFeel.arimoTypeface != nullptr
-        && getArimoEmPerHeight() > 0.0f && getCjkEmPerHeight() > 0.0f)
+        && getEmPerHeight (EmbeddedFace::arimo) > 0.0f && getEmPerHeight (EmbeddedFace::cjk) > 0.0f)
     {
-        const auto arimoPointHeight = height * getArimoEmPerHeight();
-        return withPointHeight (font, arimoPointHeight, getCjkEmPerHeight());
+        const auto arimoPointHeight = height * getEmPerHeight (EmbeddedFace::arimo);
+        return withPointHeight (font, arimoPointHeight, getEmPerHeight (EmbeddedFace::cjk));
     }
 
     return font.withHeight (height);
+}
+float getUiFontEmPerHeight (const VdrLookAndFeel& lookAndFeel, const juce::Font& font)
+{
+    const auto* typeface = font.getTypefacePtr().get();
+
+    if (typeface == nullptr)
+        return 0.0f;
+
+    if (typeface == lookAndFeel.notoSansMediumTypeface.get())  return getEmPerHeight (EmbeddedFace::notoSansMedium);
+    if (typeface == lookAndFeel.notoSansLightTypeface.get())   return getEmPerHeight (EmbeddedFace::notoSansLight);
+    if (typeface == lookAndFeel.arimoTypeface.get())           return getEmPerHeight (EmbeddedFace::arimo);
+    if (typeface == lookAndFeel.notoSansScTypeface.get())      return getEmPerHeight (EmbeddedFace::cjk);
+
+    return 0.0f;
 }
 } // namespace vdr

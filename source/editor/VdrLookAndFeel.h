@@ -57,6 +57,11 @@ private:
     a framework that has one. */
 juce::Font getUiFont (const VdrLookAndFeel& lookAndFeel, UiFontFace face, float height, bool bold, bool italic);
 
+/** The em size per unit of font height of the font's typeface when it is one of the
+    look-and-feel's embedded typefaces (so that text can be sized by its em, as a point size);
+    0 for any other typeface, whose tables the framework does not expose. */
+float getUiFontEmPerHeight (const VdrLookAndFeel& lookAndFeel, const juce::Font& font);
+
 /** The typeface made from the first embedded UI resource whose file name ends with fileName
     (without letter case) and that holds bytes; null when none does or the bytes are no font. */
 juce::Typeface::Ptr loadEmbeddedTypeface (const char* fileName);

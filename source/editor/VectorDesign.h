@@ -55,6 +55,13 @@ public:
     /** An empty design whose keys will be offset by noteOffset once a document is loaded. */
     explicit VectorDesign (int noteOffset = 0);
 
+    /** Loads the embedded design whose file name ends with fileName (any letter case). */
+    VectorDesign (const char* fileName, int noteOffset);
+
+    /** Loads the first embedded UI resource whose file name ends with fileName, compared without
+        letter case; a match without bytes fails. On failure the design is left empty. */
+    juce::Result loadFromResource (const char* fileName);
+
     /** Loads a document from UTF-8 JSON bytes (a leading byte-order mark is skipped). On failure
         the design is left empty. */
     juce::Result loadFromJson (const void* data, std::size_t numBytes);

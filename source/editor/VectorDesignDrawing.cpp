@@ -236,15 +236,15 @@ UiFontFace faceForFamily (const juce::String& family)
 }
 
 /** The design's font size is a point size: the font height is set so that the face's em is
-    that size, whatever the face's own ascent and descent. */
+    that size, whatever the face's own ascent and descent (also for the CJK face). A face whose
+    em is unknown (the system's default font) keeps the size as its height. */
 juce::Font designFont (const VdrLookAndFeel& lookAndFeel, const juce::DynamicObject& text, float size)
 {
     auto font = getUiFont (lookAndFeel, faceForFamily (text.getProperty (keys().fontFamily).toString()), size,
                            readBool (&text, keys().bold, false), readBool (&text, keys().italic, false));
 
-    if (const auto typeface = font.getTypefacePtr())
-        if (const auto factor = typeface->getHeightToPointsFactor(); std::isfinite (factor) && factor > 0.0f)
-            font.setHeight (juce::jlimit (0.1f, 10000.0f, size / factor));
+    if (const auto emPerHeight = getUiFontEmPerHeight (lookAndFeel, font); std::isfinite (emPerHeight) && emPerHeight > 0.0f)
+        font.setHeight (juce::jlimit (0.1f, 10000.0f, size / emPerHeight));
 
     if (const auto spacing = readNumber (&text, keys().letterSpacing, 0.0f); spacing != 0.0f)
         font.setExtraKerningFactor (spacing / std::max (font.getHeight(), 1.0f));

@@ -265,7 +265,7 @@ Ink findInk (const juce::Image& image, juce::Rectangle<int> region)
 }
 } // namespace
 
-TEST (DesignRendering, TextLinesSitOnBaselinesOneAndAHalfSizesApart)
+TEST (DesignRendering, TextIsSizedByItsEmAndLinesSitOnBaselinesOneAndAHalfSizesApart)
 {
     const auto design = loadDesign (designJson (R"([
         {"type":"text","name":"centre","geometry":{"x":20,"y":100,"width":200,"height":10},
@@ -274,16 +274,20 @@ TEST (DesignRendering, TextLinesSitOnBaselinesOneAndAHalfSizesApart)
          "text":{"content":"HH","fontSize":20,"alignment":"right"}},
         {"type":"text","name":"left","geometry":{"x":20,"y":100,"width":200,"height":10},
          "text":{"content":"HH","fontSize":20,"fontFamily":"Arimo"}},
+        {"type":"text","name":"big","geometry":{"x":0,"y":0,"width":240,"height":10},
+         "text":{"content":"H","fontSize":100,"fontFamily":"Arimo"}},
+        {"type":"text","name":"big CJK","geometry":{"x":0,"y":0,"width":240,"height":10},
+         "text":{"content":"中","fontSize":100}},
         {"type":"text","name":"no text object","geometry":{"x":20,"y":100,"width":200,"height":10}},
         {"type":"text","name":"transparent","geometry":{"x":20,"y":100,"width":200,"height":10},"fill":{"type":"solid","opacity":0},
          "text":{"content":"HH","fontSize":20}}])"));
-    const vdr::VdrLookAndFeel lookAndFeel;
+    vdr::VdrLookAndFeel lookAndFeel;
 
     auto drawNamed = [&] (const char* name, vdr::RenderOptions options = {})
     {
         juce::Image image (juce::Image::RGB, 240, 200, true);
         juce::Graphics g (image);
-        design->drawElementNamed (g, name, lookAndFeel, options);
+        design->drawElementNamed (g, juce::String::fromUTF8 (name), lookAndFeel, options);
         return image;
     };
 
@@ -300,6 +304,18 @@ TEST (DesignRendering, TextLinesSitOnBaselinesOneAndAHalfSizesApart)
     EXPECT_NEAR (findInk (drawNamed ("left"), { 0, 0, 240, 200 }).left, 21, 3);
     EXPECT_EQ (findInk (drawNamed ("no text object"), { 0, 0, 240, 200 }).top, -1);
     EXPECT_EQ (findInk (drawNamed ("transparent"), { 0, 0, 240, 200 }).top, -1);
+
+    // The size is the em: Arimo's capitals stand 0.688 em tall, and under the Chinese interface
+    // an ideograph of the CJK face fills nearly its whole em box.
+    const auto cap = findInk (drawNamed ("big"), { 0, 0, 240, 200 });
+    EXPECT_NEAR (cap.bottom - cap.top + 1, 68.8, 2.0);
+    EXPECT_NEAR (cap.bottom, 99, 1);
+
+    lookAndFeel.uiLanguage = vdr::UiLanguage::Chinese;
+    const auto ideograph = findInk (drawNamed ("big CJK"), { 0, 0, 240, 200 });
+    EXPECT_GE (ideograph.bottom - ideograph.top + 1, 85);
+    EXPECT_LE (ideograph.bottom - ideograph.top + 1, 100);
+    lookAndFeel.uiLanguage = vdr::UiLanguage::English;
 
     vdr::RenderOptions oneLine;
     oneLine.textOverride = "H";

@@ -168,3 +168,35 @@ TEST (VectorDesign, CachesThePathOfEveryPathElementByIdFirstOneWinning)
     EXPECT_EQ (design->pathCache.at ("deep").getBounds(), juce::Rectangle<float> (1.0f, 1.0f, 1.0f, 2.0f));
     EXPECT_EQ (design->pathCache.at ("").getBounds(), juce::Rectangle<float> (4.0f, 4.0f, 1.0f, 1.0f));
 }
+
+TEST (VectorDesign, LoadsEmbeddedDesignsByTheEndOfTheirFileName)
+{
+    struct Row { const char* name; int noteOffset; bool loads; };
+    const Row rows[] = {
+        { "ModelX1.vdrui", -12, true },
+        { "modelx1.VDRUI", -12, true },
+        { "KolvarLogo.vdrui", 0, true },
+        { "Missing.vdrui", 0, false },
+        { "UiTranslations.json", 0, false },   // embedded, but no design
+        { "", 0, false },
+        { nullptr, 0, false },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name != nullptr ? row.name : "null");
+        vdr::VectorDesign design (row.name, row.noteOffset);
+        EXPECT_EQ (design.noteOffset, row.noteOffset);
+
+        if (row.loads)
+            EXPECT_NE (design.document.getDynamicObject(), nullptr);
+        else
+            expectEmptyDesign (design);
+    }
+
+    vdr::VectorDesign reloaded ("ModelX1.vdrui", -12);
+    const auto keys = reloaded.keyElements.size();
+    ASSERT_GT (keys, 0u);
+    EXPECT_TRUE (reloaded.loadFromResource ("ModelX1.vdrui").wasOk());
+    EXPECT_EQ (reloaded.keyElements.size(), keys);   // a second load replaces, never appends
+}

@@ -103,7 +103,8 @@ void addPinkKey (Element& g, PathIds& ids, const KeySpot& k)
     const auto x = b.getX(), y = b.getY(), w = b.getWidth(), h = b.getHeight();
     const auto n = juce::String (k.number);
     const auto white = [] (float alpha) { return juce::Colours::white.withAlpha (alpha); };
-    g.add (Element::rect (b.translated (1.5, 0).withHeight (h + 4).expanded (0.6, 0), 2).named ("粉键投影")
+    // Not named like a decoration ("粉键..."): the shadow must not join the key before it.
+    g.add (Element::rect (b.translated (1.5, 0).withHeight (h + 4).expanded (0.6, 0), 2).named ("升降音键投影")
                .filled (juce::Colours::black.withAlpha (0.3f)));
     g.add (Element::path (ids.next(), { roundedRect (b, 0, 0, 2, 2) }).named (utf8 ("粉色升降音键 ") + n).filled (juce::Colour (0xffc93f70)));
     g.add (Element::rect ({ x + 2, y, w - 4, h - 5 }, 1.2).named (utf8 ("粉键粉色内芯 ") + n).filled (juce::Colour (0xffee6f9b)));

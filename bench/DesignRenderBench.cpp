@@ -84,7 +84,7 @@ void BM_DrawWindowFrameWithModel (benchmark::State& state)
     levels[48] = levels[52] = levels[55] = 1.0f;
 
     juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
-    juce::Image cachedFrame (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    juce::Image cachedFrame (juce::Image::RGB, width, height, true, juce::SoftwareImageType());  // opaque: copied, not blended
     const auto drawFrame = [&] (juce::Graphics& g)
     {
         g.fillAll (juce::Colour (0xff242831));

@@ -1,0 +1,300 @@
+#include "panel/ParameterPage.h"
+
+#include "panel/ChoiceSelectors.h"
+#include "panel/ComponentTags.h"
+#include "panel/DotToggle.h"
+#include "panel/PanelGeometry.h"
+#include "panel/ParameterReadout.h"
+#include "panel/PrecisionKnob.h"
+
+namespace vdr
+{
+namespace
+{
+const juce::Colour pageColour { 0xff202429 };
+const juce::Colour dividerColour { 0xff3b4149 };
+const juce::Colour brightText { 0xfff3f1ec };
+const juce::Colour mutedText { 0xffaeb5bd };
+const juce::Colour accent { 0xffe34a46 };
+
+bool differs (float a, float b) noexcept
+{
+    return std::isnan (a) || std::isnan (b) || a != b;
+}
+} // namespace
+
+//==============================================================================
+ProductControlPanel::ParameterPage::SectionTab::SectionTab (const juce::String& caption, VdrLookAndFeel& laf)
+    : juce::Button (caption), lookAndFeel (laf)
+{
+}
+
+void ProductControlPanel::ParameterPage::SectionTab::paintButton (juce::Graphics& g, bool highlighted, bool)
+{
+    const auto s = static_cast<float> (getHeight()) / 37.0f;
+    const auto selected = getToggleState();
+
+    if (highlighted)
+        g.fillAll (juce::Colour (0xff272e35));
+
+    g.setColour (selected ? brightText : mutedText);
+    g.setFont (getUiFont (lookAndFeel, UiFontFace::Arimo, 13.0f * s, false, false));
+    g.drawText (lookAndFeel.translate (getName()), juce::Rectangle<int> (0, 0, getWidth(), std::max (0, getHeight() - 6)),
+                juce::Justification::centred, true);
+
+    const auto thickness = std::max (1, roundedPixels (2.0f * s));
+    g.setColour (selected ? accent : dividerColour);
+    g.fillRect (0, getHeight() - thickness, getWidth(), thickness);
+}
+
+//==============================================================================
+ProductControlPanel::ParameterPage::ParameterPage (juce::AudioProcessorValueTreeState& state, VdrLookAndFeel& laf, int number,
+                                                   const VoiceTraceFrame& liveFrame, SpeakerPairProvider provider)
+    : parameterState (state),
+      lookAndFeel (laf),
+      pageNumber (number),
+      layout (advancedPageLayout (number)),
+      curve (state, laf, liveFrame),
+      speakerPairProvider (std::move (provider))
+{
+    setOpaque (true);
+    setWantsKeyboardFocus (true);
+    setMouseClickGrabsKeyboardFocus (true);
+    setComponentID ("vdr-advanced-page-" + juce::String (pageNumber));
+
+    for (const auto& spec : layout.controls)
+        add (spec.paramId, spec.caption, spec.style);
+
+    for (const auto* name : layout.sectionNames)
+        sectionNames.add (name);
+
+    if (pageNumber == 4)
+    {
+        distanceSlider = std::make_unique<AdvancedDistanceSlider>();
+        distanceSlider->setSliderStyle (juce::Slider::LinearHorizontal);
+        distanceSlider->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        distanceSlider->setRange (0.0, 1.0, 0.001);
+        distanceSlider->setComponentID ("vdr-advanced-distance-slider");
+        addChildComponent (*distanceSlider);
+
+        if (auto* distance = parameterState.getParameter ("irDistanceMix"))
+            distanceAttachment = std::make_unique<juce::SliderParameterAttachment> (*distance, *distanceSlider, parameterState.undoManager);
+    }
+
+    for (int i = 0; i < sectionNames.size(); ++i)
+    {
+        auto tab = std::make_unique<SectionTab> (sectionNames[i], lookAndFeel);
+        tab->setComponentID ("vdr-advanced-section-" + juce::String (pageNumber) + "-" + juce::String (i));
+        tab->onClick = [this, i] { setCurrentSection (i); };
+        addAndMakeVisible (*tab);
+        sectionTabs.push_back (std::move (tab));
+    }
+
+    addChildComponent (curve);
+    resized();
+}
+
+ProductControlPanel::ParameterPage::~ParameterPage()
+{
+    // The attachment listens to the slider, so it goes first.
+    distanceAttachment.reset();
+    distanceSlider.reset();
+}
+
+void ProductControlPanel::ParameterPage::add (const char* paramId, const char* caption, Style style)
+{
+    auto& parameter = requireParameter (parameterState, paramId);
+    std::unique_ptr<juce::Component> widget;
+
+    switch (style)
+    {
+        case Style::Readout:
+            widget = std::make_unique<ParameterReadout> (parameter, lookAndFeel, paramId, caption);
+            break;
+        case Style::Knob:
+        {
+            auto knob = std::make_unique<AdvancedKnob> (parameter, lookAndFeel, paramId, caption);
+            knob->getKnob().tagForEditor (juce::String ("vdr-advanced-") + paramId, caption);
+            widget = std::move (knob);
+            break;
+        }
+        case Style::Choice:
+            widget = std::make_unique<PrecisionChoice> (parameter, lookAndFeel, paramId);
+            break;
+        case Style::Toggle:
+        {
+            auto toggle = std::make_unique<DotToggle> (parameter, false);
+            if (juce::String (paramId) == "irEnabled")
+                toggle->onClick = [this] { syncSpeakerPairDefaults (parameterState, speakerPairProvider); };
+            widget = std::move (toggle);
+            break;
+        }
+    }
+
+    tagEditableComponent (*widget, juce::String ("vdr-advanced-") + paramId, "parameter", caption, paramId, 0.0f);
+    addChildComponent (*widget);
+    controls.push_back ({ paramId, caption, style, std::move (widget), {}, std::numeric_limits<float>::quiet_NaN() });
+}
+
+const ProductControlPanel::ParameterPage::Control* ProductControlPanel::ParameterPage::findControl (const juce::String& paramId) const
+{
+    for (const auto& control : controls)
+        if (control.paramId == paramId)
+            return &control;
+    return nullptr;
+}
+
+const AdvancedSectionLayout& ProductControlPanel::ParameterPage::currentLayout() const
+{
+    return layout.sections[static_cast<size_t> (juce::jlimit (0, static_cast<int> (layout.sections.size()) - 1, currentSection))];
+}
+
+void ProductControlPanel::ParameterPage::setCurrentSection (int section)
+{
+    currentSection = section;
+    resized();
+    repaint();
+}
+
+void ProductControlPanel::ParameterPage::resized()
+{
+    for (auto& control : controls)
+        control.component->setVisible (false);
+    curve.setVisible (false);
+    if (distanceSlider != nullptr)
+        distanceSlider->setVisible (false);
+
+    const auto s = scale();
+    const auto n = static_cast<float> (sectionTabs.size());
+    const auto tabWidth = n > 0.0f ? std::max (0.0f, layout.tabAreaWidth / n) : 0.0f;
+
+    for (size_t i = 0; i < sectionTabs.size(); ++i)
+    {
+        auto& tab = *sectionTabs[i];
+        tab.setBounds (roundedPixels ((layout.tabAreaX + static_cast<float> (i) * tabWidth) * s), roundedPixels (9.0f * s),
+                       roundedPixels (tabWidth * s), roundedPixels (37.0f * s));
+        tab.setToggleState (static_cast<int> (i) == currentSection, juce::dontSendNotification);
+    }
+
+    const auto& section = currentLayout();
+    for (const auto& placement : section.controls)
+        placeControl (placement.paramId, placement.bounds);
+
+    if (section.curve)
+        placeCurve (section.curve->kind, section.curve->bounds);
+
+    if (distanceSlider != nullptr && section.distanceSlider)
+    {
+        const auto b = *section.distanceSlider;
+        distanceSlider->setBounds (roundedPixels (b.getX() * s), roundedPixels ((b.getY() - advancedDesign::top) * s),
+                                   roundedPixels (b.getWidth() * s), roundedPixels (b.getHeight() * s));
+        distanceSlider->setVisible (true);
+    }
+}
+
+void ProductControlPanel::ParameterPage::placeControl (const juce::String& paramId, juce::Rectangle<float> designBounds)
+{
+    auto it = std::find_if (controls.begin(), controls.end(), [&] (const Control& c) { return c.paramId == paramId; });
+    if (it == controls.end())
+        return;
+
+    it->designBounds = designBounds;
+    auto x = designBounds.getX(), y = designBounds.getY(), w = designBounds.getWidth(), h = designBounds.getHeight();
+
+    if (it->style == Style::Toggle)
+        w = 20.0f; // the dot; the page paints its caption
+    else if (it->style == Style::Choice && it->caption.isNotEmpty())
+    {
+        y += 20.0f; // the page paints the caption above the box
+        h = std::max (0.0f, h - 20.0f);
+    }
+
+    const auto s = scale();
+    it->component->setBounds (roundedPixels (x * s), roundedPixels ((y - advancedDesign::top) * s), roundedPixels (w * s),
+                              roundedPixels (h * s));
+    it->component->setVisible (true);
+}
+
+void ProductControlPanel::ParameterPage::placeCurve (CurveDisplay::Kind kind, juce::Rectangle<float> designBounds)
+{
+    const auto s = scale();
+    curve.kind = kind;
+    curve.designWidth = designBounds.getWidth();
+    curve.setBounds (roundedPixels (designBounds.getX() * s), roundedPixels ((designBounds.getY() - advancedDesign::top) * s),
+                     roundedPixels (designBounds.getWidth() * s), roundedPixels (designBounds.getHeight() * s));
+    curve.setVisible (true);
+}
+
+void ProductControlPanel::ParameterPage::drawDesignText (juce::Graphics& g, const juce::String& text, float x, float y,
+                                                         float fontSize, juce::Colour colour) const
+{
+    g.setColour (colour);
+    g.setFont (getUiFont (lookAndFeel, UiFontFace::Arimo, fontSize, false, false));
+    g.drawText (lookAndFeel.translate (text), juce::Rectangle<float> (x, y - 9.0f, 970.0f - x, 22.0f),
+                juce::Justification::centredLeft, true);
+}
+
+void ProductControlPanel::ParameterPage::paint (juce::Graphics& g)
+{
+    g.fillAll (pageColour);
+
+    const auto s = scale();
+    g.addTransform (juce::AffineTransform::translation (0.0f, -advancedDesign::top).scaled (s));
+
+    for (const auto& control : controls)
+    {
+        if (! control.component->isVisible())
+            continue;
+
+        const auto b = control.designBounds;
+        if (control.style == Style::Toggle)
+            drawDesignText (g, control.caption, b.getX() + 28.0f, b.getY() + 15.0f, 17.0f, brightText);
+        else if (control.style == Style::Choice && control.caption.isNotEmpty())
+            drawDesignText (g, control.caption, b.getX(), b.getY() + 4.0f, 12.0f, mutedText);
+    }
+
+    const auto& section = currentLayout();
+    for (const auto& text : section.texts)
+        drawDesignText (g, text.text, text.x, text.y, text.size, juce::Colour (text.colour));
+
+    if (section.dividerX)
+    {
+        g.setColour (dividerColour);
+        g.fillRect (juce::Rectangle<float> (*section.dividerX, advancedDesign::dividerTop, 1.0f, advancedDesign::dividerHeight));
+    }
+}
+
+void ProductControlPanel::ParameterPage::refreshFromParameters()
+{
+    for (auto& control : controls)
+    {
+        if (! control.component->isVisible())
+            continue;
+
+        const auto* parameter = parameterState.getParameter (control.paramId);
+        if (parameter == nullptr)
+            continue;
+
+        const auto value = parameter->getValue();
+        if (! differs (value, control.lastValue))
+            continue;
+
+        control.lastValue = value;
+
+        if (auto* readout = dynamic_cast<ParameterReadout*> (control.component.get()))
+            readout->refreshText();
+        else if (auto* knob = dynamic_cast<AdvancedKnob*> (control.component.get()))
+            knob->getKnob().refreshText (false);
+
+        control.component->repaint();
+    }
+
+    if (curve.isVisible())
+        curve.repaint();
+}
+
+bool ProductControlPanel::ParameterPage::wantsLiveTelemetry() const
+{
+    return curve.isVisible() && CurveDisplay::isLiveKind (curve.kind);
+}
+} // namespace vdr

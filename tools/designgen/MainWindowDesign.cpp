@@ -20,20 +20,19 @@ TextStyle uiText (double size, juce::Colour colour, const juce::String& alignmen
     return legendStyle (size, colour, alignment, "Noto Sans", 0);
 }
 
+// The big areas are shaded with flat bands: see shadedBands.
 Element backdrop()
 {
     auto g = Element::group ("主背景").withGeometry ({ 0, 0, 1000, 660 });
-    g.add (Element::rect ({ 0, 0, 1000, 660 }).filled (linear (90, { { 0, juce::Colour (0xff2c3139) }, { 1, juce::Colour (0xff1e2227) } })));
-    // A soft pool of light behind the instrument.
-    g.add (Element::circle (500, 230, 400)
-               .filled (radial ({ { 0, juce::Colours::white.withAlpha (0.075f) }, { 1, juce::Colours::white.withAlpha (0.0f) } })));
+    g.add (shadedBands ({ 0, 0, 1000, 660 }, { { 0, juce::Colour (0xff292e35) }, { 0.36, juce::Colour (0xff323842) },
+                                                { 0.66, juce::Colour (0xff23272d) }, { 1, juce::Colour (0xff1e2227) } }, 44));
     return g;
 }
 
 Element parameterArea()
 {
     auto g = Element::group ("底部参数栏").withGeometry ({ 0, 430, 1000, 230 });
-    g.add (Element::rect ({ 0, 430, 1000, 230 }).filled (linear (90, { { 0, juce::Colour (0xff23272d) }, { 1, juce::Colour (0xff191c20) } })));
+    g.add (shadedBands ({ 0, 430, 1000, 230 }, { { 0, juce::Colour (0xff23272d) }, { 1, juce::Colour (0xff191c20) } }, 8));
     g.add (Element::rect ({ 0, 430, 1000, 1 }).filled (juce::Colours::white.withAlpha (0.08f)));
     return g;
 }
@@ -77,7 +76,7 @@ std::vector<Element> distanceSlider()
 std::vector<Element> bars()
 {
     auto top = Element::group ("顶栏").withGeometry ({ 0, 0, 1000, 58 });
-    top.add (Element::rect ({ 0, 0, 1000, 58 }).filled (linear (90, { { 0, juce::Colour (0xff343a43) }, { 1, juce::Colour (0xff272b32) } })));
+    top.add (shadedBands ({ 0, 0, 1000, 58 }, { { 0, juce::Colour (0xff343a43) }, { 1, juce::Colour (0xff272b32) } }, 10));
     top.add (Element::rect ({ 0, 0, 1000, 1 }).filled (juce::Colours::white.withAlpha (0.07f)));
     top.add (Element::rect ({ 0, 57, 1000, 1 }).filled (juce::Colours::black.withAlpha (0.55f)));
 
@@ -118,7 +117,7 @@ std::vector<Element> bars()
 std::vector<Element> aboutPage()
 {
     auto background = Element::group ("关于界面背景").withGeometry ({ 0, 58, 1000, 588 }).hidden();
-    background.add (Element::rect ({ 0, 58, 1000, 588 }).filled (linear (90, { { 0, juce::Colour (0xff262b32) }, { 1, juce::Colour (0xff1c2025) } })));
+    background.add (shadedBands ({ 0, 58, 1000, 588 }, { { 0, juce::Colour (0xff262b32) }, { 1, juce::Colour (0xff1c2025) } }, 10));
     background.add (Element::rect ({ 40, 72, 920, 556 }, 14).filled (juce::Colours::white.withAlpha (0.025f))
                         .stroked (juce::Colours::white.withAlpha (0.07f), 1));
 

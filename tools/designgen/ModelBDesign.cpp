@@ -90,7 +90,7 @@ void addIvoryKey (Element& g, PathIds& ids, const KeySpot& k)
 {
     const auto b = k.bounds;
     g.add (Element::path (ids.next(), { roundedRect (b, 0, 0, 2.2, 2.2) })
-               .named (utf8 ("象牙白键 ") + juce::String (k.number)).filled (juce::Colour (0xfffaf2de)).stroked (juce::Colour (0xffb9ad92), 0.5));
+               .named (utf8 ("象牙白键 ") + juce::String (k.number)).filled (juce::Colour (0xfffaf2de)));
     g.add (Element::path (ids.next(), { roundedRect (b.withTop (b.getBottom() - 8).reduced (0.25, 0), 0, 0, 2.2, 2.2) })
                .named ("白键前端浅色面").filled (juce::Colour (0xfffffbf2)));
     g.add (Element::rect ({ b.getX() + 0.25, b.getBottom() - 8.6, b.getWidth() - 0.5, 0.8 }).named ("白键分界线")

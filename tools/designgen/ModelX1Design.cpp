@@ -33,10 +33,11 @@ Element caseBody()
 Element speakers()
 {
     auto g = Element::group ("扬声器");
+    PathIds ids ("x1_grille");
     for (const auto x : { 68.0, 760.0 })
     {
         g.add (Element::rect ({ x, 186, 172, 100 }, 10).filled (juce::Colour (0xff17191c)).stroked (juce::Colour (0xff3d424a), 1));
-        g.add (drilledGrille ({ x + 8, 192, 156, 88 }, 7, 13, 3.0, juce::Colour (0xff060708), juce::Colour (0xff4a4f57)));
+        g.add (drilledGrille (ids, { x + 8, 192, 156, 88 }, 7, 13, 3.0, juce::Colour (0xff060708), juce::Colour (0xff4a4f57)));
     }
     return g;
 }
@@ -97,7 +98,7 @@ Element keys()
         if (! k.black)
         {
             g.add (Element::path (ids.next(), { roundedRect (b, 0, 0, 2.5, 2.5) })
-                       .named (utf8 ("白键 ") + n).filled (juce::Colour (0xfff6f4ef)).stroked (juce::Colour (0xffa9a59d), 0.6));
+                       .named (utf8 ("白键 ") + n).filled (juce::Colour (0xfff6f4ef)));
             g.add (Element::path (ids.next(), { roundedRect (b.withTop (b.getBottom() - 9).reduced (0.3, 0), 0, 0, 2.5, 2.5) })
                        .named ("白键前端平面").filled (juce::Colour (0xffd6d2c8)));
             continue;

@@ -30,13 +30,14 @@ Element caseBody()
 Element speakers()
 {
     auto g = Element::group ("扬声器");
+    PathIds ids ("x2_grille");
     for (const auto cx : { 127.0, 873.0 })
     {
         const auto cy = 274.0;
         g.add (Element::circle (cx, cy + 1.5, 66).filled (juce::Colours::white.withAlpha (0.25f)));
         g.add (Element::circle (cx, cy, 66).filled (linear (90, { { 0, juce::Colour (0xffb8413a) }, { 1, juce::Colour (0xfff27366) } })));
         g.add (Element::circle (cx, cy, 60).filled (coral));
-        g.add (roundGrille (cx, cy, 4, 12.5, 3.6, juce::Colour (0xff2b0c0a), juce::Colour (0xffffa396)));
+        g.add (roundGrille (ids, cx, cy, 4, 12.5, 3.6, juce::Colour (0xff2b0c0a), juce::Colour (0xffffa396)));
     }
     return g;
 }
@@ -101,7 +102,7 @@ Element keys()
         if (! k.black)
         {
             g.add (Element::path (ids.next(), { roundedRect (b, 0, 0, 4, 4) })
-                       .named (utf8 ("白键 ") + n).filled (juce::Colour (0xfffcfaf4)).stroked (juce::Colour (0xffb3aa9c), 0.7));
+                       .named (utf8 ("白键 ") + n).filled (juce::Colour (0xfffcfaf4)));
             g.add (Element::path (ids.next(), { roundedRect (b.withTop (b.getBottom() - 11).reduced (0.35, 0), 0, 0, 4, 4) })
                        .named ("白键前端平面").filled (juce::Colour (0xffe2dbcc)));
             continue;

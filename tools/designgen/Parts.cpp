@@ -16,10 +16,38 @@ std::vector<Element> softShadow (juce::Rectangle<double> r, double radius, doubl
     return layers;
 }
 
-std::vector<Element> drilledGrille (juce::Rectangle<double> field, int rows, int columns, double holeRadius,
-                                    juce::Colour hole, juce::Colour rim)
+namespace
 {
-    std::vector<Element> holes;
+// A small round hole as an octagon: at the sizes the grilles are drawn, indistinguishable from a
+// circle and a quarter of the nodes of a Bézier one.
+Contour hole (double cx, double cy, double r)
+{
+    std::vector<juce::Point<double>> points;
+    for (int i = 0; i < 8; ++i)
+    {
+        const auto a = juce::MathConstants<double>::twoPi * (i + 0.5) / 8.0;
+        points.push_back ({ cx + std::cos (a) * r, cy + std::sin (a) * r });
+    }
+    return polygon (points);
+}
+
+std::vector<Element> holesAndRims (PathIds& ids, const std::vector<juce::Point<double>>& centres, double r,
+                                   juce::Colour holeColour, juce::Colour rimColour)
+{
+    std::vector<Contour> holes, rims;
+    for (const auto& c : centres)
+    {
+        rims.push_back (hole (c.x, c.y + r * 0.22, r));
+        holes.push_back (hole (c.x, c.y, r));
+    }
+    return { Element::path (ids.next(), rims).filled (rimColour), Element::path (ids.next(), holes).filled (holeColour) };
+}
+} // namespace
+
+std::vector<Element> drilledGrille (PathIds& ids, juce::Rectangle<double> field, int rows, int columns, double holeRadius,
+                                    juce::Colour holeColour, juce::Colour rim)
+{
+    std::vector<juce::Point<double>> centres;
     const auto dx = field.getWidth() / columns, dy = field.getHeight() / rows;
     for (int row = 0; row < rows; ++row)
         for (int col = 0; col < columns; ++col)
@@ -28,30 +56,48 @@ std::vector<Element> drilledGrille (juce::Rectangle<double> field, int rows, int
             const auto shift = (row % 2 == 1) ? dx / 2 : 0.0;
             if (row % 2 == 1 && col == columns - 1)
                 continue;
-            const auto cx = field.getX() + dx * (col + 0.5) + shift;
-            const auto cy = field.getY() + dy * (row + 0.5);
-            holes.push_back (Element::circle (cx, cy + holeRadius * 0.22, holeRadius).filled (rim));
-            holes.push_back (Element::circle (cx, cy, holeRadius).filled (hole));
+            centres.push_back ({ field.getX() + dx * (col + 0.5) + shift, field.getY() + dy * (row + 0.5) });
         }
-    return holes;
+    return holesAndRims (ids, centres, holeRadius, holeColour, rim);
 }
 
-std::vector<Element> roundGrille (double cx, double cy, int rings, double ringStep, double holeRadius,
-                                  juce::Colour hole, juce::Colour rim)
+std::vector<Element> roundGrille (PathIds& ids, double cx, double cy, int rings, double ringStep, double holeRadius,
+                                  juce::Colour holeColour, juce::Colour rim)
 {
-    std::vector<Element> holes;
+    std::vector<juce::Point<double>> centres;
     for (int ring = 0; ring <= rings; ++ring)
     {
         const auto count = ring == 0 ? 1 : ring * 6;
         for (int i = 0; i < count; ++i)
         {
             const auto a = juce::MathConstants<double>::twoPi * i / count + ring * 0.3;
-            const auto x = cx + std::cos (a) * ring * ringStep, y = cy + std::sin (a) * ring * ringStep;
-            holes.push_back (Element::circle (x, y + holeRadius * 0.25, holeRadius).filled (rim));
-            holes.push_back (Element::circle (x, y, holeRadius).filled (hole));
+            centres.push_back ({ cx + std::cos (a) * ring * ringStep, cy + std::sin (a) * ring * ringStep });
         }
     }
-    return holes;
+    return holesAndRims (ids, centres, holeRadius, holeColour, rim);
+}
+
+std::vector<Element> shadedBands (juce::Rectangle<double> area, std::initializer_list<Stop> stops, int bands)
+{
+    const std::vector<Stop> list (stops);
+    const auto colourAt = [&list] (double t) {
+        for (std::size_t i = 1; i < list.size(); ++i)
+            if (t <= list[i].position)
+            {
+                const auto span = list[i].position - list[i - 1].position;
+                const auto f = span > 0 ? (t - list[i - 1].position) / span : 1.0;
+                return list[i - 1].colour.interpolatedWith (list[i].colour, (float) f);
+            }
+        return list.back().colour;
+    };
+
+    std::vector<Element> out;
+    const auto step = area.getHeight() / bands;
+    for (int i = 0; i < bands; ++i)
+        // Each band reaches into the next so that no seam shows between them.
+        out.push_back (Element::rect ({ area.getX(), area.getY() + i * step, area.getWidth(), step + (i + 1 < bands ? 1.0 : 0.0) })
+                           .filled (colourAt ((i + 0.5) / bands)));
+    return out;
 }
 
 std::vector<Element> slottedGrille (juce::Rectangle<double> field, int slots, double slotHeight,

@@ -9,13 +9,18 @@ namespace vdr::designgen
 // A soft shadow under an object: a few stacked translucent rounded rectangles.
 std::vector<Element> softShadow (juce::Rectangle<double> r, double radius, double spread, double strength);
 
-// A recessed field of round holes; each hole shows a lit lower rim.
-std::vector<Element> drilledGrille (juce::Rectangle<double> field, int rows, int columns, double holeRadius,
+// A recessed field of round holes; each hole shows a lit lower rim. The holes of a grille are the
+// contours of one path (and their rims of another), so a grille costs two fills, not hundreds.
+std::vector<Element> drilledGrille (PathIds& ids, juce::Rectangle<double> field, int rows, int columns, double holeRadius,
                                     juce::Colour hole, juce::Colour rim);
 
 // Holes along concentric rings around (cx, cy): the front of a round speaker.
-std::vector<Element> roundGrille (double cx, double cy, int rings, double ringStep, double holeRadius,
+std::vector<Element> roundGrille (PathIds& ids, double cx, double cy, int rings, double ringStep, double holeRadius,
                                   juce::Colour hole, juce::Colour rim);
+
+// A vertical shading made of flat bands, each a step of at most about one colour level: it looks
+// like a gradient but fills as fast as plain colour, which matters for areas as big as the window.
+std::vector<Element> shadedBands (juce::Rectangle<double> area, std::initializer_list<Stop> stops, int bands);
 
 // Horizontal slots across a field.
 std::vector<Element> slottedGrille (juce::Rectangle<double> field, int slots, double slotHeight,

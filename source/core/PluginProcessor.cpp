@@ -10,6 +10,7 @@
 #include "core/TelemetryPacing.h"
 #include "core/VoiceEngineSettings.h"
 #include "data/wmc/WmcEwmcSampleDecoder.h"
+#include "editor/PluginEditor.h"
 
 #include <cmath>
 #include <new>
@@ -224,7 +225,7 @@ bool VelnoraDravoKeysAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* VelnoraDravoKeysAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VelnoraDravoKeysPluginEditor (*this);
 }
 
 bool VelnoraDravoKeysAudioProcessor::hasEditor() const { return true; }

@@ -1,0 +1,223 @@
+// Drawing the window: the frame design element by element in the 1000 x 660 design space, the
+// model artwork with its key levels, and the About page.
+#include "editor/PluginEditor.h"
+
+#include "editor/EditorDesignNames.h"
+
+namespace
+{
+constexpr const char* productVersion = "1.0.1";
+constexpr const char* buildStamp = "20261005-1556 UTC";
+constexpr const char* platformLine = "Linux x64 / VST3";
+
+vdr::RenderOptions withText (const juce::String& text)
+{
+    vdr::RenderOptions options;
+    options.textOverride = text;
+    return options;
+}
+
+/** The text with a line feed wherever the next character would pass the width: at the last space
+    of the line when it has one, otherwise between two characters. */
+juce::String breakIntoLines (const juce::String& text, const juce::Font& font, float width)
+{
+    juce::String result, line;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        const auto candidate = line + juce::String::charToString (c);
+        if (line.isNotEmpty() && font.getStringWidthFloat (candidate) > width)
+        {
+            const int space = line.lastIndexOfChar (' ');
+            if (space > 0)
+            {
+                result << line.substring (0, space) << "\n";
+                line = line.substring (space + 1) + juce::String::charToString (c);
+            }
+            else
+            {
+                result << line << "\n";
+                line = juce::String::charToString (c);
+            }
+        }
+        else
+        {
+            line = candidate;
+        }
+    }
+    return result + line;
+}
+
+vdr::RenderOptions forcedVisible()
+{
+    vdr::RenderOptions options;
+    options.forceVisible = true;
+    return options;
+}
+} // namespace
+
+void VelnoraDravoKeysPluginEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff242831u));
+
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (getLocalBounds());
+    g.addTransform (juce::AffineTransform::scale (static_cast<float> (getWidth()) / designWidth,
+                                                  static_cast<float> (getHeight()) / designHeight));
+
+    mainDesign.drawElementNamed (g, vdr::designnames::text (vdr::designnames::mainBackground), lookAndFeel, {});
+    mainDesign.drawElementNamed (g, vdr::designnames::text (vdr::designnames::parameterAreaBackground), lookAndFeel, {});
+
+    paintModelArtwork (g);
+    paintModelControls (g);
+
+    if (aboutVisible)
+        paintAboutPage (g);
+
+    paintBars (g);
+}
+
+void VelnoraDravoKeysPluginEditor::paintModelArtwork (juce::Graphics& g)
+{
+    auto& design = getCurrentModelDesign();
+    if (! design.document.isObject())
+        return;
+
+    const float knobTint = (knobPressed && heldNote >= 0) ? -0.3f : (hoverTarget == hoverRackKnob ? 0.17f : 0.0f);
+    design.draw (g, lookAndFeel, getModelArtworkBounds(), keyboardDisplay.getLevels().data(), keyboardDisplay.getLampLevel(), knobTint);
+}
+
+void VelnoraDravoKeysPluginEditor::paintModelControls (juce::Graphics& g)
+{
+    namespace names = vdr::designnames;
+
+    // The label, the arrows and the slider fade out during the first 55 % of the movement.
+    const float alpha = 1.0f - vdr::smootherStep (layoutAnimation.value / 0.55f);
+    if (alpha <= 0.0f)
+        return;
+
+    g.beginTransparencyLayer (alpha);
+
+    mainDesign.drawElementNamed (g, names::text (names::modelLabelBox), lookAndFeel, {});
+    mainDesign.drawElementNamed (g, names::text (names::modelLabelText), lookAndFeel,
+                                 withText (lookAndFeel.translate (getCurrentModelName())));
+
+    const auto arrow = names::text (names::modelArrowRight);
+    mainDesign.drawElementNamed (g, arrow, lookAndFeel, {});
+    {
+        juce::Graphics::ScopedSaveState mirrored (g);
+        g.addTransform (juce::AffineTransform (-1.0f, 0.0f, designWidth, 0.0f, 1.0f, 0.0f));
+        mainDesign.drawElementNamed (g, arrow, lookAndFeel, {});
+    }
+
+    const double distance = distanceSlider.getValue();
+    vdr::RenderOptions slider;
+    slider.sliderValue = distance;
+    mainDesign.drawElementNamed (g, names::text (names::distanceSlider), lookAndFeel, slider);
+
+    mainDesign.drawElementNamed (g, names::text (names::distanceCaption), lookAndFeel, withText (lookAndFeel.translate ("Distance")));
+    mainDesign.drawElementNamed (g, names::text (names::distanceNearLabel), lookAndFeel, withText (lookAndFeel.translate ("Close")));
+    mainDesign.drawElementNamed (g, names::text (names::distanceFarLabel), lookAndFeel, withText (lookAndFeel.translate ("Far")));
+    mainDesign.drawElementNamed (g, names::text (names::distanceValue), lookAndFeel, withText (juce::String (distance, 2)));
+
+    g.endTransparencyLayer();
+}
+
+void VelnoraDravoKeysPluginEditor::paintBars (juce::Graphics& g)
+{
+    namespace names = vdr::designnames;
+
+    mainDesign.drawElementNamed (g, names::text (names::topBar), lookAndFeel, {});
+    mainDesign.drawElementNamed (g, names::text (names::bottomBar), lookAndFeel, {});
+
+    if (! aboutVisible && hoverTarget == hoverLogo)
+        mainDesign.drawElementNamed (g, names::text (names::logoBox), lookAndFeel, forcedVisible());
+
+    mainDesign.drawElementNamed (g, names::text (names::logo), lookAndFeel, {});
+    mainDesign.drawElementNamed (g, names::text (names::presetFrame), lookAndFeel, {});
+    mainDesign.drawElementNamed (g, names::text (names::presetName), lookAndFeel, withText (getTopBarPresetName()));
+    mainDesign.drawElementNamed (g, names::text (names::presetLabel), lookAndFeel, withText (lookAndFeel.translate ("Presets")));
+
+    if (aboutVisible)
+    {
+        if (hoverTarget == hoverAboutClose)
+            mainDesign.drawElementNamed (g, names::text (names::aboutCloseBox), lookAndFeel, forcedVisible());
+        mainDesign.drawElementNamed (g, names::text (names::aboutCloseCross), lookAndFeel, forcedVisible());
+    }
+}
+
+void VelnoraDravoKeysPluginEditor::drawAboutLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                                                  float height, juce::Colour colour)
+{
+    g.setColour (colour);
+    g.setFont (vdr::getUiFont (lookAndFeel, vdr::UiFontFace::Arimo, height, false, false));
+    g.drawText (text, area, juce::Justification::centredLeft, true);
+}
+
+void VelnoraDravoKeysPluginEditor::drawAboutParagraph (juce::Graphics& g, const juce::String& englishKey, float height,
+                                                       juce::Colour colour, float& y)
+{
+    const auto font = vdr::getUiFont (lookAndFeel, vdr::UiFontFace::Arimo, height, false, false);
+    auto paragraph = lookAndFeel.translate (englishKey);
+
+    // The framework's layout breaks lines only at spaces, and Chinese and Japanese sentences have
+    // none: they get their line breaks here, between characters.
+    if (lookAndFeel.uiLanguage != vdr::UiLanguage::English)
+        paragraph = breakIntoLines (paragraph, font, 548.0f);
+
+    juce::AttributedString text;
+    text.append (paragraph, font, colour);
+    text.setJustification (juce::Justification::left);
+    text.setWordWrap (juce::AttributedString::byWord);
+
+    juce::TextLayout layout;
+    layout.createLayout (text, 548.0f, 10000000.0f);
+    layout.draw (g, { 390.0f, y, 548.0f, layout.getHeight() });
+    y += layout.getHeight() + 12.0f;
+}
+
+void VelnoraDravoKeysPluginEditor::paintAboutPage (juce::Graphics& g)
+{
+    mainDesign.drawElementNamed (g, vdr::designnames::text (vdr::designnames::aboutBackground), lookAndFeel, forcedVisible());
+
+    const juce::Colour bright (0xffeff1f3u), dim (0xffaab2bbu);
+    drawAboutLine (g, lookAndFeel.translate ("About"), { 64.0f, 84.0f, 820.0f, 44.0f }, 30.0f, bright);
+
+    logoDesign.draw (g, lookAndFeel, { 84.0f, 176.0f, 232.0f, 60.0f }, nullptr, 0.0f, 0.0f);
+
+    // The maker's and the product's names are never translated.
+    const auto arimo = [this] (float height) { return vdr::getUiFont (lookAndFeel, vdr::UiFontFace::Arimo, height, false, false); };
+    g.setColour (bright);
+    g.setFont (arimo (22.0f));
+    g.drawText ("KOLVAR Tonemark", juce::Rectangle<float> { 64.0f, 279.0f, 300.0f, 32.0f }, juce::Justification::centredLeft, true);
+    g.setColour (juce::Colour (0xffc2c9d0u));
+    g.setFont (arimo (18.0f));
+    g.drawText ("Velnora Dravo Zazi", juce::Rectangle<float> { 64.0f, 316.0f, 300.0f, 26.0f }, juce::Justification::centredLeft, true);
+
+    drawAboutLine (g, lookAndFeel.translate ("Version") + "  " + productVersion, { 64.0f, 400.0f, 300.0f, 25.0f }, 15.0f, bright);
+    drawAboutLine (g, lookAndFeel.translate ("Build"), { 64.0f, 436.0f, 300.0f, 22.0f }, 13.0f, dim);
+    g.setColour (bright);
+    g.setFont (arimo (14.0f));
+    g.drawText (buildStamp, juce::Rectangle<float> { 64.0f, 461.0f, 300.0f, 23.0f }, juce::Justification::centredLeft, true);
+    g.setColour (dim);
+    g.setFont (arimo (13.0f));
+    g.drawText (platformLine, juce::Rectangle<float> { 64.0f, 492.0f, 300.0f, 24.0f }, juce::Justification::centredLeft, true);
+
+    g.setColour (juce::Colour (0xff3b4149u));
+    g.fillRect (juce::Rectangle<float> { 364.0f, 153.0f, 1.0f, 449.0f });
+
+    const juce::Colour heading (0xfff1f3f5u), body (0xffcbd0d5u), footnote (0xff9da8b1u);
+    float y = 153.0f;
+    drawAboutParagraph (g, "Project & use", 18.0f, heading, y);
+    drawAboutParagraph (g, "", 14.0f, body, y);
+    drawAboutParagraph (g, "An independently developed sound engine, created to share familiar sounds and introduce KOLVAR Tonemark to more musicians.",
+                        14.0f, body, y);
+    drawAboutParagraph (g, "Credits & notice", 18.0f, heading, y);
+    drawAboutParagraph (g, "Instrument illustrations are for identification and explanatory purposes only. Related names and trademarks belong to their respective owners; no affiliation or endorsement is implied.",
+                        13.0f, body, y);
+    drawAboutParagraph (g, "", 13.0f, body, y);
+    drawAboutParagraph (g, "The plugin is provided as-is, without a guarantee of suitability or uninterrupted operation. Save your projects regularly and monitor at a safe level.",
+                        13.0f, body, y);
+    drawAboutParagraph (g, "Made with JUCE. Embedded fonts: Arimo and Noto Sans (SIL OFL). Native vector interface; no SVG runtime.",
+                        12.0f, footnote, y);
+}

@@ -1,0 +1,211 @@
+// Which model the window shows, the programs it selects, the About page and the preset browser's
+// host side: the window follows the host's program and puts the sound back when an audition is
+// cancelled.
+#include "editor/PluginEditor.h"
+
+#include "editor/PresetCategories.h"
+
+namespace
+{
+int clampProgram (int program, int numPrograms)
+{
+    return numPrograms > 0 ? juce::jlimit (0, numPrograms - 1, program) : 0;
+}
+} // namespace
+
+juce::String VelnoraDravoKeysPluginEditor::getCurrentModelName() const
+{
+    return vdr::getCategoryModelName (presetCategories, selectedCategory);
+}
+
+vdr::KeyboardModel VelnoraDravoKeysPluginEditor::getCurrentModel() const
+{
+    return vdr::keyboardModelForName (getCurrentModelName());
+}
+
+vdr::VectorDesign& VelnoraDravoKeysPluginEditor::getCurrentModelDesign()
+{
+    switch (getCurrentModel())
+    {
+        case vdr::KeyboardModel::modelX2: return modelX2Design;
+        case vdr::KeyboardModel::modelB: return modelBDesign;
+        case vdr::KeyboardModel::classicRackPiano: return classicRackPianoDesign;
+        case vdr::KeyboardModel::modelX: break;
+    }
+    return modelXDesign;
+}
+
+juce::Rectangle<float> VelnoraDravoKeysPluginEditor::getModelArtworkBounds() const
+{
+    return vdr::getModelArtworkBoundsAt (getCurrentModel(), layoutAnimation.value);
+}
+
+void VelnoraDravoKeysPluginEditor::stepModel (int direction)
+{
+    if (presetCategories.empty())
+        return;
+
+    selectedCategory = vdr::stepCategoryIndex (selectedCategory, direction, static_cast<int> (presetCategories.size()));
+
+    const auto& entries = presetCategories[static_cast<size_t> (selectedCategory)].entries;
+    if (! entries.empty())
+        selectProgram (entries.front().program);
+
+    repaint();
+}
+
+void VelnoraDravoKeysPluginEditor::selectProgram (int program)
+{
+    releaseUiNote();
+    if (program >= 0 && program < audioProcessor.getNumPrograms())
+        audioProcessor.setCurrentProgram (program);
+}
+
+void VelnoraDravoKeysPluginEditor::syncWithHostProgram (bool force)
+{
+    const int program = clampProgram (audioProcessor.getCurrentProgram(), audioProcessor.getNumPrograms());
+    if (! force && program == lastHostProgram)
+        return;
+
+    releaseUiNote();
+    lastHostProgram = program;
+
+    if (presetBrowser.currentProgram != program)
+    {
+        presetBrowser.currentProgram = program;
+        presetBrowser.repaint();
+    }
+
+    bool found = false;
+    for (size_t c = 0; c < presetCategories.size(); ++c)
+        for (const auto& entry : presetCategories[c].entries)
+            if (entry.program == program)
+            {
+                selectedCategory = static_cast<int> (c);
+                found = true;
+            }
+
+    // A program no category holds keeps the model shown; the first time, the window makes the
+    // catalogue's first program current so that model and sound agree.
+    if (! found && ! initialSelectionDone && ! presetCategories.empty() && ! presetCategories.front().entries.empty())
+    {
+        initialSelectionDone = true;
+        releaseUiNote();
+        selectProgram (presetCategories.front().entries.front().program);
+    }
+
+    repaint();
+}
+
+void VelnoraDravoKeysPluginEditor::setAboutPageVisible (bool shouldBeVisible)
+{
+    releaseUiNote();
+    if (shouldBeVisible == aboutVisible)
+        return;
+
+    aboutVisible = shouldBeVisible;
+    restorePreviousState();
+    presetBrowser.hoverKind = 0;
+    presetBrowser.hoverIndex = -1;
+    presetBrowser.setVisible (false);
+    hoverTarget = hoverNone;
+    updateChildVisibility();
+    controlPanel.setVisible (! aboutVisible);
+    repaint();
+}
+
+void VelnoraDravoKeysPluginEditor::buildPresetCategories()
+{
+    juce::StringArray names;
+    const int numPrograms = audioProcessor.getNumPrograms();
+    for (int i = 0; i < numPrograms; ++i)
+        names.add (audioProcessor.getProgramName (i));
+
+    presetCategories = vdr::buildPresetCategoriesFrom (vdr::getPresetCatalogue(), names, [this] (int program) {
+        const auto& hostPrograms = audioProcessor.getHostPrograms();
+        if (program < 0 || program >= static_cast<int> (hostPrograms.size()))
+            return juce::String();
+        return audioProcessor.getPresetLibrary().getProgramInfo (hostPrograms[static_cast<size_t> (program)]).displayName;
+    });
+}
+
+juce::String VelnoraDravoKeysPluginEditor::getTopBarPresetName() const
+{
+    return vdr::getCurrentPresetName (presetCategories, lastHostProgram, audioProcessor.getProgramName (lastHostProgram),
+                                      lookAndFeel.uiLanguage);
+}
+
+void VelnoraDravoKeysPluginEditor::openPresetBrowser()
+{
+    releaseUiNote();
+    if (presetCategories.empty() || presetBrowser.isVisible())
+        return;
+
+    audioProcessor.getStateInformation (savedState);
+    if (savedState.getSize() == 0)
+        return;
+
+    previewProgram = clampProgram (audioProcessor.getCurrentProgram(), audioProcessor.getNumPrograms());
+    previewChanged = false;
+    distanceSlider.setVisible (false);
+
+    presetBrowser.currentProgram = previewProgram;
+    presetBrowser.selectedCategory = juce::jlimit (0, static_cast<int> (presetCategories.size()) - 1, selectedCategory);
+    presetBrowser.selectedPreset = 0;
+    for (size_t c = 0; c < presetCategories.size(); ++c)
+        for (size_t e = 0; e < presetCategories[c].entries.size(); ++e)
+            if (presetCategories[c].entries[e].program == previewProgram)
+            {
+                presetBrowser.selectedCategory = static_cast<int> (c);
+                presetBrowser.selectedPreset = static_cast<int> (e);
+            }
+
+    presetBrowser.scrollRow = 0;
+    presetBrowser.ensureSelectionVisible();
+    presetBrowser.hoverKind = 0;
+    presetBrowser.hoverIndex = -1;
+
+    presetBrowser.setVisible (true);
+    presetBrowser.toFront (false);
+    presetBrowser.grabKeyboardFocus();
+    presetBrowser.repaint();
+}
+
+void VelnoraDravoKeysPluginEditor::onPresetPreview (int program)
+{
+    if (program < 0 || program == previewProgram)
+        return;
+
+    previewProgram = program;
+    previewChanged = true;
+    selectProgram (program);
+}
+
+void VelnoraDravoKeysPluginEditor::onPresetConfirm (int program)
+{
+    onPresetPreview (program);
+    savedState.reset();
+    previewChanged = false;
+    updateChildVisibility();
+    repaint();
+}
+
+void VelnoraDravoKeysPluginEditor::onPresetCancel()
+{
+    restorePreviousState();
+    updateChildVisibility();
+    repaint();
+}
+
+void VelnoraDravoKeysPluginEditor::restorePreviousState()
+{
+    if (previewChanged && savedState.getSize() > 0)
+    {
+        audioProcessor.setStateInformation (savedState.getData(), static_cast<int> (savedState.getSize()));
+        audioProcessor.updateHostDisplay (juce::AudioProcessor::ChangeDetails {}.withProgramChanged (true));
+    }
+
+    previewChanged = false;
+    previewProgram = -1;
+    savedState.reset();
+}

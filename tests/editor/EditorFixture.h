@@ -1,0 +1,123 @@
+#pragma once
+
+// A real processor with its window, opened headless, with HOME pointing at an empty temporary
+// folder so that the window's language setting never touches the user's own.
+
+#include "core/PluginProcessor.h"
+#include "editor/PluginEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vdr::test
+{
+/** HOME in a temporary folder for the lifetime of the object. */
+class ScopedTemporaryHome
+{
+public:
+    ScopedTemporaryHome()
+    {
+        if (const char* current = std::getenv ("HOME"))
+            savedHome = std::string (current);
+        folder = juce::File::createTempFile ("vdr-editor-home");
+        folder.createDirectory();
+        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedTemporaryHome()
+    {
+        if (savedHome)
+            ::setenv ("HOME", savedHome->c_str(), 1);
+        else
+            ::unsetenv ("HOME");
+        folder.deleteRecursively();
+    }
+
+    juce::File getSettingsFile() const
+    {
+        return folder.getChildFile (".config/KOLVAR Tonemark/Velnora Dravo Zazi/ui-settings.json");
+    }
+
+    const juce::File& getFolder() const noexcept { return folder; }
+
+private:
+    std::optional<std::string> savedHome;
+    juce::File folder;
+};
+
+inline void pumpMessages (int milliseconds = 60)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+inline std::vector<UiNoteEvent> drainNoteQueue (UiNoteQueue& queue)
+{
+    std::vector<UiNoteEvent> events;
+    UiNoteEvent event;
+    while (queue.pop (event))
+        events.push_back (event);
+    return events;
+}
+
+class EditorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Let the instance settle on its first program before the window opens.
+        pumpMessages (50);
+        editor = std::make_unique<VelnoraDravoKeysPluginEditor> (processor);
+    }
+
+    void TearDown() override { editor.reset(); }
+
+public:
+    juce::Point<float> toPixels (juce::Point<float> designPoint) const
+    {
+        return { designPoint.x * static_cast<float> (editor->getWidth()) / 1000.0f,
+                 designPoint.y * static_cast<float> (editor->getHeight()) / 660.0f };
+    }
+
+    juce::MouseEvent mouseAt (juce::Point<float> designPoint, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier) const
+    {
+        const auto position = toPixels (designPoint);
+        const auto now = juce::Time::getCurrentTime();
+        return { juce::Desktop::getInstance().getMainMouseSource(), position, mods,
+                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                 juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY,
+                 editor.get(), editor.get(), now, position, now, 1, false };
+    }
+
+    void press (juce::Point<float> designPoint) { editor->mouseDown (mouseAt (designPoint)); }
+    void drag (juce::Point<float> designPoint) { editor->mouseDrag (mouseAt (designPoint)); }
+    void release (juce::Point<float> designPoint) { editor->mouseUp (mouseAt (designPoint, {})); }
+    void click (juce::Point<float> designPoint)
+    {
+        press (designPoint);
+        release (designPoint);
+    }
+
+    std::vector<UiNoteEvent> takeNoteEvents() { return drainNoteQueue (processor.getUiNoteQueue()); }
+
+    /** Steps the model until the window shows the named one; false when no category has it. */
+    bool showModel (const juce::String& modelName)
+    {
+        for (size_t i = 0; i < editor->getPresetCategories().size(); ++i)
+        {
+            if (editor->getCurrentModelName() == modelName)
+                return true;
+            editor->stepModel (1);
+        }
+        return editor->getCurrentModelName() == modelName;
+    }
+
+    ScopedTemporaryHome home;
+    VelnoraDravoKeysAudioProcessor processor;
+    std::unique_ptr<VelnoraDravoKeysPluginEditor> editor;
+};
+} // namespace vdr::test

@@ -1,0 +1,95 @@
+// Writes pictures of the plug-in window without a display: one per keyboard model and one of the
+// About page per interface language, at a chosen window width.
+//
+//   vdr_editorpng --output <folder> [--width 1000]
+//
+// The window is drawn exactly as a host would show it (same component tree, same paint code);
+// the language is switched without saving, so the user's setting is left alone.
+
+#include "core/PluginProcessor.h"
+#include "editor/PluginEditor.h"
+
+#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <iostream>
+
+namespace
+{
+bool writePng (VelnoraDravoKeysPluginEditor& editor, const juce::File& file)
+{
+    const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat png;
+    if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
+    {
+        std::cerr << "could not write " << file.getFullPathName() << "\n";
+        return false;
+    }
+    std::cout << file.getFullPathName() << "\n";
+    return true;
+}
+
+juce::String fileNameFor (const juce::String& text)
+{
+    return text.toLowerCase().replaceCharacter (' ', '-').retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789-");
+}
+
+void settle()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (120);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    juce::File output;
+    int width = 1000;
+    for (int i = 1; i + 1 < argc; i += 2)
+    {
+        const juce::String option (argv[i]), value (argv[i + 1]);
+        if (option == "--output")
+            output = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        else if (option == "--width")
+            width = juce::jlimit (500, 2000, value.getIntValue());
+    }
+
+    if (output == juce::File() || ! output.createDirectory())
+    {
+        std::cerr << "usage: vdr_editorpng --output <folder> [--width 500..2000]\n";
+        return 2;
+    }
+
+    VelnoraDravoKeysAudioProcessor processor;
+    settle();
+
+    auto editor = std::make_unique<VelnoraDravoKeysPluginEditor> (processor);
+    editor->setSize (width, juce::roundToInt (width * 0.66));
+    editor->setUiLanguage (vdr::UiLanguage::English, false);
+    settle();
+
+    bool ok = true;
+    const auto numCategories = static_cast<int> (editor->getPresetCategories().size());
+    for (int i = 0; i < juce::jmax (1, numCategories); ++i)
+    {
+        editor->tick (juce::Time::getMillisecondCounterHiRes());
+        ok = writePng (*editor, output.getChildFile ("window-" + fileNameFor (editor->getCurrentModelName()) + ".png")) && ok;
+        editor->stepModel (1);
+        settle();
+    }
+
+    editor->setAboutPageVisible (true);
+    const std::pair<vdr::UiLanguage, const char*> languages[] = {
+        { vdr::UiLanguage::English, "en" }, { vdr::UiLanguage::Chinese, "zh" }, { vdr::UiLanguage::Japanese, "ja" } };
+    for (const auto& [language, code] : languages)
+    {
+        editor->setUiLanguage (language, false);
+        ok = writePng (*editor, output.getChildFile (juce::String ("about-") + code + ".png")) && ok;
+    }
+
+    editor.reset();
+    return ok ? 0 : 1;
+}

@@ -1,5 +1,6 @@
-// Writes pictures of the plug-in window without a display: one per keyboard model and one of the
-// About page per interface language, at a chosen window width.
+// Writes pictures of the plug-in window without a display: one per keyboard model, one with an
+// advanced page of the panel, and one of the About page per interface language, at a chosen
+// window width.
 //
 //   vdr_editorpng --output <folder> [--width 1000]
 //
@@ -80,6 +81,13 @@ int main (int argc, char** argv)
         editor->stepModel (1);
         settle();
     }
+
+    // An advanced page, once the panel has risen and the keyboard shrunk.
+    editor->getControlPanel().setPage (1);
+    editor->tick (juce::Time::getMillisecondCounterHiRes() + 1000.0);
+    ok = writePng (*editor, output.getChildFile ("window-advanced-page.png")) && ok;
+    editor->getControlPanel().setPage (0);
+    editor->tick (juce::Time::getMillisecondCounterHiRes() + 1000.0);
 
     editor->setAboutPageVisible (true);
     const std::pair<vdr::UiLanguage, const char*> languages[] = {

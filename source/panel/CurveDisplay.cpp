@@ -152,16 +152,14 @@ void CurveDisplay::paint (juce::Graphics& g)
         rebuildGeometry (physicalScale);
     }
 
-    const juce::PathStrokeType::JointStyle joints = juce::PathStrokeType::curved;
-
     if (! keyUpPath.isEmpty())
     {
         g.setColour (keyUpColour);
-        g.strokePath (keyUpPath, juce::PathStrokeType (1.4f * s, joints, juce::PathStrokeType::butt));
+        g.fillPath (keyUpOutline);
     }
 
     g.setColour (keyDownColour);
-    g.strokePath (keyDownPath, juce::PathStrokeType (1.8f * s, joints, juce::PathStrokeType::butt));
+    g.fillPath (keyDownOutline);
 
     if (isLiveKind (kind))
         drawMarkers (g, plot);
@@ -200,6 +198,16 @@ void CurveDisplay::rebuildGeometry (float physicalScale)
         buildEnvelope (plot, points);
     else
         buildCurve (plot, points);
+
+    // The stroke outlines depend only on the paths and the scale, both part of the key: tracing
+    // them here leaves each repaint with two fills.
+    const auto s = scale();
+    const auto stroke = [] (float thickness)
+    { return juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::butt); };
+    keyUpOutline.clear();
+    keyDownOutline.clear();
+    stroke (1.4f * s).createStrokedPath (keyUpOutline, keyUpPath);
+    stroke (1.8f * s).createStrokedPath (keyDownOutline, keyDownPath);
 }
 
 namespace

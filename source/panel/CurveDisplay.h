@@ -91,6 +91,7 @@ private:
     std::array<std::atomic<float>*, watchedCount> watched {};
 
     juce::Path keyDownPath, keyUpPath;
+    juce::Path keyDownOutline, keyUpOutline; // the two paths stroked at the current scale
     EnvelopeView envelope;
     juce::String caption;
     std::array<float, keySize> geometryKey {};

@@ -1,7 +1,41 @@
 #include "panel/PresetBrowserComponent.h"
 
+#include "editor/LineBreaks.h"
+#include "editor/PresetCategories.h"
+#include "editor/VdrLookAndFeel.h"
+
 namespace vdr
 {
+namespace
+{
+const juce::Colour accent { 0xffee514cu };
+const juce::Colour lineColour { 0xff383a40u };
+const juce::Colour dimText { 0xffa7a8abu };
+const juce::Colour brightText { 0xfff2f0ecu };
+
+juce::Colour withAlphaByte (juce::Colour colour, int alpha)
+{
+    return colour.withAlpha ((juce::uint8) alpha);
+}
+
+int wrapIndex (int index, int count)
+{
+    return ((index % count) + count) % count;
+}
+
+bool hasNoModifier (const juce::KeyPress& key)
+{
+    const auto modifiers = key.getModifiers();
+    return ! (modifiers.isShiftDown() || modifiers.isCtrlDown() || modifiers.isAltDown());
+}
+
+/** Half-open containment, as every hit area of the browser uses it. */
+bool containsPoint (juce::Rectangle<float> area, juce::Point<float> p)
+{
+    return p.x >= area.getX() && p.y >= area.getY() && p.x < area.getRight() && p.y < area.getBottom();
+}
+} // namespace
+
 PresetBrowserComponent::PresetBrowserComponent (VdrLookAndFeel& lookAndFeelToUse)
     : lookAndFeel (lookAndFeelToUse)
 {
@@ -66,6 +100,14 @@ int PresetBrowserComponent::findRow (int category, int preset) const
     return -1;
 }
 
+int PresetBrowserComponent::findHeaderRow (int category) const
+{
+    for (size_t r = 0; r < rows.size(); ++r)
+        if (rows[r].category == category)
+            return static_cast<int> (r);
+    return -1;
+}
+
 void PresetBrowserComponent::ensureSelectionVisible()
 {
     const int row = findRow (selectedCategory, selectedPreset);
@@ -76,6 +118,79 @@ void PresetBrowserComponent::ensureSelectionVisible()
         scrollRow = row;
     else if (row >= scrollRow + visibleRows)
         scrollRow = juce::jmax (row - (visibleRows - 1), 0);
+}
+
+void PresetBrowserComponent::selectCategory (int categoryIndex)
+{
+    if (categoryIndex < 0 || categoryIndex >= static_cast<int> (categories.size()))
+        return;
+
+    selectedCategory = categoryIndex;
+    selectedPreset = 0;
+
+    const auto& entries = categories[static_cast<size_t> (categoryIndex)].entries;
+    for (size_t e = 0; e < entries.size(); ++e)
+        if (entries[e].program == currentProgram)
+            selectedPreset = static_cast<int> (e);
+
+    scrollRow = juce::jmax (findHeaderRow (categoryIndex), 0);
+
+    // An empty category or an entry without a program has nothing to audition.
+    if (const auto* entry = getSelectedEntry(); entry != nullptr && entry->program >= 0)
+        reportSelection (entry);
+
+    repaint();
+}
+
+void PresetBrowserComponent::selectRow (int rowIndex)
+{
+    if (rowIndex < 0 || rowIndex >= static_cast<int> (rows.size()))
+        return;
+
+    const auto row = rows[static_cast<size_t> (rowIndex)];
+    if (row.isHeader || row.category < 0 || row.preset < 0)
+        return;
+
+    selectedCategory = row.category;
+    selectedPreset = row.preset;
+    ensureSelectionVisible();
+    reportSelection (getSelectedEntry());
+    repaint();
+}
+
+void PresetBrowserComponent::reportSelection (const PresetEntry* entry)
+{
+    if (onSelectionChanged)
+        onSelectionChanged (entry != nullptr ? entry->program : -1);
+}
+
+juce::Point<float> PresetBrowserComponent::toDesign (juce::Point<float> position) const noexcept
+{
+    return { position.x / juce::jmax ((float) getWidth() / designWidth, 0.001f),
+             position.y / juce::jmax ((float) getHeight() / designHeight, 0.001f) };
+}
+
+PresetBrowserComponent::HitTarget PresetBrowserComponent::hitTestDesign (juce::Point<float> p) const
+{
+    if (containsPoint (getConfirmArea(), p))
+        return { HitTarget::confirmButton, -1 };
+
+    if (containsPoint (getCancelArea(), p))
+        return { HitTarget::cancelButton, -1 };
+
+    for (int c = 0; c < static_cast<int> (categories.size()); ++c)
+        if (containsPoint (getCategoryArea (c), p))
+            return { HitTarget::category, c };
+
+    for (int slot = 0; slot < visibleRows; ++slot)
+    {
+        const int r = scrollRow + slot;
+        if (r >= 0 && r < static_cast<int> (rows.size()) && ! rows[static_cast<size_t> (r)].isHeader
+            && containsPoint (getVisibleRowArea (slot), p))
+            return { HitTarget::presetRow, r };
+    }
+
+    return {};
 }
 
 void PresetBrowserComponent::confirm()
@@ -96,35 +211,307 @@ void PresetBrowserComponent::cancel()
     if (onCancel)
         onCancel();
 }
+
+//==============================================================================
+void PresetBrowserComponent::mouseMove (const juce::MouseEvent& event)
+{
+    const auto hit = hitTestDesign (toDesign (event.position));
+
+    if (hit.kind != hoverKind || hit.index != hoverIndex)
+    {
+        hoverKind = hit.kind;
+        hoverIndex = hit.index;
+        repaint();
+    }
+
+    setMouseCursor (hit.kind != HitTarget::none ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+}
+
+void PresetBrowserComponent::mouseExit (const juce::MouseEvent&)
+{
+    hoverKind = HitTarget::none;
+    hoverIndex = -1;
+    repaint();
+}
+
 void PresetBrowserComponent::mouseUp (const juce::MouseEvent& event)
 {
-    const float sx = juce::jmax (static_cast<float> (getWidth()) / 1000.0f, 0.001f);
-    const float sy = juce::jmax (static_cast<float> (getHeight()) / 660.0f, 0.001f);
-    if (! getDialogArea().contains (event.position.x / sx, event.position.y / sy))
-        cancel();
+    // A release that arrives after the browser hid (the second click of a quick double click on
+    // CONFIRM, for one) must not report a second way out.
+    if (! isVisible())
+        return;
+
+    const auto position = toDesign (event.position);
+    const auto hit = hitTestDesign (position);
+
+    switch (hit.kind)
+    {
+        case HitTarget::category:      selectCategory (hit.index); break;
+        case HitTarget::presetRow:     selectRow (hit.index); break;
+        case HitTarget::cancelButton:  cancel(); break;
+        case HitTarget::confirmButton: confirm(); break;
+        default:
+            if (! containsPoint (getDialogArea(), position))
+                cancel();
+            break;
+    }
+}
+
+void PresetBrowserComponent::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
+{
+    if (! containsPoint (getPresetColumnArea(), toDesign (event.position)))
+        return;
+
+    const int step = wheel.deltaY > 0.0f ? -1 : (wheel.deltaY < 0.0f ? 1 : 0);
+    // The last row may scroll up to the top of the column.
+    scrollRow = juce::jlimit (0, juce::jmax (static_cast<int> (rows.size()) - 1, 0), scrollRow + step);
+    repaint();
 }
 
 bool PresetBrowserComponent::keyPressed (const juce::KeyPress& key)
 {
-    if (key.getKeyCode() == juce::KeyPress::escapeKey && ! key.getModifiers().isAnyModifierKeyDown())
+    if (! hasNoModifier (key))
+        return false;
+
+    const int code = key.getKeyCode();
+    const int categoryCount = static_cast<int> (categories.size());
+
+    if (code == juce::KeyPress::escapeKey || code == juce::KeyPress::returnKey)
     {
-        cancel();
+        // Keys that reach a browser already hidden (a repeat, a queued press) change nothing.
+        if (isVisible())
+        {
+            if (code == juce::KeyPress::escapeKey)
+                cancel();
+            else
+                confirm();
+        }
         return true;
     }
+
+    if (code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey)
+    {
+        if (categoryCount > 0)
+            selectCategory (wrapIndex (selectedCategory + (code == juce::KeyPress::leftKey ? -1 : 1), categoryCount));
+        return true;
+    }
+
+    if (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey)
+    {
+        if (selectedCategory >= 0 && selectedCategory < categoryCount)
+        {
+            const int entryCount = static_cast<int> (categories[static_cast<size_t> (selectedCategory)].entries.size());
+            if (entryCount > 0)
+                selectRow (findRow (selectedCategory,
+                                    wrapIndex (selectedPreset + (code == juce::KeyPress::upKey ? -1 : 1), entryCount)));
+        }
+        return true;
+    }
+
     return false;
+}
+
+//==============================================================================
+juce::TextLayout PresetBrowserComponent::layoutDescription (const juce::String& text, const juce::Font& textFont, juce::Colour colour)
+{
+    juce::AttributedString description;
+    description.setJustification (juce::Justification::topLeft);
+    description.setWordWrap (juce::AttributedString::byWord);
+    // The framework wraps at spaces only; the breaks go in first, with a unit to spare for the
+    // rounding of its own measurement.
+    description.append (insertLineBreaks (text, textFont, descriptionWidth - 1.0f), textFont, colour);
+
+    juce::TextLayout layout;
+    layout.createLayout (description, descriptionWidth);
+    return layout;
+}
+
+juce::Font PresetBrowserComponent::font (float height) const
+{
+    return getUiFont (lookAndFeel, UiFontFace::Arimo, height, false, false);
 }
 
 void PresetBrowserComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colours::black.withAlpha (static_cast<juce::uint8> (0x4c)));
+    g.fillAll (withAlphaByte (juce::Colours::black, 0x4c));
+    g.addTransform (juce::AffineTransform::scale ((float) getWidth() / designWidth, (float) getHeight() / designHeight));
 
-    g.addTransform (juce::AffineTransform::scale (static_cast<float> (getWidth()) / 1000.0f, static_cast<float> (getHeight()) / 660.0f));
     const auto dialog = getDialogArea();
-    g.setColour (juce::Colours::black.withAlpha (static_cast<juce::uint8> (0x61)));
+    g.setColour (withAlphaByte (juce::Colours::black, 0x61));
     g.fillRoundedRectangle (dialog.translated (0.0f, 5.0f), 4.0f);
     g.setColour (juce::Colour (0xff181a1fu));
     g.fillRoundedRectangle (dialog, 4.0f);
-    g.setColour (juce::Colour (0xff383a40u));
+    g.setColour (lineColour);
     g.drawRoundedRectangle (dialog, 4.0f, 1.0f);
+
+    paintCategories (g);
+    paintRows (g);
+    paintScrollBar (g);
+    paintInformation (g);
+    paintButtons (g);
+}
+
+void PresetBrowserComponent::paintCategories (juce::Graphics& g) const
+{
+    g.setColour (juce::Colour (0xff17191eu));
+    g.fillRect (juce::Rectangle<float> (105.0f, 88.0f, 160.0f, 460.0f));
+
+    g.setFont (font (15.0f));
+
+    for (int c = 0; c < static_cast<int> (categories.size()); ++c)
+    {
+        const auto area = getCategoryArea (c);
+        const bool selected = c == selectedCategory;
+
+        if (selected)
+        {
+            g.setColour (withAlphaByte (juce::Colours::white, 0x14));
+            g.fillRect (area);
+            g.setColour (accent);
+            g.fillRect (juce::Rectangle<float> (106.0f, area.getY() + 6.0f, 3.0f, 46.0f));
+        }
+        else if (hoverKind == HitTarget::category && hoverIndex == c)
+        {
+            g.setColour (withAlphaByte (juce::Colours::white, 0x09));
+            g.fillRect (area);
+        }
+
+        g.setColour (selected ? accent : dimText);
+        g.drawText (getCategoryName (categories[static_cast<size_t> (c)], lookAndFeel.uiLanguage),
+                    juce::Rectangle<float> (123.0f, area.getY() + 6.0f, 124.0f, 46.0f), juce::Justification::centredLeft, true);
+    }
+}
+
+void PresetBrowserComponent::paintRows (juce::Graphics& g) const
+{
+    g.setColour (juce::Colour (0xff1d1f24u));
+    g.fillRect (getPresetColumnArea());
+
+    const auto language = lookAndFeel.uiLanguage;
+    const int rowCount = static_cast<int> (rows.size());
+
+    for (int slot = 0; slot < visibleRows; ++slot)
+    {
+        const int r = scrollRow + slot;
+        if (r < 0 || r >= rowCount)
+            break;
+
+        const auto& row = rows[static_cast<size_t> (r)];
+        const auto area = getVisibleRowArea (slot);
+        const float y = area.getY();
+
+        if (row.isHeader)
+        {
+            g.setColour (withAlphaByte (juce::Colours::white, 0x09));
+            g.fillRect (juce::Rectangle<float> (277.0f, y + 7.0f, 246.0f, 34.0f));
+            g.setColour (juce::Colour (0xff86a6b3u));
+            g.setFont (font (13.0f));
+            g.drawText (getCategoryName (categories[static_cast<size_t> (row.category)], language),
+                        juce::Rectangle<float> (286.0f, y + 7.0f, 228.0f, 34.0f), juce::Justification::centredLeft, true);
+            continue;
+        }
+
+        const auto& entry = categories[static_cast<size_t> (row.category)].entries[static_cast<size_t> (row.preset)];
+        const bool selected = row.category == selectedCategory && row.preset == selectedPreset;
+
+        if (hoverKind == HitTarget::presetRow && hoverIndex == r)
+        {
+            g.setColour (withAlphaByte (juce::Colours::white, 0x09));
+            g.fillRect (area);
+        }
+
+        float inset = 9.0f;
+        if (entry.program == currentProgram && ! selected)
+        {
+            g.setColour (accent);
+            g.fillEllipse (285.0f, y + 22.0f, 4.0f, 4.0f);
+            inset = 17.0f;
+        }
+
+        const float textX = 277.0f + inset;
+        g.setColour (selected ? accent : brightText);
+        g.setFont (font (14.0f));
+        g.drawText (getPresetName (entry, language), juce::Rectangle<float> (textX, y, 523.0f - textX - 28.0f, 48.0f),
+                    juce::Justification::centredLeft, true);
+
+        if (selected)
+        {
+            juce::Path tick;
+            tick.startNewSubPath (503.0f, y + 24.0f);
+            tick.lineTo (508.0f, y + 29.0f);
+            tick.lineTo (516.0f, y + 18.0f);
+            g.setColour (accent);
+            g.strokePath (tick, juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        }
+
+        if (slot != visibleRows - 1 && r != rowCount - 1)
+        {
+            g.setColour (withAlphaByte (lineColour, 0xa6));
+            g.fillRect (juce::Rectangle<float> (285.0f, (float) (int) (y + 49.0f), 230.0f, 1.0f));
+        }
+    }
+}
+
+void PresetBrowserComponent::paintScrollBar (juce::Graphics& g) const
+{
+    const int rowCount = static_cast<int> (rows.size());
+    if (rowCount <= visibleRows)
+        return;
+
+    constexpr float trackTop = 101.0f, trackHeight = 406.0f;
+    g.setColour (withAlphaByte (juce::Colours::black, 0x59));
+    g.fillRoundedRectangle (528.0f, trackTop, 3.0f, trackHeight, 1.5f);
+
+    const float thumb = juce::jmax ((float) visibleRows / (float) rowCount * trackHeight, 24.0f);
+    const float position = rowCount - 1 < 1 ? 0.0f : (float) scrollRow / (float) (rowCount - 1);
+    g.setColour (withAlphaByte (dimText, 0xc2));
+    g.fillRoundedRectangle (528.0f, trackTop + (trackHeight - thumb) * position, 3.0f, thumb, 1.5f);
+}
+
+void PresetBrowserComponent::paintInformation (juce::Graphics& g) const
+{
+    g.setColour (juce::Colour (0xff1b1d22u));
+    g.fillRect (juce::Rectangle<float> (535.0f, 88.0f, 360.0f, 460.0f));
+    g.setColour (lineColour);
+    g.fillRect (juce::Rectangle<float> (535.0f, 88.0f, 1.0f, 460.0f));
+
+    g.setColour (dimText);
+    g.setFont (font (10.0f));
+    g.drawText (lookAndFeel.translate ("Preset info"), juce::Rectangle<float> (558.0f, 108.0f, 314.0f, 16.0f),
+                juce::Justification::centredLeft, true);
+
+    if (const auto* entry = getSelectedEntry())
+    {
+        const auto language = lookAndFeel.uiLanguage;
+        g.setColour (brightText);
+        g.setFont (font (20.0f));
+        g.drawText (getPresetName (*entry, language), juce::Rectangle<float> (558.0f, 139.0f, 314.0f, 27.0f),
+                    juce::Justification::centredLeft, true);
+
+        layoutDescription (getPresetDescription (*entry, language), font (13.0f), brightText.withAlpha (0.9f))
+            .draw (g, juce::Rectangle<float> (558.0f, 187.0f, descriptionWidth, descriptionHeight));
+    }
+
+    g.setColour (lineColour);
+    g.fillRect (juce::Rectangle<float> (558.0f, 477.0f, 314.0f, 1.0f));
+}
+
+void PresetBrowserComponent::paintButtons (juce::Graphics& g) const
+{
+    const auto cancelArea = getCancelArea();
+    const bool cancelHovered = hoverKind == HitTarget::cancelButton;
+    g.setColour (accent.withAlpha (cancelHovered ? 0.16f : 0.02f));
+    g.fillRect (cancelArea);
+    g.setColour (accent.withAlpha (cancelHovered ? 1.0f : 0.72f));
+    g.drawRect (cancelArea, 1.0f);
+    g.setColour (accent.withAlpha (cancelHovered ? 1.0f : 0.88f));
+    g.setFont (font (11.5f));
+    g.drawText (lookAndFeel.translate ("CANCEL"), cancelArea, juce::Justification::centred, true);
+
+    const auto confirmArea = getConfirmArea();
+    g.setColour (hoverKind == HitTarget::confirmButton ? accent.brighter (0.1f) : accent);
+    g.fillRect (confirmArea);
+    g.setColour (juce::Colours::white);
+    g.drawText (lookAndFeel.translate ("CONFIRM"), confirmArea, juce::Justification::centred, true);
 }
 } // namespace vdr

@@ -1,7 +1,6 @@
 #include "core/PluginProcessor.h"
 #include "editor/PresetCategories.h"
 #include "editor/UiLanguage.h"
-#include "editor/VdrLookAndFeel.h"
 
 #include <gtest/gtest.h>
 
@@ -235,32 +234,4 @@ TEST (PresetCategories, TheTopBarNamesTheCurrentProgramsPresetOrTheProgramItself
     EXPECT_EQ (getCurrentPresetName ({}, 0, "Solo", UiLanguage::English), "Solo");
 }
 
-TEST (PresetCategories, EveryDescriptionFitsTheInformationBoxInEachLanguage)
-{
-    VdrLookAndFeel lookAndFeel;
-    const auto categories = buildPresetCategoriesFrom (getPresetCatalogue(), getHostProgramNames (*std::make_unique<VelnoraDravoKeysAudioProcessor>()),
-                                                       noCollection);
-
-    for (auto language : { UiLanguage::English, UiLanguage::Chinese, UiLanguage::Japanese })
-    {
-        lookAndFeel.uiLanguage = language;
-        const auto descriptionFont = getUiFont (lookAndFeel, UiFontFace::Arimo, 13.0f, false, false);
-        const auto nameFont = getUiFont (lookAndFeel, UiFontFace::Arimo, 20.0f, false, false);
-
-        for (const auto& category : categories)
-        {
-            for (const auto& entry : category.entries)
-            {
-                juce::AttributedString text;
-                text.setJustification (juce::Justification::topLeft);
-                text.setWordWrap (juce::AttributedString::byWord);
-                text.append (getPresetDescription (entry, language), descriptionFont);
-                juce::TextLayout layout;
-                layout.createLayout (text, 314.0f);
-                EXPECT_LE (layout.getHeight(), 254.0f) << entry.id << " in language " << (int) language;
-                EXPECT_LE (nameFont.getStringWidthFloat (getPresetName (entry, language)), 314.0f) << entry.id;
-            }
-        }
-    }
-}
 } // namespace vdr

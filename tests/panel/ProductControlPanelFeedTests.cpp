@@ -307,7 +307,8 @@ TEST (ProductControlPanelFeed, CaptureIsOnOnlyWhileAPageWithALiveCurveShowsOnScr
     // The timer itself runs the feed.
     f.panel.setVisible (true);
     f.telemetry.setCaptureEnabled (false);
-    pumpMessages (80);
+    for (int waited = 0; waited < 3000 && ! f.telemetry.isCaptureEnabled(); waited += 20)
+        pumpMessages (20); // a loaded machine may delay the timer thread; a tick comes eventually
     EXPECT_TRUE (f.telemetry.isCaptureEnabled());
 
     // Showing, the current page follows the parameters.

@@ -19,7 +19,8 @@ constexpr double knobX = 852, knobY = 318, knobRadius = 44;
 Element chassis()
 {
     auto g = Element::group ("机箱");
-    g.add (softShadow ({ 37, 239, 926, 164 }, 4, 2, 0.45));
+    PathIds ids ("rk_case");
+    g.add (softShadow (ids, { 37, 239, 926, 164 }, { 35, 236, 930, 167 }, 3, 2, 0.45));
     // Rack ears, each with two slotted mounting holes and their screws.
     for (const auto x : { 35.0, 927.0 })
     {
@@ -32,10 +33,9 @@ Element chassis()
             g.add (screw (x + 19, y, 5.2, juce::Colour (0xff9ea4ab)));
         }
     }
-    g.add (Element::rect ({ 73, 236, 854, 167 }, 2)
-               .filled (linear (90, { { 0, juce::Colour (0xff3d4046) }, { 0.08, juce::Colour (0xff33363b) },
-                                      { 0.85, juce::Colour (0xff26282c) }, { 1, juce::Colour (0xff1a1b1e) } }))
-               .stroked (juce::Colour (0xff111214), 1));
+    g.add (shadedBands ({ 73, 236, 854, 167 }, { { 0, juce::Colour (0xff3d4046) }, { 0.08, juce::Colour (0xff33363b) },
+                                                  { 0.85, juce::Colour (0xff26282c) }, { 1, juce::Colour (0xff1a1b1e) } }, 24));
+    g.add (Element::rect ({ 73, 236, 854, 167 }).stroked (juce::Colour (0xff111214), 1));
     // Fine brushing across the front plate.
     for (int i = 0; i < 26; ++i)
     {

@@ -118,8 +118,8 @@ std::vector<Element> aboutPage()
 {
     auto background = Element::group ("关于界面背景").withGeometry ({ 0, 58, 1000, 588 }).hidden();
     background.add (shadedBands ({ 0, 58, 1000, 588 }, { { 0, juce::Colour (0xff262b32) }, { 1, juce::Colour (0xff1c2025) } }, 10));
-    background.add (Element::rect ({ 40, 72, 920, 556 }, 14).filled (juce::Colours::white.withAlpha (0.025f))
-                        .stroked (juce::Colours::white.withAlpha (0.07f), 1));
+    // An opaque card fills far faster than a translucent one of the same size.
+    background.add (Element::rect ({ 40, 72, 920, 556 }, 14).filled (juce::Colour (0xff252a30)).stroked (juce::Colours::white.withAlpha (0.07f), 1));
 
     // A cross of two bars turned by 45 degrees about the close box's centre.
     const double cx = 967, cy = 29, arm = 9, half = 1.3;

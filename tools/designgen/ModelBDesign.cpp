@@ -15,11 +15,10 @@ const juce::Colour ink { 0xff2f5a4c };
 Element caseBody()
 {
     auto g = Element::group ("机身");
-    g.add (softShadow ({ 69, 148, 844, 348 }, 22, 2.5, 0.4));
-    g.add (Element::rect ({ 67, 143, 847.5, 351 }, 22)
-               .filled (linear (90, { { 0, juce::Colour (0xffe4fbf1) }, { 0.07, juce::Colour (0xffc2eddc) },
-                                      { 0.5, mint }, { 1, juce::Colour (0xff63a88f) } }))
-               .stroked (juce::Colour (0xff4b8c76), 1.4));
+    PathIds ids ("b_case");
+    const juce::Rectangle<double> body { 67, 143, 847.5, 351 };
+    g.add (softShadow (ids, { 69, 148, 844, 348 }, body, 22, 2.5, 0.4));
+    g.add (mouldedCase (body, 22, { mint, juce::Colour (0xffe4fbf1), juce::Colour (0xff5b9e86), juce::Colour (0xff4b8c76), 40, 60 }));
     g.add (Element::rect ({ 90, 145.5, 801, 3.5 }, 1.75).filled (juce::Colours::white.withAlpha (0.6f)));
     // A rose stripe runs along the case above the keys.
     g.add (Element::rect ({ 70, 281, 841.5, 5 }).filled (rose));

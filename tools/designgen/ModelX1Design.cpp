@@ -14,16 +14,14 @@ const juce::Colour amber { 0xfff08a3c };
 Element caseBody()
 {
     auto g = Element::group ("机身");
-    g.add (softShadow ({ 44, 170, 912, 332 }, 26, 3, 0.4));
-    g.add (Element::rect ({ 42, 164, 916, 334 }, 24)
-               .filled (linear (90, { { 0, juce::Colour (0xff5b616b) }, { 0.05, juce::Colour (0xff3e424a) },
-                                      { 0.45, slate }, { 1, juce::Colour (0xff1b1d21) } }))
-               .stroked (juce::Colour (0xff131417), 1.5));
+    PathIds ids ("x1_case");
+    const juce::Rectangle<double> body { 42, 164, 916, 334 };
+    g.add (softShadow (ids, { 44, 170, 912, 332 }, body, 24, 3, 0.4));
+    g.add (mouldedCase (body, 24, { slate, juce::Colour (0xff5b616b), juce::Colour (0xff17191c), juce::Colour (0xff131417), 26, 70 }));
     g.add (Element::rect ({ 66, 166.5, 868, 3 }, 1.5).filled (juce::Colours::white.withAlpha (0.22f)));
     // The panel is moulded a step lower than the rim around it.
-    g.add (Element::rect ({ 58, 178, 884, 116 }, 12)
-               .filled (linear (90, { { 0, juce::Colour (0xff202328) }, { 1, juce::Colour (0xff2e3238) } }))
-               .stroked (juce::Colour (0xff484d56), 1));
+    g.add (Element::rect ({ 58, 178, 884, 116 }, 12).filled (juce::Colour (0xff25282e)).stroked (juce::Colour (0xff484d56), 1));
+    g.add (Element::rect ({ 59, 179, 882, 10 }, 11).filled (linear (90, { { 0, juce::Colours::black.withAlpha (0.35f) }, { 1, juce::Colours::black.withAlpha (0.0f) } })));
     // The front lip below the keys.
     g.add (Element::rect ({ 50, 486, 900, 9 }, 4)
                .filled (linear (90, { { 0, juce::Colour (0xff15171a) }, { 1, juce::Colour (0xff34383f) } })));

@@ -14,11 +14,10 @@ const juce::Colour ink { 0xff5a4a44 };
 Element caseBody()
 {
     auto g = Element::group ("机身");
-    g.add (softShadow ({ 31, 192, 936, 348 }, 44, 3, 0.4));
-    g.add (Element::rect ({ 29, 186, 940, 352 }, 44)
-               .filled (linear (90, { { 0, juce::Colour (0xffff8a7a) }, { 0.08, juce::Colour (0xfff0655a) },
-                                      { 0.6, coral }, { 1, juce::Colour (0xffb03a32) } }))
-               .stroked (juce::Colour (0xff8e2b26), 1.6));
+    PathIds ids ("x2_case");
+    const juce::Rectangle<double> body { 29, 186, 940, 352 };
+    g.add (softShadow (ids, { 31, 192, 936, 348 }, body, 44, 3, 0.4));
+    g.add (mouldedCase (body, 44, { coral, juce::Colour (0xffff8a7a), juce::Colour (0xffa8352e), juce::Colour (0xff8e2b26), 46, 80 }));
     g.add (Element::rect ({ 96, 189, 808, 5 }, 2.5).filled (juce::Colours::white.withAlpha (0.32f)));
     // The carrying handle is a slot moulded through the top of the case.
     g.add (Element::rect ({ 420, 195, 160, 15 }, 7.5).filled (juce::Colour (0xffa53630)));

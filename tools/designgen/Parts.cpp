@@ -4,16 +4,35 @@
 
 namespace vdr::designgen
 {
-std::vector<Element> softShadow (juce::Rectangle<double> r, double radius, double spread, double strength)
+std::vector<Element> softShadow (PathIds& ids, juce::Rectangle<double> shadow, juce::Rectangle<double> object, double radius,
+                                 double spread, double strength)
 {
     std::vector<Element> layers;
     for (int i = 3; i >= 1; --i)
     {
         const auto grow = spread * i / 3.0;
-        layers.push_back (Element::rect (r.expanded (grow), radius + grow)
+        layers.push_back (Element::path (ids.next(), { roundedRect (shadow.expanded (grow), radius + grow), roundedRect (object, radius) })
                               .filled (juce::Colours::black.withAlpha ((float) (strength / 3.0))));
     }
     return layers;
+}
+
+std::vector<Element> mouldedCase (juce::Rectangle<double> r, double radius, const CaseStyle& style)
+{
+    const auto inner = r.reduced (1.5);
+    const auto innerRadius = radius - 1.5;
+    // The light and shade strips reach a corner radius past their fade and are at least two radii
+    // high: their corners on the case's edge are the case's, the others lie where they are clear.
+    const auto sheenHeight = std::max (style.sheenHeight + innerRadius, innerRadius * 2 + 1);
+    const auto shadeHeight = std::max (style.shadeHeight + innerRadius, innerRadius * 2 + 1);
+    const auto sheenEnd = style.sheenHeight / sheenHeight, shadeStart = 1.0 - style.shadeHeight / shadeHeight;
+    return {
+        Element::rect (r, radius).filled (style.body).stroked (style.edge, 1.5),
+        Element::rect (inner.withHeight (sheenHeight), innerRadius)
+            .filled (linear (90, { { 0, style.sheen }, { sheenEnd, style.sheen.withAlpha (0.0f) }, { 1, style.sheen.withAlpha (0.0f) } })),
+        Element::rect (inner.withTop (inner.getBottom() - shadeHeight), innerRadius)
+            .filled (linear (90, { { 0, style.shade.withAlpha (0.0f) }, { shadeStart, style.shade.withAlpha (0.0f) }, { 1, style.shade } })),
+    };
 }
 
 namespace

@@ -6,8 +6,21 @@
 
 namespace vdr::designgen
 {
-// A soft shadow under an object: a few stacked translucent rounded rectangles.
-std::vector<Element> softShadow (juce::Rectangle<double> r, double radius, double spread, double strength);
+// A soft shadow around an object: a few translucent rings between the grown shadow outline and the
+// object's own outline (which the object then covers), so only the visible rim is filled.
+std::vector<Element> softShadow (PathIds& ids, juce::Rectangle<double> shadow, juce::Rectangle<double> object, double radius,
+                                 double spread, double strength);
+
+struct CaseStyle
+{
+    juce::Colour body, sheen, shade, edge;
+    double sheenHeight, shadeHeight;
+};
+
+// A moulded plastic case: a flat body lit along its top edge and shaded towards its foot. The
+// light and shade are narrow gradients over a flat fill, as a whole-case gradient would be filled
+// again under every panel that hides it.
+std::vector<Element> mouldedCase (juce::Rectangle<double> r, double radius, const CaseStyle& style);
 
 // A recessed field of round holes; each hole shows a lit lower rim. The holes of a grille are the
 // contours of one path (and their rims of another), so a grille costs two fills, not hundreds.

@@ -92,8 +92,6 @@ void addIvoryKey (Element& g, PathIds& ids, const KeySpot& k)
                .named (utf8 ("象牙白键 ") + juce::String (k.number)).filled (juce::Colour (0xfffaf2de)));
     g.add (Element::path (ids.next(), { roundedRect (b.withTop (b.getBottom() - 8).reduced (0.25, 0), 0, 0, 2.2, 2.2) })
                .named ("白键前端浅色面").filled (juce::Colour (0xfffffbf2)));
-    g.add (Element::rect ({ b.getX() + 0.25, b.getBottom() - 8.6, b.getWidth() - 0.5, 0.8 }).named ("白键分界线")
-               .filled (juce::Colour (0xffd8ccb2)));
 }
 
 void addPinkKey (Element& g, PathIds& ids, const KeySpot& k)
@@ -102,9 +100,6 @@ void addPinkKey (Element& g, PathIds& ids, const KeySpot& k)
     const auto x = b.getX(), y = b.getY(), w = b.getWidth(), h = b.getHeight();
     const auto n = juce::String (k.number);
     const auto white = [] (float alpha) { return juce::Colours::white.withAlpha (alpha); };
-    // Not named like a decoration ("粉键..."): the shadow must not join the key before it.
-    g.add (Element::rect (b.translated (1.5, 0).withHeight (h + 4).expanded (0.6, 0), 2).named ("升降音键投影")
-               .filled (juce::Colours::black.withAlpha (0.3f)));
     g.add (Element::path (ids.next(), { roundedRect (b, 0, 0, 2, 2) }).named (utf8 ("粉色升降音键 ") + n).filled (juce::Colour (0xffc93f70)));
     g.add (Element::rect ({ x + 2, y, w - 4, h - 5 }, 1.2).named (utf8 ("粉键粉色内芯 ") + n).filled (juce::Colour (0xffee6f9b)));
     g.add (Element::rect ({ x + 3, y, w - 6, h - 17 }, 1).named ("内芯粉色顶面").filled (juce::Colour (0xffff9cbd)));
@@ -130,6 +125,11 @@ std::vector<Element> keys()
         for (const auto& k : spots)
             if (! k.black && inHalf (k))
                 addIvoryKey (*group, ids, k);
+        std::vector<juce::Rectangle<double>> pinkKeys;
+        for (const auto& k : spots)
+            if (k.black && inHalf (k))
+                pinkKeys.push_back (k.bounds);
+        group->add (keyShadows (ids, pinkKeys, 1.5, 4, 0.6, 2, 0.3f));
         for (const auto& k : spots)
             if (k.black && inHalf (k))
                 addPinkKey (*group, ids, k);

@@ -89,7 +89,12 @@ Element keys()
 {
     auto g = Element::group ("琴键");
     PathIds ids ("x1_k");
-    for (const auto& k : layOutKeys ({ 48, 108, { 60, 304, 880, 182 }, 1.3, 0.62, 0.58 }))
+    const auto spots = layOutKeys ({ 48, 108, { 60, 304, 880, 182 }, 1.3, 0.62, 0.58 });
+    std::vector<juce::Rectangle<double>> blackKeys;
+    for (const auto& k : spots)
+        if (k.black)
+            blackKeys.push_back (k.bounds);
+    for (const auto& k : spots)
     {
         const auto b = k.bounds;
         const auto n = juce::String (k.number);
@@ -101,8 +106,8 @@ Element keys()
                        .named ("白键前端平面").filled (juce::Colour (0xffd6d2c8)));
             continue;
         }
-        g.add (Element::rect (b.translated (1.8, 0).withHeight (b.getHeight() + 4).expanded (0.8, 0), 2)
-                   .named ("黑键投影").filled (juce::Colours::black.withAlpha (0.3f)));
+        if (b == blackKeys.front())
+            g.add (keyShadows (ids, blackKeys, 1.8, 4, 0.8, 2, 0.3f));
         g.add (Element::path (ids.next(), { roundedRect (b, 0, 0, 2, 2) }).named (utf8 ("黑键 ") + n).filled (juce::Colour (0xff141518)));
         g.add (Element::path (ids.next(), { roundedRect ({ b.getX() + 2, b.getY(), b.getWidth() - 4, b.getHeight() - 12 }, 0, 0, 1.5, 1.5) })
                    .named ("黑键顶面").filled (juce::Colour (0xff33353a)));

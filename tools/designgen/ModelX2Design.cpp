@@ -94,7 +94,12 @@ Element keys()
 {
     auto g = Element::group ("琴键");
     PathIds ids ("x2_k");
-    for (const auto& k : layOutKeys ({ 48, 101, { 50, 346, 900, 176 }, 1.6, 0.6, 0.56 }))
+    const auto spots = layOutKeys ({ 48, 101, { 50, 346, 900, 176 }, 1.6, 0.6, 0.56 });
+    std::vector<juce::Rectangle<double>> blackKeys;
+    for (const auto& k : spots)
+        if (k.black)
+            blackKeys.push_back (k.bounds);
+    for (const auto& k : spots)
     {
         const auto b = k.bounds;
         const auto n = juce::String (k.number);
@@ -106,8 +111,8 @@ Element keys()
                        .named ("白键前端平面").filled (juce::Colour (0xffe2dbcc)));
             continue;
         }
-        g.add (Element::rect (b.translated (2, 0).withHeight (b.getHeight() + 5).expanded (1, 0), 3)
-                   .named ("黑键投影").filled (juce::Colours::black.withAlpha (0.28f)));
+        if (b == blackKeys.front())
+            g.add (keyShadows (ids, blackKeys, 2, 5, 1, 3, 0.28f));
         g.add (Element::path (ids.next(), { roundedRect (b, 0, 0, 3, 3) }).named (utf8 ("黑键 ") + n).filled (juce::Colour (0xff1e1c1d)));
         g.add (Element::path (ids.next(), { roundedRect ({ b.getX() + 2.5, b.getY(), b.getWidth() - 5, b.getHeight() - 14 }, 0, 0, 2.5, 2.5) })
                    .named ("黑键顶面").filled (juce::Colour (0xff423e3f)));

@@ -157,6 +157,15 @@ std::vector<Element> screw (double cx, double cy, double radius, juce::Colour me
     };
 }
 
+Element keyShadows (PathIds& ids, const std::vector<juce::Rectangle<double>>& keys, double shift, double drop, double spread,
+                    double radius, float alpha)
+{
+    std::vector<Contour> shadows;
+    for (const auto& k : keys)
+        shadows.push_back (roundedRect (k.translated (shift, 0).withHeight (k.getHeight() + drop).expanded (spread, 0), radius));
+    return Element::path (ids.next(), shadows).named ("琴键投影").filled (juce::Colours::black.withAlpha (alpha));
+}
+
 TextStyle legendStyle (double size, juce::Colour colour, const juce::String& alignment, const juce::String& family,
                        double letterSpacing)
 {

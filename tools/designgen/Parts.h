@@ -45,6 +45,12 @@ std::vector<Element> pushButton (juce::Rectangle<double> r, double radius, juce:
 // A cross-head screw seen from the front.
 std::vector<Element> screw (double cx, double cy, double radius, juce::Colour metal);
 
+// The shadows the raised keys throw onto the keys beneath them, as one path: one element to draw
+// instead of one per key. It goes between the lower and the raised keys of a key array; its name
+// is no decoration's, so it belongs to no key and is never tinted.
+Element keyShadows (PathIds& ids, const std::vector<juce::Rectangle<double>>& keys, double shift, double drop, double spread,
+                    double radius, float alpha);
+
 TextStyle legendStyle (double size, juce::Colour colour, const juce::String& alignment = "center",
                        const juce::String& family = "Arimo", double letterSpacing = 0.6);
 

@@ -253,7 +253,11 @@ void VelnoraDravoKeysAudioProcessor::timerCallback()
 
 void VelnoraDravoKeysAudioProcessor::runStandardPitchSync()
 {
-    if (transactionActive.load())
+    // A host may restore or save from its own thread while this tick runs on the plug-in's message
+    // thread. Without the lock a tick that read the values just before a restore would write its
+    // stale result over the restored ones; while another path holds it, the next tick comes soon.
+    const juce::ScopedTryLock sl (stateLock);
+    if (! sl.isLocked() || transactionActive.load())
         return;
 
     const auto snapshot = vdr::readParameterSnapshot (parameterSources);

@@ -155,7 +155,8 @@ public:
     vdr::ParameterTransactionGuard beginParameterTransaction() noexcept;
 
     /** Keeps the three standard-pitch parameters spelling the same tuning: the two of the inactive
-        input modes follow the active one. Does nothing while a parameter transaction runs.
+        input modes follow the active one. Does nothing while a parameter transaction runs or while
+        another thread holds stateLock (a host's restore or save); the next tick catches up.
         Message thread; the 5 ms timer calls it. */
     void runStandardPitchSync();
 

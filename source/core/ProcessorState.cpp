@@ -2,6 +2,7 @@
 #include "core/PluginProcessor.h"
 #include "core/ReducerRate.h"
 
+#include "core/HostParameterView.h"
 #include "core/ParameterTree.h"
 #include "core/ParameterTreeMigration.h"
 #include "core/SavedState.h"
@@ -231,6 +232,7 @@ void VelnoraDravoKeysAudioProcessor::setStateInformation (const void* data, int 
 
             // The audio thread plays its last complete snapshot while every parameter changes.
             parameters.replaceState (savedTree);
+            vdr::notifyHostOfReplacedValues (parameters, savedTree);
 
             reducerFollowsHost.store (fields.followsHost, std::memory_order_release);
         }

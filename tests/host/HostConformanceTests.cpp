@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -124,6 +125,70 @@ float legalNormalisedValue (const vdr::test::ExpectedParameter& parameter, float
         return fraction;
     const float stepsInRange = (parameter.maximum - parameter.minimum) / parameter.step;
     return std::round (fraction * stepsInRange) / stepsInRange;
+}
+
+/** Random normalised values for our parameters, as a conformance check writes them: anywhere in
+    0..1, so stepped parameters (switches, choices, whole numbers) mostly get values between their
+    steps. The speaker positions stay among the first three responses of the factory programs,
+    because the state names a response by id and a position past the program's list comes back as
+    its last one. */
+std::vector<float> randomNormalisedValues (juce::Random& random)
+{
+    const auto& expected = vdr::test::expectedParameters();
+    std::vector<float> values;
+    for (const auto& parameter : expected)
+    {
+        const juce::String id (parameter.id);
+        if (id == "irIndex" || id == "farIrIndex")
+        {
+            const auto stepsInRange = (parameter.maximum - parameter.minimum) / parameter.step;
+            const auto position = (float) random.nextInt (3) + (random.nextFloat() - 0.5f) * 0.8f;
+            values.push_back (juce::jlimit (0.0f, 1.0f, position / stepsInRange));
+        }
+        else
+        {
+            values.push_back (random.nextFloat());
+        }
+    }
+    return values;
+}
+
+/** The plug-in's own saved tree inside a host's state blob: the host keeps the plug-in's component
+    state as base64 text, our tree first and the wrapper's private data after it. */
+juce::ValueTree savedInstrumentState (const juce::MemoryBlock& hostState)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    if (xml == nullptr)
+        return {};
+    const auto* component = xml->getChildByName ("IComponent");
+    juce::MemoryBlock blob;
+    if (component == nullptr || ! blob.fromBase64Encoding (component->getAllSubText()))
+        return {};
+    return juce::ValueTree::readFromData (blob.getData(), blob.getSize());
+}
+
+/** The normalised form of a value in the parameter's own range, as the host should read it. */
+double normalisedFormOf (const vdr::test::ExpectedParameter& parameter, double value)
+{
+    const auto proportion = (value - parameter.minimum) / ((double) parameter.maximum - parameter.minimum);
+    if (parameter.centre == 0.0f)
+        return proportion;
+    const auto skew = std::log (0.5) / std::log ((parameter.centre - (double) parameter.minimum) / ((double) parameter.maximum - parameter.minimum));
+    return std::pow (proportion, skew);
+}
+
+/** What a host should read of each of our parameters after restoring this state, in table order. */
+std::vector<double> savedNormalisedValues (const juce::MemoryBlock& hostState)
+{
+    const auto parameterTree = savedInstrumentState (hostState).getChildWithName ("PARAMETERS");
+    std::vector<double> values;
+    for (const auto& parameter : vdr::test::expectedParameters())
+    {
+        const auto child = parameterTree.getChildWithProperty ("id", juce::String (parameter.id));
+        EXPECT_TRUE (child.isValid()) << parameter.id;
+        values.push_back (normalisedFormOf (parameter, (double) child.getProperty ("value")));
+    }
+    return values;
 }
 } // namespace
 
@@ -298,6 +363,66 @@ TEST_F (HostedInstrument, StateSavedFromOneInstanceRestoresIntoAnother)
     ASSERT_EQ (secondParams.size(), params.size());
     for (int i = 0; i < params.size(); ++i)
         EXPECT_NEAR (secondParams[i]->getValue(), params[i]->getValue(), 1.0e-6f) << params[i]->getName (100);
+}
+
+// What a host's conformance check does: write every parameter, save, write them all again,
+// restore, read every one back. Stepped parameters get values between their steps both times, so
+// a switch the host left at 0.3 must come back as the 0 its state says, not stay at 0.3.
+TEST_F (HostedInstrument, EveryParameterReadsBackAsSavedWhateverTheHostWroteBeforeTheRestore)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_GT (waitForFirstProgram (*instance), 0.01f);
+
+    const auto& expected = vdr::test::expectedParameters();
+    auto params = ownParameters (*instance);
+    ASSERT_EQ (params.size(), (int) expected.size());
+
+    const auto expectReadsBack = [&] (const std::vector<double>& saved, const char* when) {
+        SCOPED_TRACE (when);
+        for (int i = 0; i < params.size(); ++i)
+            EXPECT_NEAR (params[i]->getValue(), saved[(size_t) i], 1.0e-5) << expected[(size_t) i].id;
+    };
+
+    const auto writeAll = [&] (const std::vector<float>& values) {
+        for (int i = 0; i < params.size(); ++i)
+            params[i]->setValue (values[(size_t) i]);
+    };
+
+    for (const int seed : { 1, 2, 3, 4, 5, 6 })
+    {
+        SCOPED_TRACE ("seed " + std::to_string (seed));
+        juce::Random random (seed);
+
+        // The plug-in's own tick derives two of the standard pitch settings from the one its input
+        // mode names; the state is taken once that has settled, as a host saves some time after
+        // the last edit.
+        const auto written = randomNormalisedValues (random);
+        writeAll (written);
+        pumpMessages (100);
+
+        juce::MemoryBlock saved;
+        instance->getStateInformation (saved);
+        const auto savedValues = savedNormalisedValues (saved);
+        ASSERT_EQ (savedValues.size(), expected.size());
+
+        // The state holds the nearest step of every in-between value the host wrote.
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            if (expected[i].step > 0.0f && ! juce::String (expected[i].id).startsWith ("standardPitch"))
+                EXPECT_NEAR (savedValues[i], legalNormalisedValue (expected[i], written[i]), 1.0e-5) << expected[i].id;
+
+        // The host moves everything again. The plug-in's answers to these edits (the derived pitch
+        // settings) reach the host's parameter queue, which this host flushes on its own message
+        // thread; they are let through before the restore, as a host restores some time later.
+        writeAll (randomNormalisedValues (random));
+        pumpMessages (100);
+        instance->setStateInformation (saved.getData(), (int) saved.getSize());
+        expectReadsBack (savedValues, "right after the restore");
+
+        // The restore's program request, served later on the plug-in's message thread, keeps them.
+        pumpMessages (300);
+        expectReadsBack (savedValues, "after the message loop ran");
+    }
 }
 
 TEST_F (HostedInstrument, ATweakedProgramSavedThroughTheHostPlaysTheSameInAnotherInstance)

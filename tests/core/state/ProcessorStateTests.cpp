@@ -368,28 +368,67 @@ TEST_F (ProcessorStateTest, WhileTheSavedProjectLoadsASaveNamesTheSpeakerRespons
     EXPECT_EQ (loaded.getProperty ("loadedBankId").toString(), "user.blue-bank");
 }
 
-TEST (ProcessorStateFactory, ATweakedFactoryProgramPlaysTheSameInANewInstance)
+namespace
 {
-    auto first = std::make_unique<VelnoraDravoKeysAudioProcessor>();
-    const auto& hostPrograms = first->getHostPrograms();
-    ASSERT_GE (hostPrograms.size(), 4u);
-    ASSERT_TRUE (pumpUntil ([&] { return first->getActiveProjectId().isNotEmpty(); }, 20000));
+/** A factory instance on its fourth host program, with the speaker responses and a few values
+    moved away from the program's own. */
+struct TweakedFactoryProgram
+{
+    std::unique_ptr<VelnoraDravoKeysAudioProcessor> processor;
+    int libraryIndex = -1;
+    juce::String programId;
+    vdr::SpeakerResponseIds speakerIds;
+    float nearIndex = 0.0f;
+};
 
-    const auto libraryIndex = hostPrograms[3];
-    const auto programId = first->getPresetLibrary().getProgramInfo (libraryIndex).programId;
-    first->setCurrentProgram (3);
-    ASSERT_TRUE (pumpUntil ([&] { return first->getActivePresetId() == programId; }, 20000));
+TweakedFactoryProgram makeTweakedFactoryProgram()
+{
+    TweakedFactoryProgram tweaked;
+    tweaked.processor = std::make_unique<VelnoraDravoKeysAudioProcessor>();
+    auto& first = *tweaked.processor;
+    const auto& hostPrograms = first.getHostPrograms();
+    EXPECT_GE (hostPrograms.size(), 4u);
+    if (hostPrograms.size() < 4u)
+        return tweaked;
+    EXPECT_TRUE (pumpUntil ([&] { return first.getActiveProjectId().isNotEmpty(); }, 20000));
+
+    tweaked.libraryIndex = hostPrograms[3];
+    tweaked.programId = first.getPresetLibrary().getProgramInfo (tweaked.libraryIndex).programId;
+    first.setCurrentProgram (3);
+    EXPECT_TRUE (pumpUntil ([&] { return first.getActivePresetId() == tweaked.programId; }, 20000));
     pumpFor (50);
 
-    const auto speakerIds = first->getActiveImpulseResponseIds();
-    ASSERT_GE (speakerIds.size(), 3u);
-    const auto nearIndex = (float) ((int) parameterValue (*first, "irIndex") == 1 ? 2 : 1);
-    setParameters (*first, { { "irIndex", nearIndex },
-                             { "farIrIndex", (float) speakerIds.size() - 1.0f },
-                             { "irDistanceMix", 0.4f },
-                             { "irWet", 0.8f },
-                             { "attackMs", 30.0f },
-                             { "masterGainDb", -8.0f } });
+    tweaked.speakerIds = first.getActiveImpulseResponseIds();
+    EXPECT_GE (tweaked.speakerIds.size(), 3u);
+    tweaked.nearIndex = (float) ((int) parameterValue (first, "irIndex") == 1 ? 2 : 1);
+    setParameters (first, { { "irIndex", tweaked.nearIndex },
+                            { "farIrIndex", (float) tweaked.speakerIds.size() - 1.0f },
+                            { "irDistanceMix", 0.4f },
+                            { "irWet", 0.8f },
+                            { "attackMs", 30.0f },
+                            { "masterGainDb", -8.0f } });
+    return tweaked;
+}
+
+/** Whether two instances play a note the same, sample for sample. */
+void expectSameSound (VelnoraDravoKeysAudioProcessor& expected, VelnoraDravoKeysAudioProcessor& actual)
+{
+    expected.prepareToPlay (48000.0, 512);
+    actual.prepareToPlay (48000.0, 512);
+    const auto heardExpected = renderNote (expected, 60, 24);
+    const auto heardActual = renderNote (actual, 60, 24);
+    EXPECT_GT (peakOf (heardExpected), 1.0e-3f);
+    EXPECT_LE (largestDifference (heardExpected, heardActual), 1.0e-6f);
+}
+} // namespace
+
+TEST (ProcessorStateFactory, ATweakedFactoryProgramPlaysTheSameInANewInstance)
+{
+    auto tweaked = makeTweakedFactoryProgram();
+    ASSERT_GE (tweaked.libraryIndex, 0);
+    auto& first = tweaked.processor;
+    const auto& programId = tweaked.programId;
+    const auto& speakerIds = tweaked.speakerIds;
     const auto saved = saveState (*first);
 
     auto second = std::make_unique<VelnoraDravoKeysAudioProcessor>();
@@ -397,7 +436,7 @@ TEST (ProcessorStateFactory, ATweakedFactoryProgramPlaysTheSameInANewInstance)
     ASSERT_TRUE (pumpUntil ([&] { return second->getActivePresetId() == programId && second->getActiveProjectId().isNotEmpty(); }, 20000));
     pumpFor (50);
 
-    EXPECT_EQ (second->getCurrentLibraryProgram(), libraryIndex);
+    EXPECT_EQ (second->getCurrentLibraryProgram(), tweaked.libraryIndex);
     EXPECT_EQ (second->getCurrentProgram(), 3);
     EXPECT_EQ (second->getActiveProjectId(), first->getActiveProjectId());
     EXPECT_EQ (second->getActiveImpulseResponseIds(), speakerIds);
@@ -406,12 +445,44 @@ TEST (ProcessorStateFactory, ATweakedFactoryProgramPlaysTheSameInANewInstance)
     EXPECT_TRUE (savedParameters (state).isEquivalentTo (savedParameters (readState (saved))));
     EXPECT_EQ (state.getProperty ("selectedSpeakerIrId"), readState (saved).getProperty ("selectedSpeakerIrId"));
     EXPECT_EQ (state.getProperty ("selectedFarSpeakerIrId"), readState (saved).getProperty ("selectedFarSpeakerIrId"));
-    EXPECT_FLOAT_EQ (parameterValue (*second, "irIndex"), nearIndex);
+    EXPECT_FLOAT_EQ (parameterValue (*second, "irIndex"), tweaked.nearIndex);
 
-    first->prepareToPlay (48000.0, 512);
-    second->prepareToPlay (48000.0, 512);
-    const auto heardFirst = renderNote (*first, 60, 24);
-    const auto heardSecond = renderNote (*second, 60, 24);
-    EXPECT_GT (peakOf (heardFirst), 1.0e-3f);
-    EXPECT_LE (largestDifference (heardFirst, heardSecond), 1.0e-6f);
+    expectSameSound (*first, *second);
+}
+
+// A host may save again at once after a restore, before the plug-in's message loop has loaded the
+// restored program's project. That state names no active project yet, and must still bring back
+// the same program, values and sound as the state it came from.
+TEST (ProcessorStateFactory, AStateSavedBeforeTheRestoredProgramLoadedPlaysTheSameInAnotherInstance)
+{
+    auto tweaked = makeTweakedFactoryProgram();
+    ASSERT_GE (tweaked.libraryIndex, 0);
+    auto& first = *tweaked.processor;
+    const auto original = saveState (first);
+
+    auto second = std::make_unique<VelnoraDravoKeysAudioProcessor>();
+    restoreState (*second, original);
+    const auto early = saveState (*second);
+    const auto earlyState = readState (early);
+    ASSERT_TRUE (earlyState.getProperty ("activeProjectId").toString().isEmpty());
+    ASSERT_EQ (earlyState.getProperty ("activeProjectSourceRevision").toString(), "0");
+    EXPECT_EQ (earlyState.getProperty ("currentProgramId").toString(), tweaked.programId);
+
+    auto third = std::make_unique<VelnoraDravoKeysAudioProcessor>();
+    restoreState (*third, early);
+    ASSERT_TRUE (pumpUntil ([&] { return third->getActivePresetId() == tweaked.programId && third->getActiveProjectId().isNotEmpty(); }, 20000));
+    pumpFor (50);
+
+    EXPECT_EQ (third->getCurrentProgram(), first.getCurrentProgram());
+    EXPECT_EQ (third->getCurrentLibraryProgram(), first.getCurrentLibraryProgram());
+    EXPECT_EQ (third->getActiveProjectId(), first.getActiveProjectId());
+    EXPECT_EQ (third->getActiveImpulseResponseIds(), tweaked.speakerIds);
+
+    const auto restored = readState (saveState (*third));
+    const auto originalState = readState (original);
+    EXPECT_TRUE (savedParameters (restored).isEquivalentTo (savedParameters (originalState)));
+    for (const auto* property : { "selectedSpeakerIrId", "selectedFarSpeakerIrId", "activePresetId", "activeProjectId" })
+        EXPECT_EQ (restored.getProperty (property), originalState.getProperty (property)) << property;
+
+    expectSameSound (first, *third);
 }

@@ -177,6 +177,26 @@ double normalisedFormOf (const vdr::test::ExpectedParameter& parameter, double v
     return std::pow (proportion, skew);
 }
 
+/** Saves once the plug-in has stopped moving its parameters. Its own tick derives two of the
+    standard pitch settings from the one the input mode names, on the plug-in's message thread, and
+    this host hands the plug-in's answers back through a queue it flushes on its own. */
+juce::MemoryBlock settledState (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock previous, current;
+    instance.getStateInformation (previous);
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        instance.getStateInformation (current);
+        const auto parametersNow = savedInstrumentState (current).getChildWithName ("PARAMETERS");
+        if (parametersNow.isValid() && parametersNow.isEquivalentTo (savedInstrumentState (previous).getChildWithName ("PARAMETERS")))
+            return current;
+        previous = current;
+    }
+    ADD_FAILURE() << "the parameters never settled";
+    return current;
+}
+
 /** What a host should read of each of our parameters after restoring this state, in table order. */
 std::vector<double> savedNormalisedValues (const juce::MemoryBlock& hostState)
 {
@@ -394,15 +414,9 @@ TEST_F (HostedInstrument, EveryParameterReadsBackAsSavedWhateverTheHostWroteBefo
         SCOPED_TRACE ("seed " + std::to_string (seed));
         juce::Random random (seed);
 
-        // The plug-in's own tick derives two of the standard pitch settings from the one its input
-        // mode names; the state is taken once that has settled, as a host saves some time after
-        // the last edit.
         const auto written = randomNormalisedValues (random);
         writeAll (written);
-        pumpMessages (100);
-
-        juce::MemoryBlock saved;
-        instance->getStateInformation (saved);
+        const auto saved = settledState (*instance);
         const auto savedValues = savedNormalisedValues (saved);
         ASSERT_EQ (savedValues.size(), expected.size());
 
@@ -411,17 +425,23 @@ TEST_F (HostedInstrument, EveryParameterReadsBackAsSavedWhateverTheHostWroteBefo
             if (expected[i].step > 0.0f && ! juce::String (expected[i].id).startsWith ("standardPitch"))
                 EXPECT_NEAR (savedValues[i], legalNormalisedValue (expected[i], written[i]), 1.0e-5) << expected[i].id;
 
-        // The host moves everything again. The plug-in's answers to these edits (the derived pitch
-        // settings) reach the host's parameter queue, which this host flushes on its own message
-        // thread; they are let through before the restore, as a host restores some time later.
+        // The host moves everything again, and restores once the plug-in has answered the edits.
         writeAll (randomNormalisedValues (random));
-        pumpMessages (100);
+        settledState (*instance);
         instance->setStateInformation (saved.getData(), (int) saved.getSize());
         expectReadsBack (savedValues, "right after the restore");
 
-        // The restore's program request, served later on the plug-in's message thread, keeps them.
-        pumpMessages (300);
-        expectReadsBack (savedValues, "after the message loop ran");
+        // The restore's program request loads the program's project on the plug-in's message
+        // thread; the values stay as restored.
+        const auto projectLoaded = [&] {
+            juce::MemoryBlock now;
+            instance->getStateInformation (now);
+            return savedInstrumentState (now).getProperty ("activeProjectId").toString().isNotEmpty();
+        };
+        for (int attempt = 0; attempt < 500 && ! projectLoaded(); ++attempt)
+            pumpMessages (20);
+        ASSERT_TRUE (projectLoaded());
+        expectReadsBack (savedValues, "after the restored program loaded");
     }
 }
 

@@ -115,7 +115,6 @@ TEST (RestoredHostView, RestoresFromTheHostThreadWhileThePitchTickAndAudioRunKee
     std::atomic<bool> running { true };
     std::atomic<bool> nonFinite { false };
     std::atomic<int> mismatches { 0 };
-    std::atomic<int> restores { 0 };
 
     std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, 256);
@@ -138,15 +137,13 @@ TEST (RestoredHostView, RestoresFromTheHostThreadWhileThePitchTickAndAudioRunKee
     // The host moves the tuning and leaves the switches between on and off, then restores.
     std::thread host ([&] {
         juce::Random random (11);
-        const auto end = juce::Time::getMillisecondCounter() + 1500;
-        while (juce::Time::getMillisecondCounter() < end)
+        for (int round = 0; round < 150; ++round)
         {
             for (auto* parameter : parameters)
                 parameter->setValueNotifyingHost (random.nextFloat());
             std::this_thread::sleep_for (std::chrono::microseconds (random.nextInt (300)));
 
             restoreState (*processor, settled);
-            ++restores;
             for (std::size_t i = 0; i < parameters.size(); ++i)
                 if (parameters[i]->getValue() != savedNormalised[i])
                     ++mismatches;
@@ -162,7 +159,6 @@ TEST (RestoredHostView, RestoresFromTheHostThreadWhileThePitchTickAndAudioRunKee
     audio.join();
     processor->releaseResources();
 
-    EXPECT_GT (restores.load(), 100);
     EXPECT_EQ (mismatches.load(), 0);
     EXPECT_FALSE (nonFinite.load());
 }

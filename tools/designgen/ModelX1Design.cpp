@@ -1,7 +1,7 @@
 // "Model X": a slate-grey portable keyboard with 61 keys, drilled speaker grilles either side
 // of a green backlit display, and a row of voice buttons.
 #include "Designs.h"
-#include "Keyboard.h"
+#include "PianoKeys.h"
 #include "Parts.h"
 
 namespace vdr::designgen
@@ -87,35 +87,9 @@ Element keyBed()
 
 Element keys()
 {
-    auto g = Element::group ("琴键");
-    PathIds ids ("x1_k");
-    const auto spots = layOutKeys ({ 48, 108, { 60, 304, 880, 182 }, 1.3, 0.62, 0.58 });
-    std::vector<juce::Rectangle<double>> blackKeys;
-    for (const auto& k : spots)
-        if (k.black)
-            blackKeys.push_back (k.bounds);
-    for (const auto& k : spots)
-    {
-        const auto b = k.bounds;
-        const auto n = juce::String (k.number);
-        if (! k.black)
-        {
-            g.add (Element::path (ids.next(), { roundedRect (b, 0, 0, 2.5, 2.5) })
-                       .named (utf8 ("白键 ") + n).filled (juce::Colour (0xfff6f4ef)));
-            g.add (Element::path (ids.next(), { roundedRect (b.withTop (b.getBottom() - 9).reduced (0.3, 0), 0, 0, 2.5, 2.5) })
-                       .named ("白键前端平面").filled (juce::Colour (0xffd6d2c8)));
-            continue;
-        }
-        if (b == blackKeys.front())
-            g.add (keyShadows (ids, blackKeys, 1.8, 4, 0.8, 2, 0.3f));
-        g.add (Element::path (ids.next(), { roundedRect (b, 0, 0, 2, 2) }).named (utf8 ("黑键 ") + n).filled (juce::Colour (0xff141518)));
-        g.add (Element::path (ids.next(), { roundedRect ({ b.getX() + 2, b.getY(), b.getWidth() - 4, b.getHeight() - 12 }, 0, 0, 1.5, 1.5) })
-                   .named ("黑键顶面").filled (juce::Colour (0xff33353a)));
-    }
-    // The felt and the panel's edge throw a shadow across the back of the keys.
-    g.add (Element::rect ({ 60, 304, 880, 8 }).named ("琴键顶部阴影")
-               .filled (linear (90, { { 0, juce::Colours::black.withAlpha (0.35f) }, { 1, juce::Colours::black.withAlpha (0.0f) } })));
-    return g;
+    return pianoKeys ({ { 48, 108, { 60, 304, 880, 182 }, 1.3, 0.62, 0.58 }, "x1_k",
+                        juce::Colour (0xfff6f4ef), juce::Colour (0xffd6d2c8), juce::Colour (0xff141518), juce::Colour (0xff33353a),
+                        2.5, 9, 2, 2, 12, 1.8, 4, 0.8, 0.3f, 0.35f, 8 });
 }
 } // namespace
 

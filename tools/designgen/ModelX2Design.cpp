@@ -1,7 +1,7 @@
 // "Model X2": a coral toy keyboard with 54 keys, a carrying handle, two round drilled speakers
 // and a cream control panel with coloured play buttons and a red LED counter.
 #include "Designs.h"
-#include "Keyboard.h"
+#include "PianoKeys.h"
 #include "Parts.h"
 
 namespace vdr::designgen
@@ -92,34 +92,9 @@ Element keyBed()
 
 Element keys()
 {
-    auto g = Element::group ("琴键");
-    PathIds ids ("x2_k");
-    const auto spots = layOutKeys ({ 48, 101, { 50, 346, 900, 176 }, 1.6, 0.6, 0.56 });
-    std::vector<juce::Rectangle<double>> blackKeys;
-    for (const auto& k : spots)
-        if (k.black)
-            blackKeys.push_back (k.bounds);
-    for (const auto& k : spots)
-    {
-        const auto b = k.bounds;
-        const auto n = juce::String (k.number);
-        if (! k.black)
-        {
-            g.add (Element::path (ids.next(), { roundedRect (b, 0, 0, 4, 4) })
-                       .named (utf8 ("白键 ") + n).filled (juce::Colour (0xfffcfaf4)));
-            g.add (Element::path (ids.next(), { roundedRect (b.withTop (b.getBottom() - 11).reduced (0.35, 0), 0, 0, 4, 4) })
-                       .named ("白键前端平面").filled (juce::Colour (0xffe2dbcc)));
-            continue;
-        }
-        if (b == blackKeys.front())
-            g.add (keyShadows (ids, blackKeys, 2, 5, 1, 3, 0.28f));
-        g.add (Element::path (ids.next(), { roundedRect (b, 0, 0, 3, 3) }).named (utf8 ("黑键 ") + n).filled (juce::Colour (0xff1e1c1d)));
-        g.add (Element::path (ids.next(), { roundedRect ({ b.getX() + 2.5, b.getY(), b.getWidth() - 5, b.getHeight() - 14 }, 0, 0, 2.5, 2.5) })
-                   .named ("黑键顶面").filled (juce::Colour (0xff423e3f)));
-    }
-    g.add (Element::rect ({ 50, 346, 900, 9 }).named ("琴键顶部阴影")
-               .filled (linear (90, { { 0, juce::Colours::black.withAlpha (0.4f) }, { 1, juce::Colours::black.withAlpha (0.0f) } })));
-    return g;
+    return pianoKeys ({ { 48, 101, { 50, 346, 900, 176 }, 1.6, 0.6, 0.56 }, "x2_k",
+                        juce::Colour (0xfffcfaf4), juce::Colour (0xffe2dbcc), juce::Colour (0xff1e1c1d), juce::Colour (0xff423e3f),
+                        4, 11, 3, 2.5, 14, 2, 5, 1, 0.28f, 0.4f, 9 });
 }
 } // namespace
 

@@ -268,6 +268,11 @@ TEST (ProductControlPanelFeed, CurveGeometryIsBuiltOncePerResizeOrLanguageChange
     paintPanel();
     EXPECT_EQ (curve.getGeometryBuilds(), 3);
     EXPECT_TRUE (curve.getCaption().startsWith (translateUi ("1 cycle / ", UiLanguage::Japanese)));
+
+    // Value texts follow the language too: the continuous pitch steps read in Japanese.
+    auto* steps = dynamic_cast<juce::TextEditor*> (findComponentById (f.panel, "vdr-advanced-value-lfoPitchQuantizationCents"));
+    ASSERT_NE (steps, nullptr);
+    EXPECT_EQ (steps->getText(), juce::String (juce::CharPointer_UTF8 ("\xe9\x80\xa3\xe7\xb6\x9a"))); // 連続
 }
 
 TEST (ProductControlPanelFeed, CaptureIsOnOnlyWhileAPageWithALiveCurveShowsOnScreen)

@@ -44,21 +44,28 @@ void idleTimerTick (benchmark::State& state)
 }
 BENCHMARK (idleTimerTick);
 
+/** Argument 0: width; argument 1: 1 for the whole window with the control panel, 0 for the
+    window's own surface (frame, artwork, bars) without its children. */
 void fullPaint (benchmark::State& state)
 {
     auto& window = getWindow();
     const int width = static_cast<int> (state.range (0));
     const int height = width * 660 / 1000;
+    const bool withChildren = state.range (1) != 0;
     window.editor->setSize (width, height);
 
     juce::Image image (juce::Image::ARGB, width, height, true);
     for (auto _ : state)
     {
         juce::Graphics g (image);
-        window.editor->paintEntireComponent (g, true);
+        if (withChildren)
+            window.editor->paintEntireComponent (g, true);
+        else
+            window.editor->paint (g);
         benchmark::DoNotOptimize (image.getPixelAt (width / 2, height / 3));
     }
-    state.SetLabel (juce::String (width).toStdString() + " x " + juce::String (height).toStdString());
+    state.SetLabel (juce::String (width).toStdString() + " x " + juce::String (height).toStdString()
+                    + (withChildren ? ", whole window" : ", own surface"));
 }
-BENCHMARK (fullPaint)->Arg (1000)->Arg (2000)->Unit (benchmark::kMillisecond);
+BENCHMARK (fullPaint)->Args ({ 1000, 1 })->Args ({ 2000, 1 })->Args ({ 1000, 0 })->Args ({ 2000, 0 })->Unit (benchmark::kMillisecond);
 } // namespace

@@ -12,7 +12,7 @@ namespace vdr::factory
 enum class Instrument
 {
     toyPiano,      ///< Model X: bright toy piano, 8-bit 16 kHz, keys 36..96
-    tineEp,        ///< Model X: two-layer tine electric piano (mellow / bell-like), keys 36..96
+    tineEp,        ///< Model X: two-layer tine electric piano (soft / hard strike), keys 36..96
     pulseLead,     ///< Model X: 25 % pulse lead, 8-bit 16 kHz, keys 36..96
     flute,         ///< Model X2: soft flute, keys 36..89
     portablePiano, ///< Model B: two-layer piano, 20 kHz (soft layer 8-bit), keys 21..108
@@ -32,6 +32,7 @@ struct FactoryInstruments
     const SampleMapping& mappingOf (Instrument instrument) const { return mappings[(std::size_t) instrument]; }
 };
 
-/** Synthesises every sample. Deterministic: the same bytes on every run. */
+/** Synthesises every sample, each instrument's samples stored at one loudness over the first
+    second they play. Deterministic: the same bytes on every run. */
 FactoryInstruments buildFactoryInstruments (const juce::String& bankId);
 } // namespace vdr::factory

@@ -94,7 +94,7 @@ void noLfo (ParameterSnapshot& s)
 ParameterSnapshot classicModelX()
 {
     ParameterSnapshot s;
-    s.masterGainDb = -9.0f;
+    s.masterGainDb = -13.7f;
     s.polyphony = 8;
     tuneByCrystal (s, 32380.0f);
     s.attackMs = 1.5f;
@@ -119,7 +119,7 @@ ParameterSnapshot classicModelX()
 ParameterSnapshot modelXLineOut()
 {
     auto s = classicModelX();
-    s.masterGainDb = -10.0f;
+    s.masterGainDb = -11.7f;
     s.irEnabled = false; // straight from the headphone socket: no case speaker
     saturation (s, 4.0f, 0.3f, -2.0f);
     return s;
@@ -138,7 +138,7 @@ ParameterSnapshot modelX440()
 ParameterSnapshot modelXPro()
 {
     ParameterSnapshot s;
-    s.masterGainDb = -9.0f;
+    s.masterGainDb = -9.6f;
     s.polyphony = 16;
     tuneByA4 (s, 440.0f);
     s.attackMs = 1.0f;
@@ -175,7 +175,7 @@ ParameterSnapshot modelXPro()
 ParameterSnapshot childhoodCore()
 {
     ParameterSnapshot s;
-    s.masterGainDb = -7.0f;
+    s.masterGainDb = -5.1f;
     s.polyphony = 6;
     tuneByCrystal (s, 31800.0f);
     s.attackMs = 4.0f;
@@ -193,12 +193,12 @@ ParameterSnapshot childhoodCore()
     s.filterQ = 1.1f;
     s.velocityCurve = 1;
     s.velocitySensitivity = 0.3f;
-    reverb (s, 0.3f, 0.6f, 0.6f, 1.0f);
-    speaker (s, true, modelXNearIndex, modelXFarIndex, 0.7f, 0.8f);
+    reverb (s, 0.15f, 0.6f, 0.65f, 1.0f);
+    speaker (s, true, modelXNearIndex, modelXFarIndex, 0.4f, 0.8f);
     s.sampleBitDepth = 8;
     s.sampleInterpolationMode = 0;
     dac (s, 11025.0f, 8, 0);
-    saturation (s, 8.0f, 0.5f, -3.0f);
+    saturation (s, 4.0f, 0.5f, -3.0f);
     return s;
 }
 
@@ -207,7 +207,7 @@ ParameterSnapshot childhoodCore()
 ParameterSnapshot gorgeousX()
 {
     ParameterSnapshot s;
-    s.masterGainDb = -5.0f;
+    s.masterGainDb = -10.2f;
     s.polyphony = 24;
     tuneByA4 (s, 440.0f);
     s.attackMs = 2.0f;
@@ -228,7 +228,7 @@ ParameterSnapshot gorgeousX()
     s.filterEnvelopeSustain = 0.2f;
     s.velocityCurve = 0;
     s.velocitySensitivity = 0.8f;
-    reverb (s, 0.32f, 0.75f, 0.4f, 1.0f);
+    reverb (s, 0.13f, 0.6f, 0.6f, 1.0f);
     speaker (s, true, modelXNearIndex, modelXFarIndex, 0.5f, 0.45f);
     s.sampleBitDepth = 16;
     s.sampleInterpolationMode = 2;
@@ -242,7 +242,7 @@ ParameterSnapshot gorgeousX()
 ParameterSnapshot modelX2()
 {
     ParameterSnapshot s;
-    s.masterGainDb = -14.0f;
+    s.masterGainDb = -12.4f;
     s.polyphony = 8;
     tuneByCents (s, -6.0f);
     s.attackMs = 25.0f;
@@ -263,7 +263,7 @@ ParameterSnapshot modelX2()
     s.sampleBitDepth = 12;
     s.sampleInterpolationMode = 3;
     dac (s, 22050.0f, 10, 1);
-    saturation (s, 6.0f, 0.4f, -3.0f);
+    saturation (s, 0.0f, 0.2f, -3.0f);
     return s;
 }
 
@@ -272,7 +272,7 @@ ParameterSnapshot modelX2()
 ParameterSnapshot modelBPlayer()
 {
     ParameterSnapshot s;
-    s.masterGainDb = -9.0f;
+    s.masterGainDb = -8.4f;
     s.polyphony = 24;
     tuneByA4 (s, 440.0f);
     s.attackMs = 1.0f;
@@ -304,7 +304,7 @@ ParameterSnapshot modelBPlayer()
 ParameterSnapshot modelBLineOut()
 {
     auto s = modelBPlayer();
-    s.masterGainDb = -9.0f;
+    s.masterGainDb = -8.9f;
     s.irEnabled = false; // from the line socket: no speaker pair
     s.reverbDryWet = 0.12f;
     saturation (s, 2.0f, 0.15f, -1.0f);
@@ -316,7 +316,7 @@ ParameterSnapshot modelBLineOut()
 ParameterSnapshot modelBShortVideos()
 {
     auto s = modelBPlayer();
-    s.masterGainDb = -5.0f;
+    s.masterGainDb = -8.0f;
     s.filterCutoffHz = 11000.0f;
     s.filterVelocityMinimumPercent = 55.0f;
     s.filterEnvelopeAmountOctaves = 1.2f;
@@ -324,10 +324,10 @@ ParameterSnapshot modelBShortVideos()
     s.velocitySensitivity = 0.5f;
     s.decayMs = 5200.0f;
     s.releaseMs = 700.0f;
-    reverb (s, 0.35f, 0.7f, 0.35f, 1.0f);
+    reverb (s, 0.16f, 0.7f, 0.5f, 1.0f);
     speaker (s, true, modelBNearIndex, modelBFarIndex, 0.6f, 0.7f);
     dac (s, 32000.0f, 14, 1);
-    saturation (s, 10.0f, 0.6f, -4.0f);
+    saturation (s, 7.0f, 0.5f, -4.0f);
     return s;
 }
 
@@ -337,7 +337,7 @@ ParameterSnapshot modelBShortVideos()
 ParameterSnapshot classicRackPianoJ()
 {
     ParameterSnapshot s;
-    s.masterGainDb = -8.0f;
+    s.masterGainDb = -6.4f;
     s.polyphony = 32;
     tuneByA4 (s, 440.0f);
     s.attackMs = 1.0f;

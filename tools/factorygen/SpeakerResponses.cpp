@@ -35,6 +35,7 @@ struct SpeakerModel
     double delayMilliseconds = 0.0;
     std::vector<Reflection> reflections;
     double reflectionSmoothing = 0.5;
+    double diffusionMilliseconds = 1.5;
     double tailGain = 0.0;
     double tailSeconds = 0.02;
     double tailSmoothing = 0.6;
@@ -71,15 +72,12 @@ std::vector<double> renderChannel (const SpeakerModel& model)
     std::vector<double> direct ((std::size_t) model.frames, 0.0);
     const double offset = model.delayMilliseconds * 0.001 * rate;
 
-    // The driver's direct pulse: a short windowed sinc at the upper band limit.
-    const double cutoff = model.lowPassHz / rate;
-    for (int n = 0; n < 24 && n < model.frames; ++n)
-    {
-        const double d = n - 8.0 - offset;
-        const double sinc = std::abs (d) < 1.0e-12 ? 1.0 : std::sin (2.0 * pi * cutoff * d) / (2.0 * pi * cutoff * d);
-        const double window = 0.42 - 0.5 * std::cos (2.0 * pi * n / 23.0) + 0.08 * std::cos (4.0 * pi * n / 23.0);
-        direct[(std::size_t) n] += 2.0 * cutoff * sinc * window;
-    }
+    // The driver's direct sound arrives at once: the stage mixes the response with the dry
+    // signal, and any delay between the two would comb the mix (a notch near 3 kHz for a
+    // delay of a sixth of a millisecond). The band limits below shape it.
+    const auto arrival = static_cast<int> (std::round (offset));
+    if (arrival < model.frames)
+        direct[(std::size_t) arrival] += 1.0;
 
     // Resonances of the cone and the plastic housing, each a damped sine.
     for (const auto& mode : model.modes)
@@ -99,15 +97,29 @@ std::vector<double> renderChannel (const SpeakerModel& model)
     for (int n = 0; n < model.frames; ++n)
         out[(std::size_t) n] = model.directGain * direct[(std::size_t) n];
 
-    // Early reflections: darker, later copies of the direct sound.
+    // Early reflections: darker, later copies of the direct sound, each smeared over a millisecond
+    // or two by the uneven wall it comes from. A clean copy would comb the response into deep
+    // notches; a diffused one colours it only gently and still reads as a room.
+    Prng diffusion (model.seed ^ 0x5eed0f00dULL);
     for (const auto& reflection : model.reflections)
     {
         const auto delay = static_cast<int> (std::round (reflection.milliseconds * 0.001 * rate));
+        std::vector<double> smear ((std::size_t) (model.diffusionMilliseconds * 0.001 * rate) + 1);
+        double smearEnergy = 0.0;
+        for (std::size_t k = 0; k < smear.size(); ++k)
+        {
+            smear[k] = diffusion.bipolar() * std::exp (-3.0 * (double) k / (double) smear.size());
+            smearEnergy += smear[k] * smear[k];
+        }
+        for (auto& v : smear)
+            v /= std::sqrt (smearEnergy);
+
         double state = 0.0;
         for (int n = 0; n + delay < model.frames; ++n)
         {
             state += (1.0 - model.reflectionSmoothing) * (direct[(std::size_t) n] - state);
-            out[(std::size_t) (n + delay)] += reflection.gain * state;
+            for (std::size_t k = 0; k < smear.size() && n + delay + (int) k < model.frames; ++k)
+                out[(std::size_t) (n + delay) + k] += reflection.gain * smear[k] * state;
         }
     }
 
@@ -185,9 +197,10 @@ SpeakerModel smallSpeaker()
 {
     SpeakerModel m;
     m.frames = 1492;
-    m.highPassHz = 320.0;
+    m.highPassHz = 240.0;
     m.lowPassHz = 6500.0;
-    m.modes = { { 430.0, 2.5, 0.9 }, { 1150.0, 6.0, 0.35 }, { 2600.0, 4.0, 0.5 }, { 4300.0, 5.0, 0.25 } };
+    // Broad bumps of the cone and the case: sharp modes would make single keys jump out.
+    m.modes = { { 450.0, 1.2, 0.45 }, { 1200.0, 1.4, 0.15 }, { 2700.0, 1.5, 0.3 }, { 4400.0, 1.8, 0.12 } };
     return m;
 }
 
@@ -195,12 +208,13 @@ SpeakerModel smallSpeaker()
 SpeakerModel pairSpeaker (bool right)
 {
     SpeakerModel m;
-    m.frames = 16785;
+    m.frames = 7200; // the cabinet's ring has died away by 150 ms
     m.highPassHz = 150.0;
     m.lowPassHz = 8000.0;
-    const double detune = right ? 1.03 : 1.0;
-    m.modes = { { 210.0 * detune, 1.8, 0.8 }, { 900.0 / detune, 3.0, 0.3 }, { 3100.0 * detune, 3.5, 0.45 }, { 5200.0, 5.0, 0.2 } };
-    m.delayMilliseconds = right ? 0.25 : 0.0;
+    // Two speakers of one make, side by side: the same cone and the same box. Any difference
+    // in their resonances or their timing would cancel keys in mono; the pair differs only in
+    // the cabinet's own late ring.
+    m.modes = { { 210.0, 1.1, 0.45 }, { 900.0, 1.4, 0.15 }, { 3100.0, 1.6, 0.3 }, { 5200.0, 1.8, 0.12 } };
     m.tailGain = 0.004;
     m.tailSeconds = 0.04;
     m.tailSmoothing = 0.5;
@@ -217,11 +231,11 @@ std::vector<ProjectImpulseResponse> makeSpeakerResponses()
 
     auto farSmall = smallSpeaker();
     farSmall.frames = 2903;
-    farSmall.directGain = 0.7;
-    farSmall.reflections = { { 2.9, 0.45 }, { 5.3, 0.35 }, { 8.1, 0.3 }, { 11.7, 0.22 }, { 17.3, 0.18 }, { 23.9, 0.12 } };
+    farSmall.directGain = 1.0;
+    farSmall.reflections = { { 2.9, 0.22 }, { 5.3, 0.18 }, { 8.1, 0.16 }, { 11.7, 0.13 }, { 17.3, 0.11 }, { 23.9, 0.08 } };
     farSmall.reflectionSmoothing = 0.55;
-    farSmall.tailGain = 0.01;
-    farSmall.tailSeconds = 0.015;
+    farSmall.tailGain = 0.016;
+    farSmall.tailSeconds = 0.025;
     farSmall.tailSmoothing = 0.7;
     farSmall.levelDb = -2.0;
     farSmall.seed = 0x1f0f11ULL;
@@ -233,11 +247,12 @@ std::vector<ProjectImpulseResponse> makeSpeakerResponses()
     for (bool right : { false, true })
     {
         auto m = pairSpeaker (right);
-        m.directGain = 0.55;
-        m.reflections = right ? std::vector<Reflection> { { 3.7, 0.4 }, { 7.9, 0.33 }, { 12.2, 0.25 }, { 19.6, 0.2 }, { 31.0, 0.14 } }
-                              : std::vector<Reflection> { { 4.4, 0.4 }, { 6.8, 0.3 }, { 13.9, 0.26 }, { 21.3, 0.18 }, { 28.7, 0.15 } };
+        m.frames = 12000; // 250 ms: the room has decayed by some 30 dB where the taper begins
+        m.directGain = 1.0;
+        m.reflections = right ? std::vector<Reflection> { { 3.7, 0.2 }, { 7.9, 0.17 }, { 12.2, 0.14 }, { 19.6, 0.11 }, { 31.0, 0.08 } }
+                              : std::vector<Reflection> { { 4.4, 0.2 }, { 6.8, 0.16 }, { 13.9, 0.14 }, { 21.3, 0.1 }, { 28.7, 0.08 } };
         m.reflectionSmoothing = 0.6;
-        m.tailGain = 0.012;
+        m.tailGain = 0.018;
         m.tailSeconds = 0.07;
         m.tailSmoothing = 0.75;
         m.levelDb = -2.0;

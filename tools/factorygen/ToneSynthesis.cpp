@@ -1,6 +1,7 @@
 #include "ToneSynthesis.h"
 
 #include "Prng.h"
+#include "core/voicing/LoudnessWeighting.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +12,6 @@ namespace vdr::factory
 namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
-constexpr double peakLevel = 0.9;
 
 /** 1 until `start`, a raised-cosine fall to 0 at `end`, 0 after. */
 double fadeOut (double t, double start, double end) noexcept
@@ -64,6 +64,51 @@ float quantiseToBitDepth (double value, int bitDepth) noexcept
     const double steps = std::ldexp (1.0, bitDepth - 1);
     const double q = std::clamp (std::round (std::clamp (value, -1.0, 1.0) * steps), -steps, steps - 1.0);
     return static_cast<float> (q / steps);
+}
+
+double firstSecondPower (const RenderedTone& tone, const StorageFormat& format)
+{
+    // Frames before the split play at the head rate, the rest at the tail rate.
+    const bool split = ! tone.rateSegments.empty();
+    const auto headFrames = split ? static_cast<std::size_t> (tone.rateSegments.front().storedEndFrame) : 0;
+    const double tailRate = split ? format.tailRate : format.sampleRate;
+
+    voicing::LoudnessWeighting headWeighting (format.sampleRate), tailWeighting (tailRate);
+    double energy = 0.0, loopEnergy = 0.0;
+    const auto loopStart = static_cast<std::size_t> (tone.loop.startFrame);
+    const auto loopEnd = static_cast<std::size_t> (tone.loop.endFrame - tone.loop.crossfadeFrames);
+    for (std::size_t i = 0; i < tone.signal.size(); ++i)
+    {
+        const bool head = i < headFrames;
+        const double w = head ? headWeighting.process (tone.signal[i]) : tailWeighting.process (tone.signal[i]);
+        const double e = w * w / (head ? format.sampleRate : tailRate);
+        energy += e;
+        if (i >= loopStart && i < loopEnd)
+            loopEnergy += e;
+    }
+
+    const double seconds = static_cast<double> (headFrames) / format.sampleRate
+                           + static_cast<double> (tone.signal.size() - headFrames) / tailRate;
+    const double loopSeconds = static_cast<double> (loopEnd - loopStart) / tailRate;
+    if (seconds < 1.0 && loopSeconds > 0.0)
+        energy += (1.0 - seconds) / loopSeconds * loopEnergy;
+    return energy / std::max (1.0, seconds);
+}
+
+double peakOf (const RenderedTone& tone) noexcept
+{
+    double peak = 0.0;
+    for (auto v : tone.signal)
+        peak = std::max (peak, std::abs (v));
+    return peak;
+}
+
+void quantiseTone (RenderedTone& tone, double gain, int bitDepth)
+{
+    tone.pcm.clear();
+    tone.pcm.reserve (tone.signal.size());
+    for (auto v : tone.signal)
+        tone.pcm.push_back (quantiseToBitDepth (v * gain, bitDepth));
 }
 
 RenderedTone renderLoopedTone (const ToneShape& shape, double fundamentalHz, const StorageFormat& format,
@@ -165,15 +210,8 @@ RenderedTone renderLoopedTone (const ToneShape& shape, double fundamentalHz, con
     const auto loopEnd = loopStart + plan.frames + window.crossfadeFrames;
     signal.resize ((std::size_t) loopEnd);
 
-    double peak = 0.0;
-    for (auto v : signal)
-        peak = std::max (peak, std::abs (v));
-    const double gain = peak > 0.0 ? peakLevel / peak : 1.0;
-
     RenderedTone tone;
-    tone.pcm.reserve (signal.size());
-    for (auto v : signal)
-        tone.pcm.push_back (quantiseToBitDepth (v * gain, format.bitDepth));
+    tone.signal = std::move (signal);
 
     tone.loop.enabled = true;
     tone.loop.startFrame = static_cast<std::int32_t> (loopStart);

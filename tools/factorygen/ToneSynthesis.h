@@ -54,9 +54,11 @@ struct LoopWindow
     int crossfadeFrames = 32;
 };
 
-/** A rendered, peak-normalised and quantised tone with its sustain loop. */
+/** A rendered tone with its sustain loop: first the synthesised signal, then (once its level is
+    chosen, see quantiseTone) the stored PCM. */
 struct RenderedTone
 {
+    std::vector<double> signal;
     std::vector<float> pcm;
     SampleLoop loop;
     std::vector<RateSegment> rateSegments;
@@ -66,10 +68,20 @@ struct RenderedTone
 
 /** Renders a tone at about fundamentalHz whose settled part loops without a seam: the pitch is
     nudged so that the loop holds a whole number of periods, the loop starts at an upward zero
-    crossing after the tone has settled, and the sample ends where the loop ends. Deterministic
-    for a given seed. */
+    crossing after the tone has settled, and the sample ends where the loop ends. The signal is
+    left at its synthesised level. Deterministic for a given seed. */
 RenderedTone renderLoopedTone (const ToneShape& shape, double fundamentalHz, const StorageFormat& format,
                                const LoopWindow& window, std::uint64_t noiseSeed);
+
+/** Mean loudness-weighted power of the first second the tone plays: its sample once, then its
+    loop repeated. What a listener compares from key to key. */
+double firstSecondPower (const RenderedTone& tone, const StorageFormat& format);
+
+/** The largest magnitude of the signal. */
+double peakOf (const RenderedTone& tone) noexcept;
+
+/** Scales the signal by gain and stores it on the bit grid of the format. */
+void quantiseTone (RenderedTone& tone, double gain, int bitDepth);
 
 /** Rounds to the grid of a signed bitDepth-bit word (halves away from zero), as the bank's
     writer stores it, so the written PCM reads back bit for bit. */

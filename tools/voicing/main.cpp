@@ -2,10 +2,11 @@
 // processor and prints the figures the library is voiced by, so anyone revoicing it sees the
 // same numbers as the test that holds them.
 //
-//   vdr_voicing [--image <file.vdrproj>] [--keys] [--threads <n>]
+//   vdr_voicing [--image <file.vdrproj>] [--keys] [--responses] [--threads <n>]
 //
 // Without --image it measures the image built into the instrument. --keys adds one line per key
-// (level, correlation, mono loss, high-frequency share) and per layer split.
+// (level, correlation, mono loss, high-frequency share) and per layer split; --responses prints
+// only the speaker responses' figures (quick, nothing is played).
 
 #include "core/voicing/LibraryVoicing.h"
 #include "core/voicing/ResponseShape.h"
@@ -21,7 +22,7 @@ namespace
 {
 int usage()
 {
-    std::cerr << "usage: vdr_voicing [--image <file.vdrproj>] [--keys] [--threads <n>]\n";
+    std::cerr << "usage: vdr_voicing [--image <file.vdrproj>] [--keys] [--responses] [--threads <n>]\n";
     return 2;
 }
 
@@ -64,7 +65,7 @@ int main (int argc, char* argv[])
     juce::ScopedJuceInitialiser_GUI juce;
 
     juce::File imageFile;
-    bool keys = false;
+    bool keys = false, responsesOnly = false;
     int threads = (int) std::max (1u, std::thread::hardware_concurrency() / 2);
     for (int i = 1; i < argc; ++i)
     {
@@ -75,6 +76,8 @@ int main (int argc, char* argv[])
             threads = std::max (1, juce::String (argv[++i]).getIntValue());
         else if (arg == "--keys")
             keys = true;
+        else if (arg == "--responses")
+            responsesOnly = true;
         else
             return usage();
     }
@@ -97,6 +100,12 @@ int main (int argc, char* argv[])
         const auto builtin = vdr::getBuiltinProjectResources().front();
         image = builtin.data;
         bytes = builtin.bytes;
+    }
+
+    if (responsesOnly)
+    {
+        printResponses (image, bytes);
+        return 0;
     }
 
     std::vector<vdr::voicing::ProgramVoicing> programs;

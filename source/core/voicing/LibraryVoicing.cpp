@@ -149,12 +149,18 @@ juce::Result measureProgramVoicing (const void* image, std::size_t bytes, std::s
     ProgramVoicing voicing;
     voicing.name = player.getPreset().displayName;
 
-    const auto keys = mappedKeys (mapping, plan.velocity);
-    for (std::size_t i = 0; i < keys.size(); i += (std::size_t) std::max (1, plan.keyStep))
+    const auto isRoot = [&mapping] (int key)
     {
-        const auto key = keys[i];
-        voicing.keys.push_back ({ key, measureNote (key, plan.velocity) });
-        if (plan.layerSplits)
+        return std::any_of (mapping.regions.begin(), mapping.regions.end(),
+                            [key] (const SampleMappingRegion& r) { return r.rootMidiNote == key && r.keyLow <= key && key <= r.keyHigh; });
+    };
+    for (const auto key : mappedKeys (mapping, plan.velocity))
+    {
+        if (key < plan.lowestKey || key > plan.highestKey)
+            continue;
+        if (plan.keys)
+            voicing.keys.push_back ({ key, measureNote (key, plan.velocity) });
+        if (plan.splits == SplitKeys::everyKey || (plan.splits == SplitKeys::sampleRoots && isRoot (key)))
             for (const auto& [soft, hard] : splitsOfKey (mapping, key))
                 voicing.splits.push_back ({ key, soft, hard, measureNote (key, soft), measureNote (key, hard) });
     }

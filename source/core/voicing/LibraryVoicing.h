@@ -48,15 +48,24 @@ struct ProgramVoicing
     double highestDcDb() const;
 };
 
+/** Where the velocity-layer splits are played. */
+enum class SplitKeys
+{
+    none,
+    sampleRoots, ///< once per pair of layered samples, at the key where they play unshifted
+    everyKey
+};
+
 /** What to play. The defaults are the library's voicing rules: velocity 100, the first second
     of each note, every mapped key and every layer split. */
 struct VoicingPlan
 {
     int velocity = 100;
     double noteSeconds = 1.0;
-    /** Every keyStep-th mapped key (1: all); neighbour steps then compare keys that far apart. */
-    int keyStep = 1;
-    bool layerSplits = true;
+    bool keys = true;
+    /** The mapped keys within this range are played. */
+    int lowestKey = 0, highestKey = 127;
+    SplitKeys splits = SplitKeys::everyKey;
 };
 
 /** The phrase every program is balanced on: a middle-C triad held for a second, then the C major

@@ -27,9 +27,22 @@ juce::Result install (const void* image, std::size_t bytes, std::size_t presetIn
     if (published.failed())
         return published;
 
+    // Responses the preset does not use keep their positions as single silent frames: every
+    // rendering prepares the stage afresh, and loading unused responses would only cost time.
+    const auto& audio = preset.audio;
     ImpulseResponseList responses { makeIdentityImpulseResponse (PresetPlayer::sampleRate) };
-    for (auto& response : project.impulseResponses)
+    for (std::size_t i = 0; i < project.impulseResponses.size(); ++i)
+    {
+        auto& response = project.impulseResponses[i];
+        const auto position = (int) i + 1;
+        const bool used = audio.irEnabled && (position == audio.irIndex || position == audio.farIrIndex);
+        if (! used)
+        {
+            response.samples.setSize (1, 1);
+            response.samples.clear();
+        }
         responses.push_back ({ response.id, response.displayName, std::move (response.samples), response.sampleRate });
+    }
     if (auto* stage = processor.getSpeakerStage())
         stage->setImpulseResponses (std::move (responses));
 
@@ -52,7 +65,7 @@ juce::AudioBuffer<float> PresetPlayer::play (const std::vector<NoteEvent>& event
 
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer none;
-    for (int i = 0; i < static_cast<int> (0.25 * sampleRate) / blockSize; ++i)
+    for (int i = 0; i < static_cast<int> (0.1 * sampleRate) / blockSize; ++i)
     {
         block.clear();
         processor.processBlock (block, none);

@@ -19,8 +19,8 @@ struct NoteEvent
     the preset's mapping on a freshly decoded bank, the project's speaker responses after the
     built-in pass-through, and the preset's sound in the parameters.
 
-    Every rendering starts from a freshly prepared processor followed by a quarter second of
-    silence (the stages' 20 ms parameter ramps reach the preset's values, as they have long done
+    Every rendering starts from a freshly prepared processor followed by a tenth of a second
+    of silence (the stages' 20 ms parameter ramps reach the preset's values, as they have long done
     when a player touches the keys), so renderings never hear each other.
 
     Threading: owns its processor; use it on one thread at a time (the message thread in a host

@@ -133,7 +133,7 @@ juce::Image renderWindow (const vdr::VectorDesign& window, const vdr::VectorDesi
     window.drawElementNamed (g, juce::String::fromUTF8 ("底栏"), lnf, {});
     window.drawElementNamed (g, "logo", lnf, {});
     window.drawElementNamed (g, juce::String::fromUTF8 ("预设边框"), lnf, {});
-    window.drawElementNamed (g, juce::String::fromUTF8 ("预设名称文字"), lnf, withText ("Classic " + juce::String (model.label)));
+    window.drawElementNamed (g, juce::String::fromUTF8 ("预设名称文字"), lnf, withText (model.label));
     window.drawElementNamed (g, juce::String::fromUTF8 ("预设文字"), lnf, withText ("Presets"));
     if (about)
     {

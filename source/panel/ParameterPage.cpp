@@ -158,12 +158,9 @@ void ProductControlPanel::ParameterPage::setCurrentSection (int section)
 
 void ProductControlPanel::ParameterPage::resized()
 {
-    for (auto& control : controls)
-        control.component->setVisible (false);
-    curve.setVisible (false);
-    if (distanceSlider != nullptr)
-        distanceSlider->setVisible (false);
-
+    // Whatever the current section does not place ends up hidden. Controls that stay are never
+    // hidden in between, so a resize does not end a drag or a typed value in progress.
+    std::vector<juce::Component*> shown;
     const auto s = scale();
     const auto n = static_cast<float> (sectionTabs.size());
     const auto tabWidth = n > 0.0f ? std::max (0.0f, layout.tabAreaWidth / n) : 0.0f;
@@ -178,10 +175,14 @@ void ProductControlPanel::ParameterPage::resized()
 
     const auto& section = currentLayout();
     for (const auto& placement : section.controls)
-        placeControl (placement.paramId, placement.bounds);
+        if (auto* placed = placeControl (placement.paramId, placement.bounds))
+            shown.push_back (placed);
 
     if (section.curve)
+    {
         placeCurve (section.curve->kind, section.curve->bounds);
+        shown.push_back (&curve);
+    }
 
     if (distanceSlider != nullptr && section.distanceSlider)
     {
@@ -189,14 +190,27 @@ void ProductControlPanel::ParameterPage::resized()
         distanceSlider->setBounds (roundedPixels (b.getX() * s), roundedPixels ((b.getY() - advancedDesign::top) * s),
                                    roundedPixels (b.getWidth() * s), roundedPixels (b.getHeight() * s));
         distanceSlider->setVisible (true);
+        shown.push_back (distanceSlider.get());
     }
+
+    const auto hideUnlessShown = [&shown] (juce::Component& c)
+    {
+        if (std::find (shown.begin(), shown.end(), &c) == shown.end())
+            c.setVisible (false);
+    };
+
+    for (auto& control : controls)
+        hideUnlessShown (*control.component);
+    hideUnlessShown (curve);
+    if (distanceSlider != nullptr)
+        hideUnlessShown (*distanceSlider);
 }
 
-void ProductControlPanel::ParameterPage::placeControl (const juce::String& paramId, juce::Rectangle<float> designBounds)
+juce::Component* ProductControlPanel::ParameterPage::placeControl (const juce::String& paramId, juce::Rectangle<float> designBounds)
 {
     auto it = std::find_if (controls.begin(), controls.end(), [&] (const Control& c) { return c.paramId == paramId; });
     if (it == controls.end())
-        return;
+        return nullptr;
 
     it->designBounds = designBounds;
     auto x = designBounds.getX(), y = designBounds.getY(), w = designBounds.getWidth(), h = designBounds.getHeight();
@@ -213,6 +227,7 @@ void ProductControlPanel::ParameterPage::placeControl (const juce::String& param
     it->component->setBounds (roundedPixels (x * s), roundedPixels ((y - advancedDesign::top) * s), roundedPixels (w * s),
                               roundedPixels (h * s));
     it->component->setVisible (true);
+    return it->component.get();
 }
 
 void ProductControlPanel::ParameterPage::placeCurve (CurveDisplay::Kind kind, juce::Rectangle<float> designBounds)

@@ -68,7 +68,8 @@ public:
 
 private:
     void add (const char* paramId, const char* caption, Style style);
-    void placeControl (const juce::String& paramId, juce::Rectangle<float> designBounds);
+    /** Places and shows the control of paramId; returns it, or null when the page has none. */
+    juce::Component* placeControl (const juce::String& paramId, juce::Rectangle<float> designBounds);
     void placeCurve (CurveDisplay::Kind kind, juce::Rectangle<float> designBounds);
     void drawDesignText (juce::Graphics&, const juce::String& text, float x, float y, float fontSize, juce::Colour colour) const;
     const AdvancedSectionLayout& currentLayout() const;

@@ -404,3 +404,23 @@ TEST (ControlPanelPages, TheDistanceSliderWritesItsParameterInAGesture)
     EXPECT_NEAR (slider->getValue(), 0.75, 1.0e-6);
 }
 } // namespace vdr::test
+
+namespace vdr::test
+{
+TEST (ControlPanelPages, AResizeKeepsTypingGoingButLeavingTheSectionCommitsIt)
+{
+    PanelFixture f;
+    f.show (1, 0);
+    auto* readout = dynamic_cast<ParameterReadout*> (&f.byId ("vdr-advanced-attackMs"));
+    ASSERT_NE (readout, nullptr);
+    auto& field = readout->getValueField();
+    field.mouseDoubleClick (mouseAt (field, 4.0f, 4.0f));
+    ASSERT_TRUE (field.isEditing());
+
+    f.panel.setSize (900, 342);
+    EXPECT_TRUE (field.isEditing()) << "a control that stays in view is not hidden by a layout";
+
+    f.show (1, 1);
+    EXPECT_FALSE (field.isEditing()) << "a control leaving view ends its edit";
+}
+} // namespace vdr::test

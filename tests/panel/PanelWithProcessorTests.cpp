@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 
 namespace vdr::test
 {
@@ -64,5 +66,51 @@ TEST (PanelWithProcessor, PlayedNotesAppearOnTheCurveOnScreenAndNothingIsPublish
     EXPECT_EQ (static_cast<int> (curve.getProperties()["vdrVisibleTraceCount"]), 3);
 
     panel.removeFromDesktop();
+}
+
+TEST (PanelWithProcessor, TheFeedAndARunningAudioThreadShareOnlyTheRing)
+{
+    VelnoraDravoKeysAudioProcessor processor;
+    ASSERT_TRUE (processor.getSampleBankRegistry()
+                     .publishOwned (makeSyntheticBank ({ { 44100.0, 2, 1.0, 60, true, false } }))
+                     .wasOk());
+    processor.prepareToPlay (48000.0, 64);
+
+    VdrLookAndFeel lookAndFeel;
+    auto& telemetry = processor.getVoiceTelemetry();
+    ProductControlPanel panel (processor.parameters, lookAndFeel, telemetry, [] { return std::array<int, 4> { 1, 2, 3, 4 }; });
+    panel.setSize (1000, 380);
+    panel.setPage (1);
+    auto& curve = dynamic_cast<ProductControlPanel::ParameterPage&> (panel.getPage (1)).getCurve();
+
+    std::atomic<bool> running { true };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        for (int block = 0; running.load(); ++block)
+        {
+            juce::MidiBuffer midi;
+            if (block % 50 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + (block / 50) % 24, static_cast<juce::uint8> (90)), 0);
+            if (block % 50 == 25)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 48 + (block / 50) % 24), 0);
+            processor.processBlock (buffer, midi);
+        }
+    });
+
+    int framesWithVoices = 0;
+    for (int tick = 0; tick < 200; ++tick)
+    {
+        panel.timerCallback();
+        telemetry.setCaptureEnabled (true); // off screen the tick turns it off; the window would keep it on
+        if (panel.getLiveFrame().count > 0)
+            ++framesWithVoices;
+        curve.createComponentSnapshot (curve.getLocalBounds(), true, 1.0f);
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    running = false;
+    audio.join();
+    EXPECT_GT (framesWithVoices, 0);
 }
 } // namespace vdr::test

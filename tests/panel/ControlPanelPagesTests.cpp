@@ -424,3 +424,25 @@ TEST (ControlPanelPages, AResizeKeepsTypingGoingButLeavingTheSectionCommitsIt)
     EXPECT_FALSE (field.isEditing()) << "a control leaving view ends its edit";
 }
 } // namespace vdr::test
+
+namespace vdr::test
+{
+TEST (ControlPanelPages, TheBasicPageTouchesItsWidgetsOnlyWhenAWatchedValueChanged)
+{
+    PanelFixture f;
+    auto& field = dynamic_cast<juce::TextEditor&> (f.byId ("vdr-basic-velocity-sensitivity-value"));
+    f.basic().refreshFromParameters();
+
+    field.setText ("untouched", false);
+    f.basic().refreshFromParameters();
+    EXPECT_EQ (field.getText(), "untouched") << "unchanged values leave the widgets alone";
+
+    f.parameters.setReal ("reverbDamping", 0.9f); // not one of the page's parameters
+    f.basic().refreshFromParameters();
+    EXPECT_EQ (field.getText(), "untouched");
+
+    f.parameters.setReal ("velocitySensitivity", 0.5f);
+    f.basic().refreshFromParameters();
+    EXPECT_EQ (field.getText(), "0.50");
+}
+} // namespace vdr::test

@@ -17,5 +17,8 @@ struct PendingStateRestore
     juce::String speakerIrId;
     /** The saved far speaker response id; "identity" when the state had none. */
     juce::String farSpeakerIrId { "identity" };
+    /** The saved text of the active preset; the selection keeps it, so that a state saved again
+        after the restore holds the same bytes. Empty when the state had none. */
+    juce::String presetJson;
 };
 } // namespace vdr

@@ -195,7 +195,9 @@ void VelnoraDravoKeysAudioProcessor::setStateInformation (const void* data, int 
                 if (position < 0 || ! child.isValid())
                     return;
 
-                child.setProperty (vdr::stateTree::parameterValueProperty, position, nullptr);
+                // Stored as the parameter state stores every value (a double), so that an unchanged
+                // position leaves the saved value, and the bytes of the next save, as they were.
+                child.setProperty (vdr::stateTree::parameterValueProperty, static_cast<double> (position), nullptr);
             }
         }
 
@@ -214,7 +216,7 @@ void VelnoraDravoKeysAudioProcessor::setStateInformation (const void* data, int 
         // Everything the commit writes is copied now, so that the commit below only moves values.
         std::optional<vdr::PendingStateRestore> restore;
         if (matched)
-            restore.emplace (vdr::PendingStateRestore { {}, fields.nearSpeakerIrId, fields.farSpeakerIrId });
+            restore.emplace (vdr::PendingStateRestore { {}, fields.nearSpeakerIrId, fields.farSpeakerIrId, fields.presetJson });
 
         auto nearId = fields.nearSpeakerIrId;
         auto farId = fields.farSpeakerIrId;

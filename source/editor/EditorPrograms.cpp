@@ -76,23 +76,13 @@ void VelnoraDravoKeysPluginEditor::syncWithHostProgram (bool force)
         presetBrowser.repaint();
     }
 
-    bool found = false;
+    // The last category listing the program shows its model; a program that no category holds
+    // keeps the model shown. The window never makes a program current on its own: a host that has
+    // just restored a session would lose its sound.
     for (size_t c = 0; c < presetCategories.size(); ++c)
         for (const auto& entry : presetCategories[c].entries)
             if (entry.program == program)
-            {
                 selectedCategory = static_cast<int> (c);
-                found = true;
-            }
-
-    // A program no category holds keeps the model shown; the first time, the window makes the
-    // catalogue's first program current so that model and sound agree.
-    if (! found && ! initialSelectionDone && ! presetCategories.empty() && ! presetCategories.front().entries.empty())
-    {
-        initialSelectionDone = true;
-        releaseUiNote();
-        selectProgram (presetCategories.front().entries.front().program);
-    }
 
     repaint();
 }

@@ -159,7 +159,6 @@ private:
     int previewProgram = -1;
     bool previewChanged = false;
     bool aboutVisible = false;
-    bool initialSelectionDone = false;
     int hoverTarget = hoverNone;
     int heldNote = -1;
     int demoNoteIndex = 0;

@@ -486,3 +486,27 @@ TEST (ProcessorStateFactory, AStateSavedBeforeTheRestoredProgramLoadedPlaysTheSa
 
     expectSameSound (first, *third);
 }
+
+TEST_F (ProcessorStateTest, ARestoredStateSavedAgainHoldsTheSameBytes)
+{
+    // A host compares the bytes to tell whether a project changed; a restore followed by a save
+    // must not look like an edit, whether the restore lands in a new instance or in one that has
+    // since moved to another program.
+    processor->setCurrentProgram (hostProgramOf (*processor, "red.three"));
+    ASSERT_TRUE (pumpUntil ([&] { return processor->getActivePresetId() == "red.three"; }));
+    setParameters (*processor, { { "irIndex", 1.0f }, { "attackMs", 40.3f }, { "masterGainDb", -4.1f }, { "reverbDryWet", 0.731f } });
+    const auto saved = saveState (*processor);
+
+    auto fresh = makeSyntheticProcessor();
+    restoreState (*fresh, saved);
+    ASSERT_TRUE (pumpUntil ([&] { return fresh->getActivePresetId() == "red.three" && fresh->getActiveProjectId() == "project.red"; }));
+    pumpFor (50);
+    EXPECT_TRUE (saveState (*fresh) == saved) << "a new instance";
+
+    processor->setCurrentProgram (hostProgramOf (*processor, "blue.one"));
+    ASSERT_TRUE (pumpUntil ([&] { return processor->getActivePresetId() == "blue.one"; }));
+    restoreState (*processor, saved);
+    ASSERT_TRUE (pumpUntil ([&] { return processor->getActivePresetId() == "red.three" && processor->getActiveProjectId() == "project.red"; }));
+    pumpFor (50);
+    EXPECT_TRUE (saveState (*processor) == saved) << "the same instance, back from another project";
+}

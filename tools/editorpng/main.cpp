@@ -1,6 +1,6 @@
 // Writes pictures of the plug-in window without a display: one per keyboard model, one with an
-// advanced page of the panel, and one of the About page per interface language, at a chosen
-// window width.
+// advanced page of the panel, and one of the About page and one of the open preset browser (one
+// preset auditioned, then cancelled) per interface language, at a chosen window width.
 //
 //   vdr_editorpng --output <folder> [--width 1000]
 //
@@ -96,6 +96,19 @@ int main (int argc, char** argv)
     {
         editor->setUiLanguage (language, false);
         ok = writePng (*editor, output.getChildFile (juce::String ("about-") + code + ".png")) && ok;
+    }
+
+    editor->setAboutPageVisible (false);
+    for (const auto& [language, code] : languages)
+    {
+        editor->setUiLanguage (language, false);
+        editor->openPresetBrowser();
+        editor->getPresetBrowser().keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+        settle();
+        editor->tick (juce::Time::getMillisecondCounterHiRes());
+        ok = writePng (*editor, output.getChildFile (juce::String ("preset-browser-") + code + ".png")) && ok;
+        editor->getPresetBrowser().cancel();
+        settle();
     }
 
     editor.reset();

@@ -73,7 +73,7 @@ TEST (PresetBrowserPaint, DimsTheWindowAndFillsTheDialogsAreasInTheirColours)
     expectColourNear (image.getPixelAt (720, 502), juce::Colour (0xffee514cu).brighter (0.1f), "CONFIRM without entry texts");
 }
 
-TEST (PresetBrowserPaint, EveryPresetsNameAndDescriptionFitTheInformationColumnInEachLanguage)
+TEST (PresetBrowserPaint, EveryPresetsNameAndDescriptionFitTheirBoxesInEachLanguage)
 {
     VdrLookAndFeel lookAndFeel;
 
@@ -82,6 +82,7 @@ TEST (PresetBrowserPaint, EveryPresetsNameAndDescriptionFitTheInformationColumnI
         lookAndFeel.uiLanguage = language;
         const auto descriptionFont = getUiFont (lookAndFeel, UiFontFace::Arimo, 13.0f, false, false);
         const auto nameFont = getUiFont (lookAndFeel, UiFontFace::Arimo, 20.0f, false, false);
+        const auto rowFont = getUiFont (lookAndFeel, UiFontFace::Arimo, 14.0f, false, false);
 
         for (const auto& category : factoryCategories())
         {
@@ -95,6 +96,8 @@ TEST (PresetBrowserPaint, EveryPresetsNameAndDescriptionFitTheInformationColumnI
                         << entry.id << " line " << line << " in language " << (int) language;
                 EXPECT_LE (layout.getHeight(), PresetBrowserComponent::descriptionHeight) << entry.id;
                 EXPECT_LE (nameFont.getStringWidthFloat (getPresetName (entry, language)), 314.0f) << entry.id;
+                // In the list, beside the current program's dot and clear of the check mark.
+                EXPECT_LE (rowFont.getStringWidthFloat (getPresetName (entry, language)), 523.0f - (277.0f + 17.0f) - 28.0f) << entry.id;
             }
         }
     }

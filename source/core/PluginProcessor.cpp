@@ -12,6 +12,7 @@
 #include "data/wmc/WmcEwmcSampleDecoder.h"
 #include "editor/PluginEditor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -164,14 +165,50 @@ void VelnoraDravoKeysAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
     vdr::applyOnScreenNotes (uiNoteQueue, keyStateTracker, nowMs,
                              [this, &settings] (int note, int velocity) { voiceEngine.handleUiNote (note, velocity, settings); });
 
-    voiceEngine.renderBlock (buffer, midi, settings);
+    // Every stage is sized for the announced maximum. A host that hands over more (JUCE asks
+    // plug-ins to expect it) gets the block rendered in pieces of at most that size, each with the
+    // MIDI of its own stretch, so no stage ever works past its buffers.
+    const int numSamples = buffer.getNumSamples();
 
-    if (vdr::advanceTelemetryCountdown (telemetryCountdown, buffer.getNumSamples(), voiceTelemetry.isCaptureEnabled(), currentSampleRate))
+    if (numSamples <= maxBlockSize)
+    {
+        renderPiece (buffer, midi.cbegin(), midi.cend(), 0, snapshot, settings, reducerRateHz, nowMs);
+        return;
+    }
+
+    for (int start = 0; start < numSamples; start += maxBlockSize)
+    {
+        const int length = std::min (maxBlockSize, numSamples - start);
+        const bool lastPiece = start + length >= numSamples;
+
+        // Events before the block's start play in the first piece and events past its end in the
+        // last, as they do when the block is rendered whole.
+        const auto first = start == 0 ? midi.cbegin() : midi.findNextSamplePosition (start);
+        const auto last = lastPiece ? midi.cend() : midi.findNextSamplePosition (start + length);
+
+        // A view of the host's channels: for a stereo bus it keeps its channel list inside the object.
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+        renderPiece (piece, first, last, start, snapshot, settings, reducerRateHz, nowMs);
+    }
+
+    // The pieces wrote through views; the host's buffer must not keep the mark of the clear above.
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        juce::ignoreUnused (buffer.getWritePointer (channel));
+}
+
+void VelnoraDravoKeysAudioProcessor::renderPiece (juce::AudioBuffer<float>& piece, juce::MidiBufferIterator firstEvent,
+                                                  juce::MidiBufferIterator lastEvent, int firstSample,
+                                                  const vdr::ParameterSnapshot& snapshot, const vdr::VoiceEngineSettings& settings,
+                                                  float reducerRateHz, double nowMs) noexcept
+{
+    voiceEngine.renderBlock (piece, firstEvent, lastEvent, firstSample, settings);
+
+    if (vdr::advanceTelemetryCountdown (telemetryCountdown, piece.getNumSamples(), voiceTelemetry.isCaptureEnabled(), currentSampleRate))
         voiceTelemetry.publish (nowMs, [this, &settings] (vdr::VoiceTraceFrame& frame) { voiceEngine.fillVoiceTrace (frame, settings); });
 
-    runEffectStages (buffer, snapshot, reducerRateHz);
+    runEffectStages (piece, snapshot, reducerRateHz);
 
-    vdr::applyMasterGain (masterGain, snapshot.masterGainDb, buffer);
+    vdr::applyMasterGain (masterGain, snapshot.masterGainDb, piece);
 }
 
 void VelnoraDravoKeysAudioProcessor::runEffectStages (juce::AudioBuffer<float>& buffer, const vdr::ParameterSnapshot& snapshot, float reducerRateHz) noexcept

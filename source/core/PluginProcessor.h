@@ -217,6 +217,11 @@ private:
     void activateSilentBank();
     void setStatus (vdr::SampleBankLoadStatus status, const juce::String& message);
     void prepareSpeakerStage (double sampleRate);
+    /** Voices, telemetry, effect stages and master gain for at most the announced maximum of
+        samples; firstSample is where the piece starts in the host's block. */
+    void renderPiece (juce::AudioBuffer<float>& piece, juce::MidiBufferIterator firstEvent, juce::MidiBufferIterator lastEvent,
+                      int firstSample, const vdr::ParameterSnapshot& snapshot, const vdr::VoiceEngineSettings& settings,
+                      float reducerRateHz, double nowMs) noexcept;
     void runEffectStages (juce::AudioBuffer<float>& buffer, const vdr::ParameterSnapshot& snapshot, float reducerRateHz) noexcept;
 
     vdr::KeyStateTracker keyStateTracker;

@@ -12,6 +12,9 @@ namespace
 {
 constexpr int messageQueueEntries = 64;
 
+/** The slot of the built-in identity response, which prepare() always puts first. */
+constexpr int identitySlot = 0;
+
 void convolveInPlace (juce::dsp::Convolution& convolution, juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
 {
     juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) numSamples);
@@ -108,7 +111,10 @@ void SpeakerImpulseResponseProcessor::prepare (double sampleRate, int maximumBlo
         impulseResponses.front() = makeIdentityImpulseResponse (sampleRate);
 
     const auto channels = std::clamp (numChannels, 1, 2);
-    const auto blockSize = std::max (maximumBlockSize, 0);
+    // The engines' cost per call follows the block they are prepared for, not the samples they get:
+    // prepared for a host's large maximum, every small call would pay for the large transforms.
+    // Longer host blocks are fed to them in pieces of this bounded length instead.
+    const auto blockSize = std::min (std::max (maximumBlockSize, 0), maximumChunkLength);
     slots.clear();
 
     const juce::dsp::ProcessSpec spec { sampleRate,
@@ -226,13 +232,18 @@ void SpeakerImpulseResponseProcessor::process (juce::AudioBuffer<float>& buffer,
         if (farCrossfading)
             copyChunk (farIncomingBuffer, buffer, numChannels, offset, n);
 
-        convolveInPlace (slots[(size_t) nearCurrent]->nearConvolution, nearBuffer, numChannels, n);
-        convolveInPlace (slots[(size_t) farCurrent]->farConvolution, farBuffer, numChannels, n);
+        // The identity's engine would only turn the copy of the dry signal through a transform and
+        // back: its copy already is the exact result.
+        if (nearCurrent != identitySlot)
+            convolveInPlace (slots[(size_t) nearCurrent]->nearConvolution, nearBuffer, numChannels, n);
 
-        if (nearCrossfading)
+        if (farCurrent != identitySlot)
+            convolveInPlace (slots[(size_t) farCurrent]->farConvolution, farBuffer, numChannels, n);
+
+        if (nearCrossfading && nearIncoming != identitySlot)
             convolveInPlace (slots[(size_t) nearIncoming]->nearConvolution, nearIncomingBuffer, numChannels, n);
 
-        if (farCrossfading)
+        if (farCrossfading && farIncoming != identitySlot)
             convolveInPlace (slots[(size_t) farIncoming]->farConvolution, farIncomingBuffer, numChannels, n);
 
         for (int ch = 0; ch < numChannels; ++ch)

@@ -28,7 +28,10 @@ struct IrSlot
     distance and blends the result with the dry signal. Changing a response cross-fades from the
     old convolution to the new one over 20 ms; wet and distance move in 20 ms ramps, one step per
     sample frame shared by both channels. Position 0 is always the identity response, which
-    leaves the sound uncoloured.
+    leaves the sound uncoloured: it bypasses its engine and passes the dry signal exactly.
+
+    The engines run with no latency and are prepared for blocks of at most maximumChunkLength
+    samples, so the cost of a call follows its length rather than the host's announced maximum.
 
     Threading: setImpulseResponses(), prepare() and destruction run on the message thread (or in
     prepareToPlay) on an object the audio thread does not see; process() and reset() run on the
@@ -38,6 +41,9 @@ struct IrSlot
 class SpeakerImpulseResponseProcessor
 {
 public:
+    /** The longest piece the convolution engines get in one call, whatever the host announces. */
+    static constexpr int maximumChunkLength = 64;
+
     SpeakerImpulseResponseProcessor();
     ~SpeakerImpulseResponseProcessor();
 

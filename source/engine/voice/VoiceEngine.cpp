@@ -117,12 +117,21 @@ bool VoiceEngine::isSustainPedalDown (int channel) const noexcept
 void VoiceEngine::renderBlock (juce::AudioBuffer<float>& output, const juce::MidiBuffer& midi,
                                const VoiceEngineSettings& settings) noexcept
 {
+    renderBlock (output, midi.cbegin(), midi.cend(), 0, settings);
+}
+
+void VoiceEngine::renderBlock (juce::AudioBuffer<float>& output, juce::MidiBufferIterator first, juce::MidiBufferIterator last,
+                               int firstSample, const VoiceEngineSettings& settings) noexcept
+{
     const int numSamples = output.getNumSamples();
     int start = 0;
 
-    for (const auto event : midi)
+    for (auto it = first; it != last; ++it)
     {
-        const int position = std::clamp (event.samplePosition, 0, numSamples);
+        const auto event = *it;
+        // Widened first: a position near the integer limits must not wrap when moved.
+        const auto moved = static_cast<std::int64_t> (event.samplePosition) - firstSample;
+        const int position = static_cast<int> (std::clamp<std::int64_t> (moved, 0, numSamples));
 
         if (position > start)
             renderRange (output, start, position - start, settings);

@@ -54,6 +54,12 @@ public:
     void renderBlock (juce::AudioBuffer<float>& output, const juce::MidiBuffer& midi,
                       const VoiceEngineSettings& settings) noexcept;
 
+    /** The same for a piece of a longer host block: the events first..last of the block's MIDI,
+        whose positions count from firstSample of the block. Positions before the piece play at
+        its start and positions past its end after its last sample. */
+    void renderBlock (juce::AudioBuffer<float>& output, juce::MidiBufferIterator first, juce::MidiBufferIterator last,
+                      int firstSample, const VoiceEngineSettings& settings) noexcept;
+
     void handleMidiEvent (const juce::MidiMessage& message, const VoiceEngineSettings& settings) noexcept;
 
     /** One on-screen keyboard event: a negative note releases every on-screen note, a velocity

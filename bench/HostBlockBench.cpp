@@ -1,0 +1,183 @@
+// What the whole audio callback costs for the blocks hosts really hand over: the maximum a host
+// announces in prepareToPlay and the block it then processes are separate axes, because hosts
+// routinely announce a large maximum (offline bounce, variable callbacks) and call with small
+// blocks, or split blocks at automation points down to a few samples.
+//
+// rt_fraction is the fraction of one core that real-time playback takes: CPU time of the audio
+// thread per second of audio. Run with --benchmark_repetitions to see the spread on a busy machine.
+
+#include <benchmark/benchmark.h>
+
+#include "../tests/support/ProcessorFixtures.h"
+#include "../tests/support/SyntheticBank.h"
+
+#include <algorithm>
+#include <ctime>
+#include <memory>
+
+namespace
+{
+enum Chain
+{
+    defaultProgram, ///< the program a fresh instance plays, with its own bank and responses
+    worstChain      ///< every stage on, band-limited reduction, changing speaker responses
+};
+
+double threadSeconds() noexcept
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double> (now.tv_sec) + static_cast<double> (now.tv_nsec) * 1.0e-9;
+}
+
+class Rig
+{
+public:
+    /** @param hostProgram  a host program to select, or -1 for the program a fresh instance plays */
+    Rig (Chain chain, int hostProgram, double rate, int preparedMaximum, int blockSize, int notes)
+        : sampleRate (rate), buffer (2, blockSize)
+    {
+        processor = std::make_unique<VelnoraDravoKeysAudioProcessor>();
+        auto& p = *processor;
+
+        if (chain == worstChain)
+        {
+            const auto published = p.getSampleBankRegistry().publishOwned (
+                vdr::test::makeSyntheticBank ({ { 44100.0, 2, 2.0, 16, true, false },
+                                                { 22050.0, 1, 2.0, 48, true, false },
+                                                { 22050.0, 2, 2.0, 80, true, true },
+                                                { 44100.0, 1, 2.0, 112, true, false } },
+                                              "bench.synthetic"));
+            juce::ignoreUnused (published);
+            vdr::test::setParameters (p, { { "reducerEnabled", 1.0f }, { "reducerMode", 2.0f },
+                                           { "reducerPostFilterEnabled", 1.0f }, { "reverbEnabled", 1.0f },
+                                           { "reverbDryWet", 0.4f }, { "irEnabled", 1.0f }, { "irIndex", 1.0f },
+                                           { "farIrIndex", 2.0f }, { "irDistanceMix", 0.5f }, { "irWet", 1.0f },
+                                           { "saturationEnabled", 1.0f } });
+            p.getSpeakerStage()->setImpulseResponses ({ vdr::test::makeDecayingImpulseResponse ("small", rate, 0.1, 1),
+                                                        vdr::test::makeDecayingImpulseResponse ("medium", rate, 0.2, 2),
+                                                        vdr::test::makeDecayingImpulseResponse ("large", rate, 0.3, 3) });
+            changesSpeakerResponses = true;
+        }
+        else if (hostProgram < 0)
+        {
+            // A fresh instance asks for its first program with a sound of its own; serve it now.
+            p.runAsyncUpdateNowForTesting();
+        }
+        else
+        {
+            p.selectProgramNow (p.getHostPrograms()[(size_t) hostProgram], false, nullptr, 0);
+        }
+
+        vdr::test::setParameters (p, { { "polyphony", 64.0f } });
+        p.prepareToPlay (rate, preparedMaximum);
+
+        juce::MidiBuffer chord;
+        for (int i = 0; i < notes; ++i)
+            chord.addEvent (vdr::test::noteOn (1 + i % 16, 24 + i, 60 + i % 60), 0);
+        p.processBlock (buffer, chord);
+
+        // Attacks finish and, without notes, every tail of the program decays.
+        for (double played = 0.0; played < (notes > 0 ? 0.1 : 2.0) * rate; played += blockSize)
+            processBlock();
+    }
+
+    double timedBlock()
+    {
+        if (changesSpeakerResponses)
+        {
+            samplesSinceChange += buffer.getNumSamples();
+            if (samplesSinceChange >= sampleRate * 0.05)
+            {
+                samplesSinceChange = 0;
+                responseStep = (responseStep + 1) % 3;
+                vdr::test::setParameters (*processor, { { "irIndex", static_cast<float> (responseStep + 1) },
+                                                        { "farIrIndex", static_cast<float> ((responseStep + 1) % 3 + 1) } });
+            }
+        }
+
+        const double start = threadSeconds();
+        processBlock();
+        return threadSeconds() - start;
+    }
+
+    const juce::AudioBuffer<float>& output() const noexcept { return buffer; }
+
+private:
+    void processBlock()
+    {
+        juce::MidiBuffer none;
+        processor->processBlock (buffer, none);
+    }
+
+    juce::ScopedJuceInitialiser_GUI runtime;
+    std::unique_ptr<VelnoraDravoKeysAudioProcessor> processor;
+    double sampleRate;
+    juce::AudioBuffer<float> buffer;
+    bool changesSpeakerResponses = false;
+    int samplesSinceChange = 0;
+    int responseStep = 0;
+};
+
+void measure (benchmark::State& state, Rig& rig, double rate, int blockSize)
+{
+    double total = 0.0;
+    std::int64_t blocks = 0;
+    for (auto _ : state)
+    {
+        const double seconds = rig.timedBlock();
+        state.SetIterationTime (seconds);
+        total += seconds;
+        ++blocks;
+        benchmark::DoNotOptimize (rig.output().getReadPointer (0));
+    }
+
+    state.counters["rt_fraction"] = blocks > 0 ? total * rate / (static_cast<double> (blocks) * blockSize) : 0.0;
+}
+
+/** Announced maximum against processed block, with and without 64 held notes. */
+void announcedMaximumAgainstProcessedBlock (benchmark::State& state)
+{
+    const auto chain = static_cast<Chain> (state.range (0));
+    const auto preparedMaximum = static_cast<int> (state.range (1));
+    const auto blockSize = static_cast<int> (state.range (2));
+    const auto notes = static_cast<int> (state.range (3));
+    Rig rig (chain, -1, 48000.0, preparedMaximum, blockSize, notes);
+    state.SetLabel (chain == defaultProgram ? "default program" : "worst chain");
+    measure (state, rig, 48000.0, blockSize);
+}
+
+void matrix (benchmark::internal::Benchmark* benchmark)
+{
+    for (const int chain : { defaultProgram, worstChain })
+        for (const int notes : { 0, 64 })
+            for (const int preparedMaximum : { 64, 512, 4096, 8192 })
+                for (const int block : { 32, 64, 512 })
+                    benchmark->Args ({ chain, preparedMaximum, block, notes });
+}
+
+/** Tiny blocks with every factory program and 64 held notes, the host having announced 512. */
+void tinyBlocksPerProgram (benchmark::State& state)
+{
+    const auto hostProgram = static_cast<int> (state.range (0));
+    const auto rate = static_cast<double> (state.range (1));
+    const auto blockSize = static_cast<int> (state.range (2));
+    Rig rig (defaultProgram, hostProgram, rate, 512, blockSize, 64);
+    measure (state, rig, rate, blockSize);
+}
+
+void tinyBlocks (benchmark::internal::Benchmark* benchmark)
+{
+    // The host programs of the factory library; a program index past the end fails to select and
+    // measures the initial program again, which does no harm.
+    for (int program = 0; program < 12; ++program)
+    {
+        for (int block = 1; block <= 8; ++block)
+            benchmark->Args ({ program, 48000, block });
+        benchmark->Args ({ program, 192000, 32 });
+    }
+}
+} // namespace
+
+BENCHMARK (announcedMaximumAgainstProcessedBlock)->Apply (matrix)->ArgNames ({ "chain", "announced", "block", "notes" })->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (tinyBlocksPerProgram)->Apply (tinyBlocks)->ArgNames ({ "program", "rate", "block" })->UseManualTime()->Unit (benchmark::kMicrosecond);

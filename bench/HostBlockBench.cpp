@@ -156,28 +156,36 @@ void matrix (benchmark::internal::Benchmark* benchmark)
                     benchmark->Args ({ chain, preparedMaximum, block, notes });
 }
 
-/** Tiny blocks with every factory program and 64 held notes, the host having announced 512. */
+/** Tiny blocks with every factory program, the host having announced 512. */
 void tinyBlocksPerProgram (benchmark::State& state)
 {
     const auto hostProgram = static_cast<int> (state.range (0));
     const auto rate = static_cast<double> (state.range (1));
     const auto blockSize = static_cast<int> (state.range (2));
-    Rig rig (defaultProgram, hostProgram, rate, 512, blockSize, 64);
+    const auto notes = static_cast<int> (state.range (3));
+    Rig rig (defaultProgram, hostProgram, rate, 512, blockSize, notes);
     measure (state, rig, rate, blockSize);
 }
 
 void tinyBlocks (benchmark::internal::Benchmark* benchmark)
 {
-    // The host programs of the factory library; a program index past the end fails to select and
+    // Every host program of the factory library; an index past the end fails to select and
     // measures the initial program again, which does no harm.
     for (int program = 0; program < 12; ++program)
     {
+        // A chord of eight notes in blocks of 1 to 8 samples, and 32 at 192 kHz.
         for (int block = 1; block <= 8; ++block)
-            benchmark->Args ({ program, 48000, block });
-        benchmark->Args ({ program, 192000, 32 });
+            benchmark->Args ({ program, 48000, block, 8 });
+        benchmark->Args ({ program, 192000, 32, 8 });
+
+        // The same with every voice sounding, against large blocks that show the voices' own share.
+        for (const int block : { 8, 512 })
+            benchmark->Args ({ program, 48000, block, 64 });
+        for (const int block : { 32, 512 })
+            benchmark->Args ({ program, 192000, block, 64 });
     }
 }
 } // namespace
 
 BENCHMARK (announcedMaximumAgainstProcessedBlock)->Apply (matrix)->ArgNames ({ "chain", "announced", "block", "notes" })->UseManualTime()->Unit (benchmark::kMicrosecond);
-BENCHMARK (tinyBlocksPerProgram)->Apply (tinyBlocks)->ArgNames ({ "program", "rate", "block" })->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (tinyBlocksPerProgram)->Apply (tinyBlocks)->ArgNames ({ "program", "rate", "block", "notes" })->UseManualTime()->Unit (benchmark::kMicrosecond);

@@ -85,6 +85,8 @@ void VelnoraDravoKeysAudioProcessor::prepareToPlay (double sampleRate, int maxim
     setLatencySamples (speakerStage != nullptr ? speakerStage->getLatencySamples() : 0);
 
     masterGain.reset (vdr::masterGainRampSteps (sampleRate));
+    silentChain.prepare (sampleRate);
+    stagesRested = false;
 
     lastGoodSnapshot = vdr::readParameterSnapshot (parameterSources);
     const auto& snapshot = lastGoodSnapshot;
@@ -206,13 +208,40 @@ void VelnoraDravoKeysAudioProcessor::renderPiece (juce::AudioBuffer<float>& piec
     if (vdr::advanceTelemetryCountdown (telemetryCountdown, piece.getNumSamples(), voiceTelemetry.isCaptureEnabled(), currentSampleRate))
         voiceTelemetry.publish (nowMs, [this, &settings] (vdr::VoiceTraceFrame& frame) { voiceEngine.fillVoiceTrace (frame, settings); });
 
-    runEffectStages (piece, snapshot, reducerRateHz);
+    // A silent piece scans nothing: the voices leave the buffer marked clear when they add nothing.
+    const int numSamples = piece.getNumSamples();
+    const bool voicesSilent = piece.getMagnitude (0, numSamples) == 0.0f;
+    stagesRested = stagesRestInSilence && silentChain.maySkip (voicesSilent, chainTailSeconds (snapshot));
+
+    runEffectStages (piece, snapshot, reducerRateHz, stagesRested);
+
+    const float stagesPeak = stagesRested || ! voicesSilent ? 0.0f : piece.getMagnitude (0, numSamples);
+    silentChain.record (numSamples, voicesSilent, stagesPeak);
 
     vdr::applyMasterGain (masterGain, snapshot.masterGainDb, piece);
 }
 
-void VelnoraDravoKeysAudioProcessor::runEffectStages (juce::AudioBuffer<float>& buffer, const vdr::ParameterSnapshot& snapshot, float reducerRateHz) noexcept
+double VelnoraDravoKeysAudioProcessor::chainTailSeconds (const vdr::ParameterSnapshot& snapshot) const noexcept
 {
+    // The reducer's anti-alias filter, held-sample history and post filter, and the speaker's
+    // 20 ms cross-fade, settle well within this margin; the reverb and the responses add theirs.
+    double seconds = 0.25;
+
+    if (snapshot.reverbEnabled && snapshot.reverbDryWet > 0.0f)
+        seconds += vdr::ReverbProcessor::tailSeconds (snapshot.reverbRoomSize, snapshot.reverbFreeze);
+
+    if (snapshot.irEnabled)
+        seconds += impulseResponseTailSeconds.load();
+
+    return seconds;
+}
+
+void VelnoraDravoKeysAudioProcessor::runEffectStages (juce::AudioBuffer<float>& buffer, const vdr::ParameterSnapshot& snapshot,
+                                                      float reducerRateHz, bool resting) noexcept
+{
+    // Resting, every stage keeps its switching (and so its one reset) and its ramps; only the
+    // work on silence is left out. The reducer runs anyway: it passes silence over at the cost of
+    // its clock alone and so stays exact.
     if (vdr::stageRunsThisBlock (reducerWasActive, snapshot.reducerEnabled, [this] { dacDegradation.reset(); }))
         dacDegradation.process (buffer, reducerRateHz, snapshot.reducerBitDepth, snapshot.reducerMode,
                                 snapshot.reducerPostFilterEnabled, snapshot.reducerPostFilterCutoffPercent,
@@ -221,8 +250,9 @@ void VelnoraDravoKeysAudioProcessor::runEffectStages (juce::AudioBuffer<float>& 
     const bool reverbRuns = snapshot.reverbEnabled && snapshot.reverbDryWet > 0.0f;
     if (vdr::stageRunsThisBlock (reverbWasActive, reverbRuns, [this] { reverb.reset(); }))
     {
-        reverb.process (buffer, snapshot.reverbDryWet, snapshot.reverbRoomSize, snapshot.reverbDamping,
-                        snapshot.reverbWidth, snapshot.reverbFreeze);
+        if (! resting)
+            reverb.process (buffer, snapshot.reverbDryWet, snapshot.reverbRoomSize, snapshot.reverbDamping,
+                            snapshot.reverbWidth, snapshot.reverbFreeze);
         reverbTailSeconds = vdr::ReverbProcessor::tailSeconds (snapshot.reverbRoomSize, snapshot.reverbFreeze);
     }
     else
@@ -233,10 +263,20 @@ void VelnoraDravoKeysAudioProcessor::runEffectStages (juce::AudioBuffer<float>& 
     auto* speaker = speakerStage.get();
     if (vdr::stageRunsThisBlock (speakerStageWasActive, snapshot.irEnabled, [speaker] { if (speaker != nullptr) speaker->reset(); })
         && speaker != nullptr)
-        speaker->process (buffer, snapshot.irIndex, snapshot.farIrIndex, snapshot.irDistanceMix, snapshot.irWet);
+    {
+        if (resting)
+            speaker->advanceSilently (buffer.getNumSamples(), snapshot.irIndex, snapshot.farIrIndex, snapshot.irDistanceMix, snapshot.irWet);
+        else
+            speaker->process (buffer, snapshot.irIndex, snapshot.farIrIndex, snapshot.irDistanceMix, snapshot.irWet);
+    }
 
     if (vdr::stageRunsThisBlock (saturationWasActive, snapshot.saturationEnabled, [this] { saturation.reset(); }))
-        saturation.process (buffer, snapshot.saturationDriveDb, snapshot.saturationMix, snapshot.saturationOutputDb);
+    {
+        if (resting)
+            saturation.advanceSilently (buffer.getNumSamples(), snapshot.saturationDriveDb, snapshot.saturationMix, snapshot.saturationOutputDb);
+        else
+            saturation.process (buffer, snapshot.saturationDriveDb, snapshot.saturationMix, snapshot.saturationOutputDb);
+    }
 }
 
 double VelnoraDravoKeysAudioProcessor::getTailLengthSeconds() const

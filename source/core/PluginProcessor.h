@@ -7,6 +7,7 @@
 #include "core/KeyStateTracker.h"
 #include "core/ParameterSnapshot.h"
 #include "core/PendingStateRestore.h"
+#include "core/SilentChainGate.h"
 #include "core/ProcessorStatus.h"
 #include "core/ProgramRequestWord.h"
 #include "core/UiNoteQueue.h"
@@ -146,6 +147,11 @@ public:
         that need to look at the state between two updates; message thread. */
     void runAsyncUpdateNowForTesting() { handleAsyncUpdate(); }
 
+    /** Whether silence lets the effect stages rest (on unless a test compares against the full
+        chain), and whether they rested in the latest piece. Set while no block runs. */
+    void setStagesRestInSilenceForTesting (bool shouldRest) noexcept { stagesRestInSilence = shouldRest; }
+    bool didStagesRestInLastPieceForTesting() const noexcept { return stagesRested; }
+
     /** The set the audio thread falls back on while a transaction runs. Message thread, while no
         block runs. */
     vdr::ParameterSnapshot getLastGoodSnapshotForTesting() const { return lastGoodSnapshot; }
@@ -222,7 +228,11 @@ private:
     void renderPiece (juce::AudioBuffer<float>& piece, juce::MidiBufferIterator firstEvent, juce::MidiBufferIterator lastEvent,
                       int firstSample, const vdr::ParameterSnapshot& snapshot, const vdr::VoiceEngineSettings& settings,
                       float reducerRateHz, double nowMs) noexcept;
-    void runEffectStages (juce::AudioBuffer<float>& buffer, const vdr::ParameterSnapshot& snapshot, float reducerRateHz) noexcept;
+    /** With resting set, the stages after the reducer only let the time pass (see SilentChainGate). */
+    void runEffectStages (juce::AudioBuffer<float>& buffer, const vdr::ParameterSnapshot& snapshot, float reducerRateHz,
+                          bool resting) noexcept;
+    /** The longest time the running stages can take to fall silent once the voices are. */
+    double chainTailSeconds (const vdr::ParameterSnapshot& snapshot) const noexcept;
 
     vdr::KeyStateTracker keyStateTracker;
     vdr::VoiceTelemetry voiceTelemetry;
@@ -237,6 +247,9 @@ private:
     std::unique_ptr<vdr::SpeakerImpulseResponseProcessor> speakerStage;
     vdr::SaturationProcessor saturation;
     juce::SmoothedValue<float> masterGain;
+    vdr::SilentChainGate silentChain;
+    bool stagesRestInSilence = true;
+    bool stagesRested = false;
     bool reducerWasActive = true;
     bool reverbWasActive = false;
     std::atomic<bool> reducerFollowsHost { false };

@@ -13,7 +13,7 @@ constexpr double lowestOutputRate = 1000.0;
 constexpr int reconstructionTaps = 16;
 constexpr int reconstructionDelay = 8;
 
-std::array<double, reconstructionTaps> reconstructionWindow() noexcept
+std::array<double, reconstructionTaps> makeReconstructionWindow() noexcept
 {
     std::array<double, reconstructionTaps> window {};
     constexpr double span = reconstructionTaps - 1;
@@ -22,6 +22,24 @@ std::array<double, reconstructionTaps> reconstructionWindow() noexcept
         window[(size_t) j] = 0.42 - 0.5 * std::cos (2.0 * pi * j / span) + 0.08 * std::cos (4.0 * pi * j / span);
 
     return window;
+}
+
+// Made once when the program loads, so that no block pays for its cosines.
+const std::array<double, reconstructionTaps> reconstructionWindow = makeReconstructionWindow();
+
+bool isSilent (const float* samples, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        if (samples[i] != 0.0f)
+            return false;
+
+    return true;
+}
+
+template <typename Container>
+bool allZero (const Container& values) noexcept
+{
+    return std::all_of (values.begin(), values.end(), [] (float v) { return v == 0.0f; });
 }
 
 struct OnePoleCoefficients
@@ -179,6 +197,42 @@ float DacDegradationProcessor::bandLimitedReconstruction (const ChannelState& st
     return state.currentHeld;
 }
 
+bool DacDegradationProcessor::isAtRest (const ChannelState& state) noexcept
+{
+    return state.primed && state.firPrimed && state.lastInput == 0.0f && state.previousHeld == 0.0f
+           && state.currentHeld == 0.0f && allZero (state.firHistory) && allZero (state.heldRing);
+}
+
+void DacDegradationProcessor::advanceClockOverSilence (ChannelState& state, int numSamples, double ratio) noexcept
+{
+    // Exactly the steps reduceChannel takes for a silent input from a silent state: the filter
+    // gives 0, every tick holds 0, and every reconstruction of zeros quantises to 0.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        state.phase += ratio;
+
+        if (state.phase >= 1.0)
+        {
+            state.previousHeld = state.currentHeld;
+            pushHeldSample (state, 0.0f);
+            state.phase -= 1.0;
+        }
+    }
+
+    state.firIndex = (state.firIndex + static_cast<std::uint64_t> (numSamples)) % antiAliasFirTaps;
+}
+
+const std::array<float, antiAliasFirTaps>& DacDegradationProcessor::antiAliasTapsFor (double ratio) noexcept
+{
+    if (ratio != antiAliasTapsRatio)
+    {
+        antiAliasTaps = designAntiAliasFir (ratio);
+        antiAliasTapsRatio = ratio;
+    }
+
+    return antiAliasTaps;
+}
+
 void DacDegradationProcessor::reduceChannel (ChannelState& state,
                                              float* samples,
                                              int numSamples,
@@ -269,11 +323,18 @@ void DacDegradationProcessor::process (juce::AudioBuffer<float>& buffer,
     }
     else
     {
-        const auto taps = designAntiAliasFir (ratio);
-        const auto window = mode == bandLimited ? reconstructionWindow() : std::array<double, 16> {};
+        const auto& taps = antiAliasTapsFor (ratio);
 
         for (int ch = 0; ch < numChannels; ++ch)
-            reduceChannel (channels[(size_t) ch], buffer.getWritePointer (ch), numSamples, ratio, bitDepth, mode, taps, window);
+        {
+            auto& state = channels[(size_t) ch];
+            auto* samples = buffer.getWritePointer (ch);
+
+            if (isAtRest (state) && isSilent (samples, numSamples))
+                advanceClockOverSilence (state, numSamples, ratio);
+            else
+                reduceChannel (state, samples, numSamples, ratio, bitDepth, mode, taps, reconstructionWindow);
+        }
     }
 
     applyPostFilter (buffer, outputRate, postFilterOn, postFilterCutoffPercent, postFilterSlope);
@@ -312,21 +373,28 @@ void DacDegradationProcessor::applyPostFilter (juce::AudioBuffer<float>& buffer,
     const auto order = std::clamp (slope, 0, 3) + 1;
     cutoff = cutoff < 20.0 ? 20.0 : std::min (cutoff, 0.475 * sampleRate);
 
-    const auto g = std::tan (pi * cutoff / sampleRate);
-    const OnePoleCoefficients onePole { static_cast<float> (g / (1.0 + g)), static_cast<float> ((g - 1.0) / (g + 1.0)) };
+    auto& design = postFilterDesign;
 
-    LowpassBiquadCoefficients first, second;
-
-    switch (order)
+    if (design.cutoff != cutoff || design.sampleRate != sampleRate || design.order != order)
     {
-        case 2: first = designLowpassBiquad (cutoff, sampleRate, 0.7071067811865476); break;
-        case 3: first = designLowpassBiquad (cutoff, sampleRate, 1.0); break;
-        case 4:
-            first = designLowpassBiquad (cutoff, sampleRate, 0.541196100146197);
-            second = designLowpassBiquad (cutoff, sampleRate, 1.306562964876377);
-            break;
-        default: break;
+        const auto g = std::tan (pi * cutoff / sampleRate);
+        design = { cutoff, sampleRate, order, static_cast<float> (g / (1.0 + g)), static_cast<float> ((g - 1.0) / (g + 1.0)), {}, {} };
+
+        switch (order)
+        {
+            case 2: design.first = designLowpassBiquad (cutoff, sampleRate, 0.7071067811865476); break;
+            case 3: design.first = designLowpassBiquad (cutoff, sampleRate, 1.0); break;
+            case 4:
+                design.first = designLowpassBiquad (cutoff, sampleRate, 0.541196100146197);
+                design.second = designLowpassBiquad (cutoff, sampleRate, 1.306562964876377);
+                break;
+            default: break;
+        }
     }
+
+    const OnePoleCoefficients onePole { design.onePoleA, design.onePoleB };
+    const auto& first = design.first;
+    const auto& second = design.second;
 
     const auto numChannels = std::min (buffer.getNumChannels(), 2);
     const auto numSamples = buffer.getNumSamples();
@@ -337,6 +405,11 @@ void DacDegradationProcessor::applyPostFilter (juce::AudioBuffer<float>& buffer,
         auto& pole = onePoleState[(size_t) ch];
         auto& biquadA = biquadState1[(size_t) ch];
         auto& biquadB = biquadState2[(size_t) ch];
+
+        // Silence into a filter holding only silence gives silence.
+        const auto filterIsEmpty = [] (const auto& s) { return s.x1 == 0.0f && s.x2 == 0.0f && s.y1 == 0.0f && s.y2 == 0.0f; };
+        if (pole.x1 == 0.0f && pole.y1 == 0.0f && filterIsEmpty (biquadA) && filterIsEmpty (biquadB) && isSilent (samples, numSamples))
+            continue;
 
         for (int i = 0; i < numSamples; ++i)
         {

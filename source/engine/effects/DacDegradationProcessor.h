@@ -95,6 +95,13 @@ public:
     const ChannelState& getChannelState (int channel) const noexcept { return channels[(size_t) channel]; }
 
 private:
+    /** A channel whose filter history, held samples and last input are all silence: reducing
+        more silence only moves its low-rate clock. */
+    static bool isAtRest (const ChannelState& state) noexcept;
+    static void advanceClockOverSilence (ChannelState& state, int numSamples, double ratio) noexcept;
+    /** The anti-alias taps for this ratio, designed again only when the ratio changes. */
+    const std::array<float, antiAliasFirTaps>& antiAliasTapsFor (double ratio) noexcept;
+
     static float antiAliasFir (ChannelState& state,
                                const std::array<float, antiAliasFirTaps>& taps,
                                float input) noexcept;
@@ -117,5 +124,17 @@ private:
     std::array<BiquadState, 2> biquadState1 {};
     std::array<BiquadState, 2> biquadState2 {};
     bool postFilterActive = false;
+
+    // Designs kept between blocks: a host that splits its blocks down to a few samples would
+    // otherwise pay for the sines and cosines of a design in every one.
+    std::array<float, antiAliasFirTaps> antiAliasTaps {};
+    double antiAliasTapsRatio = -1.0;
+    struct PostFilterDesign
+    {
+        double cutoff = -1.0, sampleRate = -1.0;
+        int order = 0;
+        float onePoleA = 1.0f, onePoleB = 0.0f;
+        LowpassBiquadCoefficients first, second;
+    } postFilterDesign;
 };
 } // namespace vdr

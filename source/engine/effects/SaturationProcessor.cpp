@@ -23,11 +23,28 @@ void SaturationProcessor::reset() noexcept
     outputGain.setCurrentAndTargetValue (1.0f);
 }
 
-void SaturationProcessor::process (juce::AudioBuffer<float>& buffer, float driveDb, float mixAmount, float outputDb) noexcept
+void SaturationProcessor::setTargets (float driveDb, float mixAmount, float outputDb) noexcept
 {
     driveGain.setTargetValue (std::pow (10.0f, std::clamp (driveDb, 0.0f, 30.0f) * 0.05f));
     mix.setTargetValue (std::clamp (mixAmount, 0.0f, 1.0f));
     outputGain.setTargetValue (std::pow (10.0f, std::clamp (outputDb, -24.0f, 6.0f) * 0.05f));
+}
+
+void SaturationProcessor::advanceSilently (int numSamples, float driveDb, float mixAmount, float outputDb) noexcept
+{
+    setTargets (driveDb, mixAmount, outputDb);
+
+    if (numSamples <= 0)
+        return;
+
+    driveGain.skip (numSamples);
+    mix.skip (numSamples);
+    outputGain.skip (numSamples);
+}
+
+void SaturationProcessor::process (juce::AudioBuffer<float>& buffer, float driveDb, float mixAmount, float outputDb) noexcept
+{
+    setTargets (driveDb, mixAmount, outputDb);
 
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();

@@ -21,12 +21,18 @@ public:
         @param outputDb  -24..6 dB of gain after the mix */
     void process (juce::AudioBuffer<float>& buffer, float driveDb, float mix, float outputDb) noexcept;
 
+    /** Time passing over silence: the ramps move on as process() would move them; silence stays
+        silence through the clipper, so the caller leaves the block as it is. */
+    void advanceSilently (int numSamples, float driveDb, float mix, float outputDb) noexcept;
+
     /** Back to the neutral settings (drive 1, mix 0, output 1) with the prepared ramp length. */
     void reset() noexcept;
 
     int getRampLengthInSamples() const noexcept { return rampSteps; }
 
 private:
+    void setTargets (float driveDb, float mix, float outputDb) noexcept;
+
     using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
     Ramp driveGain, mix, outputGain;

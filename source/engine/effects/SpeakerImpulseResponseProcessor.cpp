@@ -22,6 +22,38 @@ void convolveInPlace (juce::dsp::Convolution& convolution, juce::AudioBuffer<flo
     convolution.process (context);
 }
 
+/** The response as the framework's convolution would use it at the host rate: at most two
+    channels, resampled when its rate differs, and scaled by the rate ratio (no normalisation). */
+juce::AudioBuffer<float> responseAtHostRate (const ImpulseResponse& response, double hostRate)
+{
+    const auto channels = std::min (response.buffer.getNumChannels(), 2);
+    const auto frames = response.buffer.getNumSamples();
+    juce::AudioBuffer<float> result (std::max (channels, 1), std::max (frames, 1));
+    result.clear();
+
+    if (channels < 1 || frames < 1)
+        result.setSample (0, 0, 1.0f);
+    else
+        for (int ch = 0; ch < channels; ++ch)
+            result.copyFrom (ch, 0, response.buffer, ch, 0, frames);
+
+    if (response.sampleRate != hostRate)
+    {
+        const auto factorReading = response.sampleRate / hostRate;
+        juce::AudioBuffer<float> original (result);
+        juce::MemoryAudioSource memorySource (original, false);
+        juce::ResamplingAudioSource resamplingSource (&memorySource, false, original.getNumChannels());
+        const auto finalSize = juce::roundToInt (std::max (1.0, original.getNumSamples() / factorReading));
+        resamplingSource.setResamplingRatio (factorReading);
+        resamplingSource.prepareToPlay (finalSize, response.sampleRate);
+        result.setSize (original.getNumChannels(), finalSize);
+        resamplingSource.getNextAudioBlock ({ &result, 0, result.getNumSamples() });
+    }
+
+    result.applyGain (static_cast<float> (response.sampleRate / hostRate));
+    return result;
+}
+
 void copyChunk (juce::AudioBuffer<float>& destination, const juce::AudioBuffer<float>& source, int numChannels, int offset, int numSamples) noexcept
 {
     // copyFrom turns a source marked clear into silence.
@@ -31,13 +63,17 @@ void copyChunk (juce::AudioBuffer<float>& destination, const juce::AudioBuffer<f
 
 /** Starts a cross-fade on one side when that side is idle and asked for another slot. A request
     that arrives during a cross-fade waits for it to finish and is taken up by a later block. */
-void startCrossfadeIfIdle (int requested, int current, int& incoming, int& counter, bool& crossfading, juce::dsp::Convolution& incomingConvolution) noexcept
+void startCrossfadeIfIdle (int requested, int current, int& incoming, int& counter, bool& crossfading,
+                           juce::dsp::Convolution& incomingConvolution, juce::dsp::Convolution& incomingMiddle,
+                           ResponseHead& incomingHead) noexcept
 {
     if (crossfading || requested == current)
         return;
 
     incoming = requested;
     incomingConvolution.reset();
+    incomingMiddle.reset();
+    incomingHead.reset();
     counter = 0;
     crossfading = true;
 }
@@ -117,8 +153,10 @@ void SpeakerImpulseResponseProcessor::prepare (double sampleRate, int maximumBlo
     const auto blockSize = std::min (std::max (maximumBlockSize, 0), maximumChunkLength);
     slots.clear();
 
+    // Prepared for the head's length whatever the pieces: the block delays of the middle and the
+    // tail sections must be exactly what the sections before them cover.
     const juce::dsp::ProcessSpec spec { sampleRate,
-                                        (juce::uint32) std::max (blockSize, 1),
+                                        (juce::uint32) ResponseHead::length,
                                         (juce::uint32) channels };
 
     for (const auto& response : impulseResponses)
@@ -127,22 +165,49 @@ void SpeakerImpulseResponseProcessor::prepare (double sampleRate, int maximumBlo
         slot->id = response.id;
         slot->displayName = response.displayName;
 
-        for (auto* convolution : { &slot->nearConvolution, &slot->farConvolution })
+        // The identity never reaches its engines (process() passes the dry signal for it); they
+        // hold it all the same, so that every slot reports the response it plays.
+        const auto isIdentity = slots.empty();
+        const auto atHostRate = isIdentity ? response.buffer : responseAtHostRate (response, sampleRate);
+        const auto frames = atHostRate.getNumSamples();
+        slot->hasMiddle = ! isIdentity && frames > ResponseHead::length;
+        slot->hasTail = ! isIdentity && frames > IrSlot::tailStart;
+
+        for (auto* head : { &slot->nearHead, &slot->farHead })
+            head->setResponse (atHostRate);
+
+        // One section of the response: already at the host rate, so the convolution takes it as
+        // it is. A section the response does not reach gets the whole response, which is never
+        // played, so that the engine still reports what the slot holds.
+        const auto load = [&] (juce::dsp::Convolution& convolution, int start, int end)
         {
-            // Loaded before it is prepared, the response is live from the first block on.
-            juce::AudioBuffer<float> copy (response.buffer);
-            convolution->loadImpulseResponse (std::move (copy),
-                                              response.sampleRate,
-                                              juce::dsp::Convolution::Stereo::yes,
-                                              juce::dsp::Convolution::Trim::no,
-                                              juce::dsp::Convolution::Normalise::no);
-            convolution->prepare (spec);
-        }
+            const auto present = end > start;
+            juce::AudioBuffer<float> section (atHostRate.getNumChannels(), present ? end - start : frames);
+
+            for (int ch = 0; ch < section.getNumChannels(); ++ch)
+                section.copyFrom (ch, 0, atHostRate, ch, present ? start : 0, section.getNumSamples());
+
+            // Loaded before it is prepared, the section is live from the first block on.
+            convolution.loadImpulseResponse (std::move (section),
+                                             isIdentity ? response.sampleRate : sampleRate,
+                                             juce::dsp::Convolution::Stereo::yes,
+                                             juce::dsp::Convolution::Trim::no,
+                                             juce::dsp::Convolution::Normalise::no);
+            convolution.prepare (spec);
+        };
+
+        const auto middleEnd = std::min (frames, static_cast<int> (IrSlot::tailStart));
+
+        for (auto* middle : { &slot->nearMiddle, &slot->farMiddle })
+            load (*middle, ResponseHead::length, slot->hasMiddle ? middleEnd : 0);
+
+        for (auto* tail : { &slot->nearConvolution, &slot->farConvolution })
+            load (*tail, IrSlot::tailStart, slot->hasTail ? frames : 0);
 
         slots.push_back (std::move (slot));
     }
 
-    for (auto* scratch : { &dryBuffer, &nearBuffer, &nearIncomingBuffer, &farBuffer, &farIncomingBuffer })
+    for (auto* scratch : { &dryBuffer, &nearBuffer, &nearIncomingBuffer, &farBuffer, &farIncomingBuffer, &headBuffer, &tailBuffer })
         scratch->setSize (channels, blockSize);
 
     crossfadeLength = twentyMillisecondCrossfadeSamples (sampleRate);
@@ -168,9 +233,13 @@ void SpeakerImpulseResponseProcessor::reset() noexcept
     {
         slot->nearConvolution.reset();
         slot->farConvolution.reset();
+        slot->nearMiddle.reset();
+        slot->farMiddle.reset();
+        slot->nearHead.reset();
+        slot->farHead.reset();
     }
 
-    for (auto* scratch : { &dryBuffer, &nearBuffer, &nearIncomingBuffer, &farBuffer, &farIncomingBuffer })
+    for (auto* scratch : { &dryBuffer, &nearBuffer, &nearIncomingBuffer, &farBuffer, &farIncomingBuffer, &headBuffer, &tailBuffer })
         scratch->clear();
 
     nearIncoming = nearCurrent;
@@ -181,21 +250,47 @@ void SpeakerImpulseResponseProcessor::reset() noexcept
 
 int SpeakerImpulseResponseProcessor::getLatencySamples() const noexcept
 {
-    if (slots.empty())
-        return 0;
-
-    return std::max (slots[(size_t) nearCurrent]->nearConvolution.getLatency(),
-                     slots[(size_t) farCurrent]->farConvolution.getLatency());
+    return 0;
 }
 
-void SpeakerImpulseResponseProcessor::process (juce::AudioBuffer<float>& buffer, int nearIndex, int farIndex, float distanceAmount, float wetAmount) noexcept
+void SpeakerImpulseResponseProcessor::convolveSide (ResponseHead& head, juce::dsp::Convolution& middle, juce::dsp::Convolution& tail,
+                                                    const IrSlot& slot, juce::AudioBuffer<float>& scratch, int numChannels,
+                                                    int numSamples) noexcept
 {
-    const auto numSamples = buffer.getNumSamples();
-    const auto numChannels = std::min (dryBuffer.getNumChannels(), buffer.getNumChannels());
-    const auto chunkLength = dryBuffer.getNumSamples();
+    head.process (scratch.getArrayOfReadPointers(), headBuffer.getArrayOfWritePointers(), numChannels, numSamples);
 
-    if (slots.empty() || numSamples <= 0 || numChannels < 1 || chunkLength < 1)
-        return;
+    // Each section's output lags its input by exactly the length of the sections before it, which
+    // lines the three up.
+    if (slot.hasTail)
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+            tailBuffer.copyFrom (ch, 0, scratch, ch, 0, numSamples);
+
+        convolveInPlace (tail, tailBuffer, numChannels, numSamples);
+    }
+
+    if (slot.hasMiddle)
+    {
+        convolveInPlace (middle, scratch, numChannels, numSamples);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            scratch.addFrom (ch, 0, headBuffer, ch, 0, numSamples);
+    }
+    else
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+            scratch.copyFrom (ch, 0, headBuffer, ch, 0, numSamples);
+    }
+
+    if (slot.hasTail)
+        for (int ch = 0; ch < numChannels; ++ch)
+            scratch.addFrom (ch, 0, tailBuffer, ch, 0, numSamples);
+}
+
+bool SpeakerImpulseResponseProcessor::steer (int nearIndex, int farIndex, float distanceAmount, float wetAmount) noexcept
+{
+    if (slots.empty() || dryBuffer.getNumChannels() < 1 || dryBuffer.getNumSamples() < 1)
+        return false;
 
     const auto lastSlot = static_cast<int> (slots.size()) - 1;
     nearIndex = std::clamp (nearIndex, 0, lastSlot);
@@ -204,9 +299,41 @@ void SpeakerImpulseResponseProcessor::process (juce::AudioBuffer<float>& buffer,
     distance.setTargetValue (std::clamp (distanceAmount, 0.0f, 1.0f));
 
     startCrossfadeIfIdle (nearIndex, nearCurrent, nearIncoming, nearFadeCounter, nearCrossfading,
-                          slots[(size_t) nearIndex]->nearConvolution);
+                          slots[(size_t) nearIndex]->nearConvolution, slots[(size_t) nearIndex]->nearMiddle,
+                          slots[(size_t) nearIndex]->nearHead);
     startCrossfadeIfIdle (farIndex, farCurrent, farIncoming, farFadeCounter, farCrossfading,
-                          slots[(size_t) farIndex]->farConvolution);
+                          slots[(size_t) farIndex]->farConvolution, slots[(size_t) farIndex]->farMiddle,
+                          slots[(size_t) farIndex]->farHead);
+    return true;
+}
+
+void SpeakerImpulseResponseProcessor::advanceSilently (int numSamples, int nearIndex, int farIndex, float distanceAmount, float wetAmount) noexcept
+{
+    if (numSamples <= 0 || ! steer (nearIndex, farIndex, distanceAmount, wetAmount))
+        return;
+
+    wet.skip (numSamples);
+    distance.skip (numSamples);
+
+    // Counters stop at the length: a fade that has reached it is over either way.
+    if (nearCrossfading)
+        nearFadeCounter = std::min (crossfadeLength, nearFadeCounter + std::min (numSamples, crossfadeLength));
+
+    if (farCrossfading)
+        farFadeCounter = std::min (crossfadeLength, farFadeCounter + std::min (numSamples, crossfadeLength));
+
+    finishCrossfadeIfDone (nearCurrent, nearIncoming, nearFadeCounter, nearCrossfading, crossfadeLength);
+    finishCrossfadeIfDone (farCurrent, farIncoming, farFadeCounter, farCrossfading, crossfadeLength);
+}
+
+void SpeakerImpulseResponseProcessor::process (juce::AudioBuffer<float>& buffer, int nearIndex, int farIndex, float distanceAmount, float wetAmount) noexcept
+{
+    const auto numSamples = buffer.getNumSamples();
+    const auto numChannels = std::min (dryBuffer.getNumChannels(), buffer.getNumChannels());
+    const auto chunkLength = dryBuffer.getNumSamples();
+
+    if (numSamples <= 0 || numChannels < 1 || ! steer (nearIndex, farIndex, distanceAmount, wetAmount))
+        return;
 
     const auto fadeLength = static_cast<float> (crossfadeLength);
 
@@ -234,17 +361,28 @@ void SpeakerImpulseResponseProcessor::process (juce::AudioBuffer<float>& buffer,
 
         // The identity's engine would only turn the copy of the dry signal through a transform and
         // back: its copy already is the exact result.
+        const auto convolveNear = [&] (int slotIndex, juce::AudioBuffer<float>& scratch)
+        {
+            auto& slot = *slots[(size_t) slotIndex];
+            convolveSide (slot.nearHead, slot.nearMiddle, slot.nearConvolution, slot, scratch, numChannels, n);
+        };
+        const auto convolveFar = [&] (int slotIndex, juce::AudioBuffer<float>& scratch)
+        {
+            auto& slot = *slots[(size_t) slotIndex];
+            convolveSide (slot.farHead, slot.farMiddle, slot.farConvolution, slot, scratch, numChannels, n);
+        };
+
         if (nearCurrent != identitySlot)
-            convolveInPlace (slots[(size_t) nearCurrent]->nearConvolution, nearBuffer, numChannels, n);
+            convolveNear (nearCurrent, nearBuffer);
 
         if (farCurrent != identitySlot)
-            convolveInPlace (slots[(size_t) farCurrent]->farConvolution, farBuffer, numChannels, n);
+            convolveFar (farCurrent, farBuffer);
 
         if (nearCrossfading && nearIncoming != identitySlot)
-            convolveInPlace (slots[(size_t) nearIncoming]->nearConvolution, nearIncomingBuffer, numChannels, n);
+            convolveNear (nearIncoming, nearIncomingBuffer);
 
         if (farCrossfading && farIncoming != identitySlot)
-            convolveInPlace (slots[(size_t) farIncoming]->farConvolution, farIncomingBuffer, numChannels, n);
+            convolveFar (farIncoming, farIncomingBuffer);
 
         for (int ch = 0; ch < numChannels; ++ch)
             channelOutputs[(size_t) ch] = { buffer.getWritePointer (ch, offset),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/effects/ImpulseResponse.h"
+#include "engine/effects/ResponseHead.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -10,11 +11,20 @@
 namespace vdr
 {
 /** One response loaded twice, once for the near and once for the far path, so that each path
-    keeps its own convolution history. */
+    keeps its own convolution history. Each path works in three sections that add up to the whole
+    response with no latency: the head (the first ResponseHead::length samples) sample by sample;
+    the middle, up to tailStart, in blocks of the head's length, whose delay the head covers; and
+    the tail (the convolutions), from tailStart on, in blocks of tailStart samples, whose delay
+    head and middle cover. Long blocks for the long part keep a long response cheap per sample. */
 struct IrSlot
 {
+    static constexpr int tailStart = 512;
+
     explicit IrSlot (juce::dsp::ConvolutionMessageQueue& queue)
-        : nearConvolution (queue), farConvolution (queue)
+        : nearConvolution (juce::dsp::Convolution::Latency { tailStart }, queue),
+          farConvolution (juce::dsp::Convolution::Latency { tailStart }, queue),
+          nearMiddle (juce::dsp::Convolution::Latency { ResponseHead::length }, queue),
+          farMiddle (juce::dsp::Convolution::Latency { ResponseHead::length }, queue)
     {
     }
 
@@ -22,6 +32,10 @@ struct IrSlot
     juce::String displayName;
     juce::dsp::Convolution nearConvolution;
     juce::dsp::Convolution farConvolution;
+    juce::dsp::Convolution nearMiddle, farMiddle;
+    ResponseHead nearHead, farHead;
+    bool hasMiddle = false; ///< the response is longer than the head
+    bool hasTail = false;   ///< the response reaches tailStart
 };
 
 /** The loudspeaker stage: convolves the signal with a near and a far response, mixes the two by
@@ -30,8 +44,9 @@ struct IrSlot
     sample frame shared by both channels. Position 0 is always the identity response, which
     leaves the sound uncoloured: it bypasses its engine and passes the dry signal exactly.
 
-    The engines run with no latency and are prepared for blocks of at most maximumChunkLength
-    samples, so the cost of a call follows its length rather than the host's announced maximum.
+    The stage has no latency and the cost of a call follows its length, not the host's announced
+    maximum: each response's head is convolved sample by sample and its tail in blocks of the
+    head's length, whose block delay the head covers.
 
     Threading: setImpulseResponses(), prepare() and destruction run on the message thread (or in
     prepareToPlay) on an object the audio thread does not see; process() and reset() run on the
@@ -41,8 +56,8 @@ struct IrSlot
 class SpeakerImpulseResponseProcessor
 {
 public:
-    /** The longest piece the convolution engines get in one call, whatever the host announces. */
-    static constexpr int maximumChunkLength = 64;
+    /** The longest piece the convolutions get in one call, whatever the host announces. */
+    static constexpr int maximumChunkLength = ResponseHead::length;
 
     SpeakerImpulseResponseProcessor();
     ~SpeakerImpulseResponseProcessor();
@@ -63,6 +78,12 @@ public:
     /** Clears every convolution and ends any cross-fade; the wet and distance ramps carry on. */
     void reset() noexcept;
 
+    /** Time passing over silence the engines have long turned into silence: the ramps and any
+        cross-fade move on as process() would move them, without running the engines, whose
+        histories hold only silence. The caller leaves the block as it is (silent). */
+    void advanceSilently (int numSamples, int nearIndex, int farIndex, float distance, float wet) noexcept;
+
+    /** 0: the heads cover the block delay of the tail convolutions. */
     int getLatencySamples() const noexcept;
 
     const ImpulseResponseList& getImpulseResponses() const noexcept { return impulseResponses; }
@@ -74,11 +95,17 @@ public:
     SpeakerImpulseResponseProcessor& operator= (const SpeakerImpulseResponseProcessor&) = delete;
 
 private:
+    /** Clamps the indices, sets the ramp targets and starts a cross-fade on each idle side asked
+        for another slot; false when there is nothing to process. */
+    bool steer (int nearIndex, int farIndex, float distance, float wet) noexcept;
+    void convolveSide (ResponseHead& head, juce::dsp::Convolution& middle, juce::dsp::Convolution& tail, const IrSlot& slot,
+                       juce::AudioBuffer<float>& scratch, int numChannels, int numSamples) noexcept;
+
     ImpulseResponseList impulseResponses;
     // Declared before the slots: the convolutions refer to the queue, so it must outlive them.
     std::unique_ptr<juce::dsp::ConvolutionMessageQueue> messageQueue;
     std::vector<std::unique_ptr<IrSlot>> slots;
-    juce::AudioBuffer<float> dryBuffer, nearBuffer, nearIncomingBuffer, farBuffer, farIncomingBuffer;
+    juce::AudioBuffer<float> dryBuffer, nearBuffer, nearIncomingBuffer, farBuffer, farIncomingBuffer, headBuffer, tailBuffer;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> wet, distance;
     int nearCurrent = 0, nearIncoming = 0, nearFadeCounter = 0;
     bool nearCrossfading = false;

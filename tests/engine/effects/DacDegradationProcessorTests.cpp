@@ -308,5 +308,53 @@ TEST (DacDegradationProcessor, PostFilterCornerAtTheHostNyquistLeavesTheSignalUn
     for (int i = 0; i < input.getNumSamples(); ++i)
         ASSERT_EQ (output.getSample (0, i), DacDegradationProcessor::quantise (input.getSample (0, i), 24));
 }
+
+TEST (DacDegradationProcessor, SilenceInSmallBlocksGivesExactlyWhatOneLongBlockGives)
+{
+    // A tone, a long silence, and a tone again. Cut into small blocks, the silent ones find every
+    // channel at rest and only move the low-rate clock; as one long block nothing is skipped.
+    constexpr int toneLength = 2000, silenceLength = 24000, total = toneLength + silenceLength + toneLength;
+    auto input = vdr::test::makeSine (2, total, 700.0, hostRate, 0.6f);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::clear (input.getWritePointer (ch, toneLength), silenceLength);
+
+    struct Case
+    {
+        float outputRate;
+        int mode;
+        bool postFilter;
+        int slope;
+    };
+
+    for (const auto& c : { Case { 11025.0f, DacDegradationProcessor::hold, false, 0 },
+                           Case { 7000.0f, DacDegradationProcessor::linear, true, 1 },
+                           Case { 4000.0f, DacDegradationProcessor::bandLimited, true, 3 },
+                           Case { 48000.0f, DacDegradationProcessor::hold, true, 2 } })
+    {
+        SCOPED_TRACE (juce::String (c.outputRate) + " Hz, mode " + juce::String (c.mode));
+        DacDegradationProcessor whole, pieces;
+        whole.prepare (hostRate);
+        pieces.prepare (hostRate);
+
+        auto expected = input;
+        whole.process (expected, c.outputRate, 12, c.mode, c.postFilter, 150.0f, c.slope);
+
+        auto output = input;
+        for (int start = 0; start < total; start += 64)
+        {
+            juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, std::min (64, total - start));
+            pieces.process (block, c.outputRate, 12, c.mode, c.postFilter, 150.0f, c.slope);
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < total; ++i)
+                ASSERT_EQ (output.getSample (ch, i), expected.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+
+        EXPECT_GT (output.getMagnitude (total - toneLength, toneLength), 0.1f) << "the second tone comes through";
+        EXPECT_EQ (pieces.getChannelState (0).phase, whole.getChannelState (0).phase);
+        EXPECT_EQ (pieces.getChannelState (0).ringCount, whole.getChannelState (0).ringCount);
+    }
+}
+
 } // namespace
 } // namespace vdr

@@ -33,7 +33,7 @@ public:
 
         for (const auto& response : responses)
         {
-            auto slot = std::make_unique<IrSlot> (*messageQueue);
+            auto slot = std::make_unique<Slot> (*messageQueue);
 
             for (auto* convolution : { &slot->nearConvolution, &slot->farConvolution })
             {
@@ -131,6 +131,14 @@ public:
     }
 
 private:
+    /** Both engines with no latency, each convolving the whole response. */
+    struct Slot
+    {
+        explicit Slot (juce::dsp::ConvolutionMessageQueue& queue) : nearConvolution (queue), farConvolution (queue) {}
+
+        juce::dsp::Convolution nearConvolution, farConvolution;
+    };
+
     struct Side
     {
         int current = 0, incoming = 0, counter = 0;
@@ -164,7 +172,7 @@ private:
     }
 
     std::unique_ptr<juce::dsp::ConvolutionMessageQueue> messageQueue;
-    std::vector<std::unique_ptr<IrSlot>> slots;
+    std::vector<std::unique_ptr<Slot>> slots;
     juce::AudioBuffer<float> dry, nearNow, nearNext, farNow, farNext;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> wet, distance;
     Side near, far;

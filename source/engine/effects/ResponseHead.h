@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+
+namespace vdr
+{
+/** The first samples of a loudspeaker response, convolved sample by sample. The rest of the
+    response runs in a block convolution that needs a head start of exactly this many samples;
+    together they convolve with no latency, and the work of a call follows its length.
+
+    Threading: setResponse() while the audio thread does not use the object; reset() and process()
+    on the audio thread, where nothing here allocates, locks or throws.
+*/
+class ResponseHead
+{
+public:
+    /** Taps convolved directly; also the longest piece process() takes. */
+    static constexpr int length = 64;
+
+    /** Takes the first `length` samples of each channel (a mono response serves both channels;
+        a shorter response is padded with silence) and clears the history. */
+    void setResponse (const juce::AudioBuffer<float>& response) noexcept;
+
+    /** Forgets the input history. */
+    void reset() noexcept;
+
+    /** output = the head of the response convolved with input, for up to two channels and at most
+        `length` samples; input and output must not overlap. */
+    void process (const float* const* input, float* const* output, int numChannels, int numSamples) noexcept;
+
+private:
+    // Taps in reverse order, so that an output is a dot product with the history in time order.
+    std::array<std::array<float, length>, 2> reversedTaps {};
+    // The last length - 1 inputs, then room for one piece.
+    std::array<std::array<float, 2 * length - 1>, 2> line {};
+};
+} // namespace vdr

@@ -1,0 +1,181 @@
+// Resting effect stages in silence: they may stand still only while their output would stay below
+// -120 dBFS, and the first note afterwards starts on its own sample.
+
+#include <gtest/gtest.h>
+
+#include "core/SilentChainGate.h"
+#include "support/AllocationCounter.h"
+#include "support/ProcessorFixtures.h"
+#include "support/SyntheticBank.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace
+{
+using vdr::test::setParameters;
+
+TEST (SilentChainGate, RestsOnlyAfterTheTailAndAQuietStretchAndWakesWithTheVoices)
+{
+    vdr::SilentChainGate gate;
+    gate.prepare (1000.0); // a tenth of a second of quiet output is 100 samples
+    constexpr double tail = 0.5;
+
+    gate.record (64, false, 0.5f);
+    EXPECT_FALSE (gate.maySkip (true, tail)) << "voices just stopped";
+
+    for (int i = 0; i < 7; ++i)
+        gate.record (64, true, 0.0f);
+    EXPECT_FALSE (gate.maySkip (true, tail)) << "448 silent samples, short of the 500-sample tail";
+
+    gate.record (64, true, 2.0e-6f);
+    EXPECT_FALSE (gate.maySkip (true, tail)) << "past the tail, but the stages still gave -114 dBFS";
+
+    gate.record (64, true, 5.0e-7f);
+    EXPECT_FALSE (gate.maySkip (true, tail)) << "quiet for only 64 samples";
+    gate.record (64, true, 0.0f);
+    EXPECT_TRUE (gate.maySkip (true, tail));
+
+    EXPECT_FALSE (gate.maySkip (false, tail)) << "a piece whose voices sound always runs the stages";
+    EXPECT_FALSE (gate.maySkip (true, std::numeric_limits<double>::infinity()));
+    EXPECT_FALSE (gate.maySkip (true, std::nan ("")));
+
+    gate.record (1, false, 0.0f);
+    EXPECT_FALSE (gate.maySkip (true, tail)) << "one sounding sample starts the count again";
+}
+
+/** The processor with a bank, a chain of stages and 64-sample blocks, resting or not. */
+struct Player
+{
+    Player (std::initializer_list<std::pair<const char*, float>> chain, bool rest)
+    {
+        const auto published = processor.getSampleBankRegistry().publishOwned (
+            vdr::test::makeSyntheticBank ({ { 44100.0, 2, 1.0, 60, true, false }, { 22050.0, 1, 1.0, 72, true, false } }));
+        EXPECT_TRUE (published.wasOk()) << published.getErrorMessage();
+        setParameters (processor, { { "releaseMs", 30.0f } });
+        setParameters (processor, chain);
+        processor.getSpeakerStage()->setImpulseResponses ({ vdr::test::makeDecayingImpulseResponse ("room", 48000.0, 0.3, 5) });
+        processor.setStagesRestInSilenceForTesting (rest);
+        processor.prepareToPlay (48000.0, 512);
+    }
+
+    const juce::AudioBuffer<float>& render (juce::MidiBuffer midi = {})
+    {
+        processor.processBlock (block, midi);
+        return block;
+    }
+
+    VelnoraDravoKeysAudioProcessor processor;
+    juce::AudioBuffer<float> block { 2, 64 };
+};
+
+TEST (SilentChainGate, RestingStagesChangeNothingAudibleAndTheNextNoteStartsOnItsSample)
+{
+    struct Row
+    {
+        const char* name;
+        std::initializer_list<std::pair<const char*, float>> chain;
+    };
+    const Row rows[] = {
+        { "speaker response, reducer and saturation",
+          { { "irEnabled", 1.0f }, { "irIndex", 1.0f }, { "irWet", 1.0f }, { "reducerEnabled", 1.0f }, { "saturationEnabled", 1.0f } } },
+        { "reverb", { { "reverbEnabled", 1.0f }, { "reverbDryWet", 0.6f }, { "reverbRoomSize", 0.2f }, { "irEnabled", 0.0f } } },
+        { "reducer with a steep post filter at a low rate",
+          { { "reducerEnabled", 1.0f }, { "reducerSampleRateHz", 4000.0f }, { "reducerMode", 2.0f },
+            { "reducerPostFilterEnabled", 1.0f }, { "reducerPostFilterSlope", 3.0f }, { "irEnabled", 0.0f } } },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        Player resting (row.chain, true), full (row.chain, false);
+        constexpr int notePosition = 17;
+        // Long enough for every tail of the row (the reverb's is 4.4 s) and the quiet stretch.
+        const int silentBlocks = static_cast<int> (5.5 * 48000.0 / 64.0);
+        int restedBlocks = 0;
+        float largestDifference = 0.0f;
+
+        const auto compare = [&]
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 64; ++i)
+                    largestDifference = std::max (largestDifference, std::abs (resting.block.getSample (ch, i) - full.block.getSample (ch, i)));
+        };
+
+        // A short note, then silence.
+        for (auto* player : { &resting, &full })
+        {
+            juce::MidiBuffer midi;
+            midi.addEvent (vdr::test::noteOn (1, 62, 110), 0);
+            midi.addEvent (juce::MidiMessage::noteOff (1, 62), 40);
+            player->render (midi);
+        }
+        compare();
+
+        for (int block = 0; block < silentBlocks; ++block)
+        {
+            {
+                vdr::test::ScopedAllocationCounter counter;
+                resting.render();
+                ASSERT_EQ (counter.allocations(), 0) << "block " << block;
+                if (vdr::test::ScopedAllocationCounter::lockingIsObserved())
+                    ASSERT_EQ (counter.locks(), 0) << "block " << block;
+            }
+            full.render();
+            compare();
+            restedBlocks += resting.processor.didStagesRestInLastPieceForTesting() ? 1 : 0;
+            ASSERT_FALSE (full.processor.didStagesRestInLastPieceForTesting());
+        }
+
+        EXPECT_GT (restedBlocks, silentBlocks / 10) << "the stages came to rest";
+        EXPECT_TRUE (resting.processor.didStagesRestInLastPieceForTesting());
+
+        // The next note, a few samples into a block; kept for a few blocks, since a low reducer
+        // rate delays it by more than a block.
+        juce::AudioBuffer<float> afterResting (2, 4 * 64), afterFull (2, 4 * 64);
+        for (int block = 0; block < 4; ++block)
+        {
+            for (auto* player : { &resting, &full })
+            {
+                juce::MidiBuffer midi;
+                if (block == 0)
+                    midi.addEvent (vdr::test::noteOn (1, 67, 120), notePosition);
+                vdr::test::ScopedAllocationCounter counter;
+                player->render (midi);
+                EXPECT_EQ (counter.allocations(), 0) << "waking block " << block;
+            }
+            compare();
+            EXPECT_FALSE (resting.processor.didStagesRestInLastPieceForTesting());
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                afterResting.copyFrom (ch, block * 64, resting.block, ch, 0, 64);
+                afterFull.copyFrom (ch, block * 64, full.block, ch, 0, 64);
+            }
+        }
+
+        const auto firstAbove = [] (const juce::AudioBuffer<float>& b, float level)
+        {
+            for (int i = 0; i < b.getNumSamples(); ++i)
+                if (std::abs (b.getSample (0, i)) > level || std::abs (b.getSample (1, i)) > level)
+                    return i;
+            return -1;
+        };
+        // The note rises on the same sample as through stages that never rested (a sine sample
+        // starts at zero and the stages delay it a little, so not necessarily on its position).
+        const auto audible = firstAbove (afterFull, 1.0e-6f);
+        EXPECT_GE (audible, notePosition);
+        EXPECT_EQ (firstAbove (afterResting, 1.0e-6f), audible);
+
+        for (int block = 0; block < 40; ++block)
+        {
+            resting.render();
+            full.render();
+            compare();
+        }
+
+        EXPECT_LT (largestDifference, 1.0e-6f) << "below -120 dBFS everywhere";
+    }
+}
+} // namespace

@@ -173,10 +173,14 @@ void tinyBlocks (benchmark::internal::Benchmark* benchmark)
     // measures the initial program again, which does no harm.
     for (int program = 0; program < 12; ++program)
     {
-        // A chord of eight notes in blocks of 1 to 8 samples, and 32 at 192 kHz.
-        for (int block = 1; block <= 8; ++block)
-            benchmark->Args ({ program, 48000, block, 8 });
-        benchmark->Args ({ program, 192000, 32, 8 });
+        // One held note (every stage runs) and a chord of eight, in blocks of 1 to 8 samples and
+        // of 32 at 192 kHz.
+        for (const int notes : { 1, 8 })
+        {
+            for (int block = 1; block <= 8; ++block)
+                benchmark->Args ({ program, 48000, block, notes });
+            benchmark->Args ({ program, 192000, 32, notes });
+        }
 
         // The same with every voice sounding, against large blocks that show the voices' own share.
         for (const int block : { 8, 512 })

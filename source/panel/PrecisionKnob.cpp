@@ -122,8 +122,26 @@ void PrecisionKnob::refreshText (bool force)
             text << " kHz";
     }
 
-    if (valueField.getText() != text)
+    const auto changed = valueField.getText() != text;
+    if (changed)
         valueField.setText (text, false);
+    if (changed || force)
+        applyFieldFont();
+}
+
+void PrecisionKnob::applyFieldFont()
+{
+    auto font = getUiFont (lookAndFeel, UiFontFace::Arimo, fieldFontHeight, false, false);
+
+    // A long value ("32380.000 kHz") would be cut off at the field's left edge: such a text is
+    // drawn smaller, just narrow enough to show whole.
+    const auto available = static_cast<float> (valueField.getWidth() - 2 * valueField.getLeftIndent() - 2);
+    const auto needed = font.getStringWidthFloat (valueField.getText());
+    if (available > 0.0f && needed > available)
+        font = font.withHeight (font.getHeight() * available / needed);
+
+    if (valueField.getFont() != font)
+        valueField.applyFontToAllText (font);
 }
 
 void PrecisionKnob::commitTypedValue()
@@ -176,10 +194,8 @@ void PrecisionKnob::resized()
     captionLabel.setBounds ((W - F) / 2, H - rounded (static_cast<float> (L + c4) * u), F, rounded (16.0f * u));
     valueField.setBounds ((W - F) / 2, H - rounded (static_cast<float> (L + c3) * u), F, rounded (static_cast<float> (L) * u));
 
-    const auto fieldFont = getUiFont (lookAndFeel, UiFontFace::Arimo,
-                                      juce::jlimit (8.0f, 11.0f, 0.56f * static_cast<float> (L)) * u, false, false);
-    if (valueField.getFont() != fieldFont)
-        valueField.applyFontToAllText (fieldFont);
+    fieldFontHeight = juce::jlimit (8.0f, 11.0f, 0.56f * static_cast<float> (L)) * u;
+    applyFieldFont();
 
     captionLabel.setFont (getUiFont (lookAndFeel, UiFontFace::Arimo,
                                      std::max (6.0f, static_cast<float> (W) * 15.0f / 86.0f), false, false));

@@ -56,6 +56,7 @@ public:
 private:
     juce::String valueText (float normalised) const;
     void commitTypedValue();
+    void applyFieldFont();
 
     juce::AudioProcessorParameter& parameter;
     VdrLookAndFeel& lookAndFeel;
@@ -68,6 +69,7 @@ private:
     WheelState wheelState = 0.0;
     float dragStartY = 0.0f;
     float dragStartValue = 0.0f;
+    float fieldFontHeight = 11.0f;
     OpenGesture dragGesture;
     HiddenInHierarchyWatcher hiddenWatcher { *this, [this] { dragGesture.end(); } };
 

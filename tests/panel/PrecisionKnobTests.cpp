@@ -211,6 +211,35 @@ TEST (PrecisionKnob, PartsAreLaidOutInAnEightySixByOneHundredTwentyNineBox)
     EXPECT_EQ (bare.knob->getValueField().findColour (juce::TextEditor::backgroundColourId), juce::Colour (0xff15191e));
 }
 
+TEST (PrecisionKnob, ALongValueTextIsDrawnSmallerSoItShowsWhole)
+{
+    struct Row { const char* id; const char* caption; float value; bool shrinks; };
+    const Row rows[] {
+        { "standardPitchCrystalKHz", "Tune", 32380.0f, true },   // "32380.000 kHz" is wider than the field
+        { "standardPitchCents", "Tune", 0.0f, false },           // "0 cents" keeps the field's own size
+        { "irWet", "Mix", 0.85f, false },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.id);
+        KnobFixture f (row.id, row.caption);
+        auto& parameter = f.parameters.parameter (row.id);
+        parameter.setValueNotifyingHost (dynamic_cast<juce::RangedAudioParameter&> (parameter).convertTo0to1 (row.value));
+        f.knob->refreshText (true);
+
+        const auto& field = f.knob->getValueField();
+        const auto available = static_cast<float> (field.getWidth() - 2 * field.getLeftIndent() - 2);
+        EXPECT_LE (field.getFont().getStringWidthFloat (field.getText()), available + 0.01f) << field.getText();
+
+        const auto fieldSize = getUiFont (f.lookAndFeel, UiFontFace::Arimo, 0.56f * 18.0f, false, false).getHeight();
+        if (row.shrinks)
+            EXPECT_LT (field.getFont().getHeight(), fieldSize);
+        else
+            EXPECT_FLOAT_EQ (field.getFont().getHeight(), fieldSize);
+    }
+}
+
 TEST (PrecisionKnob, TaggingNamesTheFaceTheCaptionAndTheValue)
 {
     KnobFixture captioned ("irWet", "Mix");

@@ -17,7 +17,7 @@ class ResponseHead
 {
 public:
     /** Taps convolved directly; also the longest piece process() takes. */
-    static constexpr int length = 64;
+    static constexpr int length = 256;
 
     /** Takes the first `length` samples of each channel (a mono response serves both channels;
         a shorter response is padded with silence) and clears the history. */

@@ -64,15 +64,13 @@ void copyChunk (juce::AudioBuffer<float>& destination, const juce::AudioBuffer<f
 /** Starts a cross-fade on one side when that side is idle and asked for another slot. A request
     that arrives during a cross-fade waits for it to finish and is taken up by a later block. */
 void startCrossfadeIfIdle (int requested, int current, int& incoming, int& counter, bool& crossfading,
-                           juce::dsp::Convolution& incomingConvolution, juce::dsp::Convolution& incomingMiddle,
-                           ResponseHead& incomingHead) noexcept
+                           juce::dsp::Convolution& incomingConvolution, ResponseHead& incomingHead) noexcept
 {
     if (crossfading || requested == current)
         return;
 
     incoming = requested;
     incomingConvolution.reset();
-    incomingMiddle.reset();
     incomingHead.reset();
     counter = 0;
     crossfading = true;
@@ -153,8 +151,8 @@ void SpeakerImpulseResponseProcessor::prepare (double sampleRate, int maximumBlo
     const auto blockSize = std::min (std::max (maximumBlockSize, 0), maximumChunkLength);
     slots.clear();
 
-    // Prepared for the head's length whatever the pieces: the block delays of the middle and the
-    // tail sections must be exactly what the sections before them cover.
+    // Prepared for the head's length whatever the pieces: the block delay of the tails must be
+    // exactly what the heads cover.
     const juce::dsp::ProcessSpec spec { sampleRate,
                                         (juce::uint32) ResponseHead::length,
                                         (juce::uint32) channels };
@@ -170,44 +168,35 @@ void SpeakerImpulseResponseProcessor::prepare (double sampleRate, int maximumBlo
         const auto isIdentity = slots.empty();
         const auto atHostRate = isIdentity ? response.buffer : responseAtHostRate (response, sampleRate);
         const auto frames = atHostRate.getNumSamples();
-        slot->hasMiddle = ! isIdentity && frames > ResponseHead::length;
-        slot->hasTail = ! isIdentity && frames > IrSlot::tailStart;
+        slot->hasTail = ! isIdentity && frames > ResponseHead::length;
 
         for (auto* head : { &slot->nearHead, &slot->farHead })
             head->setResponse (atHostRate);
 
-        // One section of the response: already at the host rate, so the convolution takes it as
-        // it is. A section the response does not reach gets the whole response, which is never
-        // played, so that the engine still reports what the slot holds.
-        const auto load = [&] (juce::dsp::Convolution& convolution, int start, int end)
+        for (auto* tail : { &slot->nearConvolution, &slot->farConvolution })
         {
-            const auto present = end > start;
-            juce::AudioBuffer<float> section (atHostRate.getNumChannels(), present ? end - start : frames);
+            // The tail is already at the host rate, so the convolution takes it as it is. A
+            // response no longer than the head leaves its engines the whole response, never
+            // played, so that they still report what the slot holds.
+            const auto start = slot->hasTail ? ResponseHead::length : 0;
+            juce::AudioBuffer<float> section (atHostRate.getNumChannels(), frames - start);
 
             for (int ch = 0; ch < section.getNumChannels(); ++ch)
-                section.copyFrom (ch, 0, atHostRate, ch, present ? start : 0, section.getNumSamples());
+                section.copyFrom (ch, 0, atHostRate, ch, start, section.getNumSamples());
 
-            // Loaded before it is prepared, the section is live from the first block on.
-            convolution.loadImpulseResponse (std::move (section),
-                                             isIdentity ? response.sampleRate : sampleRate,
-                                             juce::dsp::Convolution::Stereo::yes,
-                                             juce::dsp::Convolution::Trim::no,
-                                             juce::dsp::Convolution::Normalise::no);
-            convolution.prepare (spec);
-        };
-
-        const auto middleEnd = std::min (frames, static_cast<int> (IrSlot::tailStart));
-
-        for (auto* middle : { &slot->nearMiddle, &slot->farMiddle })
-            load (*middle, ResponseHead::length, slot->hasMiddle ? middleEnd : 0);
-
-        for (auto* tail : { &slot->nearConvolution, &slot->farConvolution })
-            load (*tail, IrSlot::tailStart, slot->hasTail ? frames : 0);
+            // Loaded before it is prepared, the tail is live from the first block on.
+            tail->loadImpulseResponse (std::move (section),
+                                       isIdentity ? response.sampleRate : sampleRate,
+                                       juce::dsp::Convolution::Stereo::yes,
+                                       juce::dsp::Convolution::Trim::no,
+                                       juce::dsp::Convolution::Normalise::no);
+            tail->prepare (spec);
+        }
 
         slots.push_back (std::move (slot));
     }
 
-    for (auto* scratch : { &dryBuffer, &nearBuffer, &nearIncomingBuffer, &farBuffer, &farIncomingBuffer, &headBuffer, &tailBuffer })
+    for (auto* scratch : { &dryBuffer, &nearBuffer, &nearIncomingBuffer, &farBuffer, &farIncomingBuffer, &headBuffer })
         scratch->setSize (channels, blockSize);
 
     crossfadeLength = twentyMillisecondCrossfadeSamples (sampleRate);
@@ -233,13 +222,11 @@ void SpeakerImpulseResponseProcessor::reset() noexcept
     {
         slot->nearConvolution.reset();
         slot->farConvolution.reset();
-        slot->nearMiddle.reset();
-        slot->farMiddle.reset();
         slot->nearHead.reset();
         slot->farHead.reset();
     }
 
-    for (auto* scratch : { &dryBuffer, &nearBuffer, &nearIncomingBuffer, &farBuffer, &farIncomingBuffer, &headBuffer, &tailBuffer })
+    for (auto* scratch : { &dryBuffer, &nearBuffer, &nearIncomingBuffer, &farBuffer, &farIncomingBuffer, &headBuffer })
         scratch->clear();
 
     nearIncoming = nearCurrent;
@@ -253,25 +240,16 @@ int SpeakerImpulseResponseProcessor::getLatencySamples() const noexcept
     return 0;
 }
 
-void SpeakerImpulseResponseProcessor::convolveSide (ResponseHead& head, juce::dsp::Convolution& middle, juce::dsp::Convolution& tail,
-                                                    const IrSlot& slot, juce::AudioBuffer<float>& scratch, int numChannels,
-                                                    int numSamples) noexcept
+void SpeakerImpulseResponseProcessor::convolveSide (ResponseHead& head, juce::dsp::Convolution& tail, bool hasTail,
+                                                    juce::AudioBuffer<float>& scratch, int numChannels, int numSamples) noexcept
 {
     head.process (scratch.getArrayOfReadPointers(), headBuffer.getArrayOfWritePointers(), numChannels, numSamples);
 
-    // Each section's output lags its input by exactly the length of the sections before it, which
-    // lines the three up.
-    if (slot.hasTail)
+    if (hasTail)
     {
-        for (int ch = 0; ch < numChannels; ++ch)
-            tailBuffer.copyFrom (ch, 0, scratch, ch, 0, numSamples);
-
-        convolveInPlace (tail, tailBuffer, numChannels, numSamples);
-    }
-
-    if (slot.hasMiddle)
-    {
-        convolveInPlace (middle, scratch, numChannels, numSamples);
+        // The tail's output lags its input by exactly the head's length, which lines it up with
+        // the head's output.
+        convolveInPlace (tail, scratch, numChannels, numSamples);
 
         for (int ch = 0; ch < numChannels; ++ch)
             scratch.addFrom (ch, 0, headBuffer, ch, 0, numSamples);
@@ -281,10 +259,6 @@ void SpeakerImpulseResponseProcessor::convolveSide (ResponseHead& head, juce::ds
         for (int ch = 0; ch < numChannels; ++ch)
             scratch.copyFrom (ch, 0, headBuffer, ch, 0, numSamples);
     }
-
-    if (slot.hasTail)
-        for (int ch = 0; ch < numChannels; ++ch)
-            scratch.addFrom (ch, 0, tailBuffer, ch, 0, numSamples);
 }
 
 bool SpeakerImpulseResponseProcessor::steer (int nearIndex, int farIndex, float distanceAmount, float wetAmount) noexcept
@@ -299,11 +273,9 @@ bool SpeakerImpulseResponseProcessor::steer (int nearIndex, int farIndex, float 
     distance.setTargetValue (std::clamp (distanceAmount, 0.0f, 1.0f));
 
     startCrossfadeIfIdle (nearIndex, nearCurrent, nearIncoming, nearFadeCounter, nearCrossfading,
-                          slots[(size_t) nearIndex]->nearConvolution, slots[(size_t) nearIndex]->nearMiddle,
-                          slots[(size_t) nearIndex]->nearHead);
+                          slots[(size_t) nearIndex]->nearConvolution, slots[(size_t) nearIndex]->nearHead);
     startCrossfadeIfIdle (farIndex, farCurrent, farIncoming, farFadeCounter, farCrossfading,
-                          slots[(size_t) farIndex]->farConvolution, slots[(size_t) farIndex]->farMiddle,
-                          slots[(size_t) farIndex]->farHead);
+                          slots[(size_t) farIndex]->farConvolution, slots[(size_t) farIndex]->farHead);
     return true;
 }
 
@@ -364,12 +336,12 @@ void SpeakerImpulseResponseProcessor::process (juce::AudioBuffer<float>& buffer,
         const auto convolveNear = [&] (int slotIndex, juce::AudioBuffer<float>& scratch)
         {
             auto& slot = *slots[(size_t) slotIndex];
-            convolveSide (slot.nearHead, slot.nearMiddle, slot.nearConvolution, slot, scratch, numChannels, n);
+            convolveSide (slot.nearHead, slot.nearConvolution, slot.hasTail, scratch, numChannels, n);
         };
         const auto convolveFar = [&] (int slotIndex, juce::AudioBuffer<float>& scratch)
         {
             auto& slot = *slots[(size_t) slotIndex];
-            convolveSide (slot.farHead, slot.farMiddle, slot.farConvolution, slot, scratch, numChannels, n);
+            convolveSide (slot.farHead, slot.farConvolution, slot.hasTail, scratch, numChannels, n);
         };
 
         if (nearCurrent != identitySlot)

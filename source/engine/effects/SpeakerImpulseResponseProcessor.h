@@ -11,20 +11,15 @@
 namespace vdr
 {
 /** One response loaded twice, once for the near and once for the far path, so that each path
-    keeps its own convolution history. Each path works in three sections that add up to the whole
-    response with no latency: the head (the first ResponseHead::length samples) sample by sample;
-    the middle, up to tailStart, in blocks of the head's length, whose delay the head covers; and
-    the tail (the convolutions), from tailStart on, in blocks of tailStart samples, whose delay
-    head and middle cover. Long blocks for the long part keep a long response cheap per sample. */
+    keeps its own convolution history. Each path works in two sections that add up to the whole
+    response with no latency: the head (the first ResponseHead::length samples) sample by sample,
+    and the tail (the convolutions, from the head's length on) in blocks of the head's length,
+    whose block delay the head covers exactly. */
 struct IrSlot
 {
-    static constexpr int tailStart = 512;
-
     explicit IrSlot (juce::dsp::ConvolutionMessageQueue& queue)
-        : nearConvolution (juce::dsp::Convolution::Latency { tailStart }, queue),
-          farConvolution (juce::dsp::Convolution::Latency { tailStart }, queue),
-          nearMiddle (juce::dsp::Convolution::Latency { ResponseHead::length }, queue),
-          farMiddle (juce::dsp::Convolution::Latency { ResponseHead::length }, queue)
+        : nearConvolution (juce::dsp::Convolution::Latency { ResponseHead::length }, queue),
+          farConvolution (juce::dsp::Convolution::Latency { ResponseHead::length }, queue)
     {
     }
 
@@ -32,10 +27,8 @@ struct IrSlot
     juce::String displayName;
     juce::dsp::Convolution nearConvolution;
     juce::dsp::Convolution farConvolution;
-    juce::dsp::Convolution nearMiddle, farMiddle;
     ResponseHead nearHead, farHead;
-    bool hasMiddle = false; ///< the response is longer than the head
-    bool hasTail = false;   ///< the response reaches tailStart
+    bool hasTail = false; ///< the response is longer than the head
 };
 
 /** The loudspeaker stage: convolves the signal with a near and a far response, mixes the two by
@@ -46,7 +39,8 @@ struct IrSlot
 
     The stage has no latency and the cost of a call follows its length, not the host's announced
     maximum: each response's head is convolved sample by sample and its tail in blocks of the
-    head's length, whose block delay the head covers.
+    head's length, whose block delay the head covers. Longer host blocks are fed in pieces of at
+    most that length.
 
     Threading: setImpulseResponses(), prepare() and destruction run on the message thread (or in
     prepareToPlay) on an object the audio thread does not see; process() and reset() run on the
@@ -98,14 +92,14 @@ private:
     /** Clamps the indices, sets the ramp targets and starts a cross-fade on each idle side asked
         for another slot; false when there is nothing to process. */
     bool steer (int nearIndex, int farIndex, float distance, float wet) noexcept;
-    void convolveSide (ResponseHead& head, juce::dsp::Convolution& middle, juce::dsp::Convolution& tail, const IrSlot& slot,
-                       juce::AudioBuffer<float>& scratch, int numChannels, int numSamples) noexcept;
+    void convolveSide (ResponseHead& head, juce::dsp::Convolution& tail, bool hasTail, juce::AudioBuffer<float>& scratch,
+                       int numChannels, int numSamples) noexcept;
 
     ImpulseResponseList impulseResponses;
     // Declared before the slots: the convolutions refer to the queue, so it must outlive them.
     std::unique_ptr<juce::dsp::ConvolutionMessageQueue> messageQueue;
     std::vector<std::unique_ptr<IrSlot>> slots;
-    juce::AudioBuffer<float> dryBuffer, nearBuffer, nearIncomingBuffer, farBuffer, farIncomingBuffer, headBuffer, tailBuffer;
+    juce::AudioBuffer<float> dryBuffer, nearBuffer, nearIncomingBuffer, farBuffer, farIncomingBuffer, headBuffer;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> wet, distance;
     int nearCurrent = 0, nearIncoming = 0, nearFadeCounter = 0;
     bool nearCrossfading = false;

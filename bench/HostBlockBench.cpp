@@ -66,7 +66,9 @@ public:
         }
         else
         {
-            p.selectProgramNow (p.getHostPrograms()[(size_t) hostProgram], false, nullptr, 0);
+            const auto& programs = p.getHostPrograms();
+            selected = hostProgram < static_cast<int> (programs.size())
+                       && p.selectProgramNow (programs[(size_t) hostProgram], false, nullptr, 0).wasOk();
         }
 
         vdr::test::setParameters (p, { { "polyphony", 64.0f } });
@@ -102,6 +104,9 @@ public:
     }
 
     const juce::AudioBuffer<float>& output() const noexcept { return buffer; }
+
+    /** False when the host program asked for does not exist or could not be selected. */
+    bool selected = true;
 
 private:
     void processBlock()
@@ -164,13 +169,17 @@ void tinyBlocksPerProgram (benchmark::State& state)
     const auto blockSize = static_cast<int> (state.range (2));
     const auto notes = static_cast<int> (state.range (3));
     Rig rig (defaultProgram, hostProgram, rate, 512, blockSize, notes);
+    if (! rig.selected)
+    {
+        state.SkipWithError ("no such host program");
+        return;
+    }
     measure (state, rig, rate, blockSize);
 }
 
 void tinyBlocks (benchmark::internal::Benchmark* benchmark)
 {
-    // Every host program of the factory library; an index past the end fails to select and
-    // measures the initial program again, which does no harm.
+    // Every host program of the factory library (an index past the end is skipped).
     for (int program = 0; program < 12; ++program)
     {
         // One held note (every stage runs) and a chord of eight, in blocks of 1 to 8 samples and

@@ -3,9 +3,13 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "../support/ExpectedParameterTable.h"
+#include "core/StandardPitch.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +23,21 @@ juce::File bundleFile()
     if (binaryDir.isEmpty())
         return {};
     return juce::File (binaryDir).getParentDirectory().getParentDirectory();
+}
+
+/** Runs the host's message loop until the condition holds. The plug-in answers on its own message
+    thread, which a loaded machine or a sanitizer build may hold back for seconds: the limit only
+    ends a test that would otherwise never finish. */
+bool pumpUntil (const std::function<bool()>& condition)
+{
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds (120);
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() > giveUpAt)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+    return true;
 }
 
 class HostedInstrument : public ::testing::Test
@@ -177,24 +196,83 @@ double normalisedFormOf (const vdr::test::ExpectedParameter& parameter, double v
     return std::pow (proportion, skew);
 }
 
-/** Saves once the plug-in has stopped moving its parameters. Its own tick derives two of the
-    standard pitch settings from the one the input mode names, on the plug-in's message thread, and
-    this host hands the plug-in's answers back through a queue it flushes on its own. */
+/** The plug-in's own tree as it would save it now. */
+juce::ValueTree instrumentStateNow (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock state;
+    instance.getStateInformation (state);
+    return savedInstrumentState (state);
+}
+
+float savedParameterValue (const juce::ValueTree& parameterTree, const char* id)
+{
+    return (float) (double) parameterTree.getChildWithProperty ("id", juce::String (id)).getProperty ("value");
+}
+
+/** Whether the plug-in's tick has answered the last edits: the two standard pitch settings the
+    input mode does not name spell the tuning of the one it names (within a quarter of their step,
+    or of the float's own resolution where that is coarser, as the tick itself judges). */
+bool standardPitchAgrees (const juce::ValueTree& parameterTree)
+{
+    const auto mode = juce::roundToInt (savedParameterValue (parameterTree, "standardPitchInputMode"));
+    const auto cents = savedParameterValue (parameterTree, "standardPitchCents");
+    const auto a4Hz = savedParameterValue (parameterTree, "standardPitchA4Hz");
+    const auto crystalKHz = savedParameterValue (parameterTree, "standardPitchCrystalKHz");
+
+    float wantedCents = 0.0f, wantedA4Hz = 0.0f, wantedCrystalKHz = 0.0f;
+    vdr::centsToStandardPitch (vdr::standardPitchToCents (mode, cents, a4Hz, crystalKHz), wantedCents, wantedA4Hz, wantedCrystalKHz);
+
+    const auto near = [] (float value, float wanted, float quarterStep) {
+        const auto resolution = std::nextafter (std::abs (wanted), std::numeric_limits<float>::max()) - std::abs (wanted);
+        return std::abs (value - wanted) <= std::max (quarterStep, 2.0f * resolution);
+    };
+    return (mode == (int) vdr::StandardPitchInputMode::cents || near (cents, wantedCents, 0.25f))
+           && (mode == (int) vdr::StandardPitchInputMode::a4Frequency || near (a4Hz, wantedA4Hz, 0.0025f))
+           && (mode == (int) vdr::StandardPitchInputMode::crystalFrequency || near (crystalKHz, wantedCrystalKHz, 0.00025f));
+}
+
+/** Saves once the plug-in has answered the host's edits. Its own tick derives two of the standard
+    pitch settings from the one the input mode names, on the plug-in's message thread, and this
+    host hands the plug-in's answers back through a queue it flushes on its own. Waiting for the
+    answer itself, not for a quiet moment: a starved message thread is quiet too. */
 juce::MemoryBlock settledState (juce::AudioPluginInstance& instance)
 {
     juce::MemoryBlock previous, current;
     instance.getStateInformation (previous);
-    for (int attempt = 0; attempt < 100; ++attempt)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    const auto settled = pumpUntil ([&] {
         instance.getStateInformation (current);
         const auto parametersNow = savedInstrumentState (current).getChildWithName ("PARAMETERS");
-        if (parametersNow.isValid() && parametersNow.isEquivalentTo (savedInstrumentState (previous).getChildWithName ("PARAMETERS")))
-            return current;
+        const auto parametersBefore = savedInstrumentState (previous).getChildWithName ("PARAMETERS");
         previous = current;
-    }
-    ADD_FAILURE() << "the parameters never settled";
+        return parametersNow.isValid() && standardPitchAgrees (parametersNow) && parametersNow.isEquivalentTo (parametersBefore);
+    });
+    EXPECT_TRUE (settled) << "the plug-in never answered the edits";
     return current;
+}
+
+/** Whether the plug-in itself has made this host program current, with its project and its bank
+    loaded. The host's own getCurrentProgram() answers from the host's copy of the program
+    parameter as soon as the host sets it, long before the plug-in serves the change on its message
+    thread. */
+bool pluginServesHostProgram (juce::AudioPluginInstance& instance, int hostProgram)
+{
+    const auto state = instrumentStateNow (instance);
+    return (int) state.getProperty ("hostProgram", -1) == hostProgram
+           && state.getProperty ("activeProjectId").toString().isNotEmpty()
+           && state.getProperty ("loadedBankId").toString() == state.getProperty ("requestedBankId").toString();
+}
+
+/** Waits until the plug-in serves the host program, then saves once. The selection reports its
+    values to the host from the plug-in's message thread; this host queues such reports and hands
+    them back to the plug-in when its timer next runs or when it saves or restores. A host write
+    made before that would be followed by the program's older values, so the queue is emptied
+    here, after the selection. */
+bool waitUntilPluginServes (juce::AudioPluginInstance& instance, int hostProgram)
+{
+    if (! pumpUntil ([&] { return pluginServesHostProgram (instance, hostProgram); }))
+        return false;
+    instrumentStateNow (instance);
+    return true;
 }
 
 /** What a host should read of each of our parameters after restoring this state, in table order. */
@@ -252,12 +330,14 @@ float HostedInstrument::waitForFirstProgram (juce::AudioPluginInstance& instance
 {
     instance.prepareToPlay (48000.0, 512);
     float peak = 0.0f;
-    for (int attempt = 0; attempt < 250 && peak < 0.01f; ++attempt)
-    {
-        pumpMessages (20);
+    pumpUntil ([&] {
         peak = peakOf (renderNote (instance, 69));
-    }
+        return peak >= 0.01f;
+    });
     instance.releaseResources();
+
+    // The note sounds as soon as the program's bank is in place, before the selection has ended.
+    EXPECT_TRUE (waitUntilPluginServes (instance, 0));
     return peak;
 }
 
@@ -288,15 +368,9 @@ TEST_F (HostedInstrument, SwitchingProgramsThroughTheHostChangesTheSound)
     // The plug-in serves the change on its message thread, some time after the host's call.
     const int last = instance->getNumPrograms() - 1;
     instance->setCurrentProgram (last);
-    std::vector<float> other;
-    for (int attempt = 0; attempt < 250; ++attempt)
-    {
-        pumpMessages (20);
-        instance->prepareToPlay (48000.0, 512);
-        other = renderNote (*instance, 69);
-        if (largestDifference (first, other) > 0.05f)
-            break;
-    }
+    ASSERT_TRUE (waitUntilPluginServes (*instance, last));
+    instance->prepareToPlay (48000.0, 512);
+    const auto other = renderNote (*instance, 69);
     EXPECT_EQ (instance->getCurrentProgram(), last);
     EXPECT_GT (peakOf (other), 0.01f);
     EXPECT_GT (largestDifference (first, other), 0.05f);
@@ -364,20 +438,22 @@ TEST_F (HostedInstrument, StateSavedFromOneInstanceRestoresIntoAnother)
     for (int i = 0; i < params.size(); ++i)
         if (juce::String (expected[(size_t) i].id) == "irIndex" || juce::String (expected[(size_t) i].id) == "farIrIndex")
             params[i]->setValueNotifyingHost (legalNormalisedValue (expected[(size_t) i], (float) (i % 2 + 1) / 15.0f));
-    pumpMessages (50);
 
-    juce::MemoryBlock saved;
-    first->getStateInformation (saved);
+    // Saved once the plug-in has answered the edits (the derived pitch settings), as a host saves
+    // some time after the last edit.
+    const auto saved = settledState (*first);
     ASSERT_GT (saved.getSize(), 0u);
 
     auto second = createInstance();
     ASSERT_NE (second, nullptr);
     ASSERT_GT (waitForFirstProgram (*second), 0.01f);
     second->setStateInformation (saved.getData(), (int) saved.getSize());
-    pumpMessages (50);
 
-    juce::MemoryBlock resaved;
-    second->getStateInformation (resaved);
+    // The restore's program request loads the program's project on the plug-in's message thread.
+    ASSERT_TRUE (waitUntilPluginServes (*second, first->getCurrentProgram()));
+    const auto resaved = settledState (*second);
+    EXPECT_TRUE (savedInstrumentState (resaved).getChildWithName ("PARAMETERS")
+                     .isEquivalentTo (savedInstrumentState (saved).getChildWithName ("PARAMETERS")));
 
     auto secondParams = ownParameters (*second);
     ASSERT_EQ (secondParams.size(), params.size());
@@ -438,9 +514,7 @@ TEST_F (HostedInstrument, EveryParameterReadsBackAsSavedWhateverTheHostWroteBefo
             instance->getStateInformation (now);
             return savedInstrumentState (now).getProperty ("activeProjectId").toString().isNotEmpty();
         };
-        for (int attempt = 0; attempt < 500 && ! projectLoaded(); ++attempt)
-            pumpMessages (20);
-        ASSERT_TRUE (projectLoaded());
+        ASSERT_TRUE (pumpUntil (projectLoaded));
         expectReadsBack (savedValues, "after the restored program loaded");
     }
 }
@@ -451,12 +525,12 @@ TEST_F (HostedInstrument, ATweakedProgramSavedThroughTheHostPlaysTheSameInAnothe
     ASSERT_NE (first, nullptr);
     ASSERT_GT (waitForFirstProgram (*first), 0.01f);
 
-    // Another factory program, served on the plug-in's message thread.
+    // Another factory program, served on the plug-in's message thread. The tweaks below are made
+    // once it is in place: a program the plug-in loads later replaces every value the host wrote
+    // before.
     first->setCurrentProgram (2);
-    for (int attempt = 0; attempt < 250 && first->getCurrentProgram() != 2; ++attempt)
-        pumpMessages (20);
+    ASSERT_TRUE (waitUntilPluginServes (*first, 2));
     ASSERT_EQ (first->getCurrentProgram(), 2);
-    pumpMessages (50);
 
     const auto& expected = vdr::test::expectedParameters();
     auto params = ownParameters (*first);
@@ -471,10 +545,8 @@ TEST_F (HostedInstrument, ATweakedProgramSavedThroughTheHostPlaysTheSameInAnothe
     setValue ("irDistanceMix", 0.3f);
     setValue ("attackMs", 0.4f);
     setValue ("masterGainDb", 0.6f);
-    pumpMessages (50);
 
-    juce::MemoryBlock saved;
-    first->getStateInformation (saved);
+    const auto saved = settledState (*first);
     ASSERT_GT (saved.getSize(), 0u);
 
     first->prepareToPlay (48000.0, 512);
@@ -487,16 +559,11 @@ TEST_F (HostedInstrument, ATweakedProgramSavedThroughTheHostPlaysTheSameInAnothe
     second->setStateInformation (saved.getData(), (int) saved.getSize());
 
     // The restore's program request is served on the message thread too.
-    std::vector<float> restored;
-    for (int attempt = 0; attempt < 250; ++attempt)
-    {
-        pumpMessages (20);
-        second->prepareToPlay (48000.0, 512);
-        restored = renderNote (*second, 64);
-        second->releaseResources();
-        if (largestDifference (heard, restored) < 1.0e-6f)
-            break;
-    }
+    ASSERT_TRUE (waitUntilPluginServes (*second, 2));
+    settledState (*second);
+    second->prepareToPlay (48000.0, 512);
+    const auto restored = renderNote (*second, 64);
+    second->releaseResources();
 
     EXPECT_EQ (second->getCurrentProgram(), 2);
     EXPECT_GT (peakOf (restored), 0.01f);

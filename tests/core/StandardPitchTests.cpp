@@ -5,6 +5,7 @@
 #include "core/StandardPitch.h"
 
 #include <cmath>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -134,13 +135,21 @@ TEST_F (PitchSyncFixture, ATransactionKeepsThePitchParametersUntilItEnds)
 
 TEST_F (PitchSyncFixture, TheTimerDrivesTheSync)
 {
+    // Runs the loop until the condition holds; the limit only ends a test that would never finish,
+    // as a loaded machine or a sanitizer build may hold the loop back for seconds.
+    const auto pumpUntil = [] (const std::function<bool()>& condition) {
+        const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + 120000.0;
+        while (! condition() && juce::Time::getMillisecondCounterHiRes() < giveUpAt)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        return condition();
+    };
+
     // The same message loop first selects the instance's first program, which writes every
     // parameter; the tuning is set after that.
-    for (int i = 0; i < 400 && processor.getActivePresetId() == "builtin.init-silent"; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    ASSERT_TRUE (pumpUntil ([&] { return processor.getActivePresetId() != "builtin.init-silent"; }));
     set ("standardPitchInputMode", 0.0f);
     set ("standardPitchCents", -1200.0f);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_TRUE (pumpUntil ([&] { return held ("standardPitchA4Hz") == 220.0f && held ("standardPitchCrystalKHz") == 16000.0f; }));
     EXPECT_EQ (held ("standardPitchA4Hz"), 220.0f);
     EXPECT_EQ (held ("standardPitchCrystalKHz"), 16000.0f);
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,6 +56,16 @@ inline void pumpMessages (int milliseconds = 60)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+/** Runs the message loop until the condition holds; returns it. The limit only ends a test that
+    would never finish: a loaded machine or a sanitizer build may hold the loop back for seconds. */
+inline bool pumpUntil (const std::function<bool()>& condition)
+{
+    const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + 120000.0;
+    while (! condition() && juce::Time::getMillisecondCounterHiRes() < giveUpAt)
+        pumpMessages (10);
+    return condition();
+}
+
 inline std::vector<UiNoteEvent> drainNoteQueue (UiNoteQueue& queue)
 {
     std::vector<UiNoteEvent> events;
@@ -69,8 +80,9 @@ class EditorTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // Let the instance settle on its first program before the window opens.
-        pumpMessages (50);
+        // Let the instance settle on its first program (selected on the message loop) before
+        // the window opens.
+        ASSERT_TRUE (pumpUntil ([this] { return processor.getActiveProjectId().isNotEmpty(); }));
         editor = std::make_unique<VelnoraDravoKeysPluginEditor> (processor);
     }
 

@@ -9,6 +9,7 @@ namespace
 {
 using vdr::test::EditorTest;
 using vdr::test::pumpMessages;
+using vdr::test::pumpUntil;
 
 /** A point on a key of the current model, in design units: horizontally centred, at a fraction of
     the key's height from its top edge. Empty when the design has no such key. */
@@ -482,11 +483,14 @@ TEST_F (EditorTest, ThePresetFrameOpensTheBrowserAndCancellingPutsTheSoundBack)
 
     const int other = processor.getNumPrograms() - 1;
     browser.onSelectionChanged (other);
-    pumpMessages (80);
+    EXPECT_TRUE (pumpUntil ([&] { return processor.getCurrentProgram() == other; }));
     EXPECT_EQ (processor.getCurrentProgram(), other);
 
     browser.cancel();
-    pumpMessages (80);
+    EXPECT_TRUE (pumpUntil ([&] {
+        return processor.getCurrentProgram() == programBefore && parameterValues (processor) == valuesBefore
+               && processor.getActiveImpulseResponseIds() == speakersBefore;
+    }));
     EXPECT_EQ (processor.getCurrentProgram(), programBefore);
     EXPECT_EQ (parameterValues (processor), valuesBefore);
     EXPECT_EQ (processor.getActiveImpulseResponseIds(), speakersBefore);

@@ -6,7 +6,6 @@
 
 namespace
 {
-using vdr::test::pumpFor;
 
 int libraryIndexOf (VelnoraDravoKeysAudioProcessor& p, const char* programId)
 {
@@ -27,8 +26,7 @@ TEST (BankRequests, APlaceholderBankIdMakesTheSilentBankCurrent)
     // The bank changes only when the bank request is served, by the next update.
     EXPECT_EQ (processor->getSampleBankRegistry().currentBankId(), "user.red-bank");
 
-    pumpFor (40);
-    EXPECT_EQ (processor->getSampleBankRegistry().currentBankId(), "unassigned.silent");
+    ASSERT_TRUE (vdr::test::pumpUntil ([&] { return processor->getSampleBankRegistry().currentBankId() == "unassigned.silent"; }));
     EXPECT_FALSE (processor->getLastStatus().has_value());
     // A program without a project keeps the speaker stage of the last project.
     EXPECT_EQ (processor->getSpeakerStage(), stage);
@@ -41,7 +39,7 @@ TEST (BankRequests, ARealBankIdWithoutAResolverKeepsTheLastBankAndSaysWhy)
     const auto hostProgramBefore = processor->getCurrentProgram();
 
     ASSERT_TRUE (processor->selectProgramNow (libraryIndexOf (*processor, "builtin.classic-plastic"), true, nullptr, 0).wasOk());
-    pumpFor (40);
+    ASSERT_TRUE (vdr::test::pumpUntil ([&] { return processor->getLastStatus().has_value(); }));
 
     EXPECT_EQ (processor->getActivePresetId(), "builtin.classic-plastic");
     EXPECT_EQ (processor->getRequestedBankId(), "factory.classic-toy.v1");
@@ -60,8 +58,7 @@ TEST (BankRequests, ANewerSelectionClearsTheStatusOfTheOldRequest)
 {
     auto processor = vdr::test::makeSyntheticProcessor();
     ASSERT_TRUE (processor->selectProgramNow (libraryIndexOf (*processor, "builtin.classic-plastic"), true, nullptr, 0).wasOk());
-    pumpFor (40);
-    ASSERT_TRUE (processor->getLastStatus().has_value());
+    ASSERT_TRUE (vdr::test::pumpUntil ([&] { return processor->getLastStatus().has_value(); }));
 
     processor->setCurrentProgram (vdr::test::hostProgramOf (*processor, "red.one"));
     ASSERT_TRUE (vdr::test::pumpUntil ([&] { return processor->getActivePresetId() == "red.one"; }));

@@ -27,8 +27,10 @@ const std::vector<BuiltinProjectResource>& syntheticProjectsWithDamagedBlue();
 /** The host program position of a program id in the processor, or -1. */
 int hostProgramOf (VelnoraDravoKeysAudioProcessor& processor, const juce::String& programId);
 
-/** Pumps the message loop until `done` holds or the time runs out; returns `done()`. */
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 5000);
+/** Pumps the message loop until `done` holds or the time runs out; returns `done()`. The default
+    limit only ends a test that would never finish: a loaded machine or a sanitizer build may hold
+    the loop back for seconds. */
+bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 120000);
 
 /** Pumps the message loop for a while, so that timers and updates that are due run. */
 void pumpFor (int ms);

@@ -9,10 +9,9 @@
 #include <benchmark/benchmark.h>
 
 #include "../tests/support/ProcessorFixtures.h"
-#include "../tests/support/SyntheticBank.h"
+#include "support/WorstChain.h"
 
 #include <algorithm>
-#include <ctime>
 #include <memory>
 
 namespace
@@ -23,12 +22,7 @@ enum Chain
     worstChain      ///< every stage on, band-limited reduction, changing speaker responses
 };
 
-double threadSeconds() noexcept
-{
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double> (now.tv_sec) + static_cast<double> (now.tv_nsec) * 1.0e-9;
-}
+using vdr::bench::threadSeconds;
 
 class Rig
 {
@@ -42,21 +36,8 @@ public:
 
         if (chain == worstChain)
         {
-            const auto published = p.getSampleBankRegistry().publishOwned (
-                vdr::test::makeSyntheticBank ({ { 44100.0, 2, 2.0, 16, true, false },
-                                                { 22050.0, 1, 2.0, 48, true, false },
-                                                { 22050.0, 2, 2.0, 80, true, true },
-                                                { 44100.0, 1, 2.0, 112, true, false } },
-                                              "bench.synthetic"));
-            juce::ignoreUnused (published);
-            vdr::test::setParameters (p, { { "reducerEnabled", 1.0f }, { "reducerMode", 2.0f },
-                                           { "reducerPostFilterEnabled", 1.0f }, { "reverbEnabled", 1.0f },
-                                           { "reverbDryWet", 0.4f }, { "irEnabled", 1.0f }, { "irIndex", 1.0f },
-                                           { "farIrIndex", 2.0f }, { "irDistanceMix", 0.5f }, { "irWet", 1.0f },
-                                           { "saturationEnabled", 1.0f } });
-            p.getSpeakerStage()->setImpulseResponses ({ vdr::test::makeDecayingImpulseResponse ("small", rate, 0.1, 1),
-                                                        vdr::test::makeDecayingImpulseResponse ("medium", rate, 0.2, 2),
-                                                        vdr::test::makeDecayingImpulseResponse ("large", rate, 0.3, 3) });
+            vdr::bench::publishSyntheticBank (p);
+            vdr::bench::switchOnEveryStage (p, rate);
             changesSpeakerResponses = true;
         }
         else if (hostProgram < 0)
@@ -87,16 +68,7 @@ public:
     double timedBlock()
     {
         if (changesSpeakerResponses)
-        {
-            samplesSinceChange += buffer.getNumSamples();
-            if (samplesSinceChange >= sampleRate * 0.05)
-            {
-                samplesSinceChange = 0;
-                responseStep = (responseStep + 1) % 3;
-                vdr::test::setParameters (*processor, { { "irIndex", static_cast<float> (responseStep + 1) },
-                                                        { "farIrIndex", static_cast<float> ((responseStep + 1) % 3 + 1) } });
-            }
-        }
+            responseSweep.advance (*processor, buffer.getNumSamples(), sampleRate);
 
         const double start = threadSeconds();
         processBlock();
@@ -120,8 +92,7 @@ private:
     double sampleRate;
     juce::AudioBuffer<float> buffer;
     bool changesSpeakerResponses = false;
-    int samplesSinceChange = 0;
-    int responseStep = 0;
+    vdr::bench::SpeakerResponseSweep responseSweep;
 };
 
 void measure (benchmark::State& state, Rig& rig, double rate, int blockSize)

@@ -6,10 +6,9 @@
 #include <benchmark/benchmark.h>
 
 #include "../tests/support/ProcessorFixtures.h"
-#include "../tests/support/SyntheticBank.h"
+#include "support/WorstChain.h"
 
 #include <algorithm>
-#include <ctime>
 #include <memory>
 
 namespace
@@ -36,14 +35,7 @@ const char* scenarioName (int scenario)
     return names[scenario];
 }
 
-/** CPU time of the calling thread: on a busy machine the wall clock also counts the time the
-    scheduler gave to other programs. */
-double threadSeconds() noexcept
-{
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double> (now.tv_sec) + static_cast<double> (now.tv_nsec) * 1.0e-9;
-}
+using vdr::bench::threadSeconds;
 
 /** A processor playing a 64-note chord over the whole keyboard from a bank of stereo and mono
     samples at 44.1 and 22.05 kHz, all looping, one with a gliding stored rate. */
@@ -56,14 +48,7 @@ public:
         processor = std::make_unique<VelnoraDravoKeysAudioProcessor>();
         auto& p = *processor;
 
-        auto bank = vdr::test::makeSyntheticBank ({ { 44100.0, 2, 2.0, 16, true, false },
-                                                    { 22050.0, 1, 2.0, 48, true, false },
-                                                    { 22050.0, 2, 2.0, 80, true, true },
-                                                    { 44100.0, 1, 2.0, 112, true, false } },
-                                                  "bench.synthetic");
-        const auto published = p.getSampleBankRegistry().publishOwned (std::move (bank));
-        jassert (published.wasOk());
-        juce::ignoreUnused (published);
+        vdr::bench::publishSyntheticBank (p);
 
         vdr::test::setParameters (p, { { "polyphony", 64.0f }, { "releaseMs", 2000.0f } });
 
@@ -80,14 +65,7 @@ public:
                                                { "lfoAmd", 0.5f }, { "lfoRateHz", 6.0f } });
                 break;
             case worstChain:
-                vdr::test::setParameters (p, { { "reducerEnabled", 1.0f }, { "reducerMode", 2.0f },
-                                               { "reducerPostFilterEnabled", 1.0f }, { "reverbEnabled", 1.0f },
-                                               { "reverbDryWet", 0.4f }, { "irEnabled", 1.0f }, { "irIndex", 1.0f },
-                                               { "farIrIndex", 2.0f }, { "irDistanceMix", 0.5f }, { "irWet", 1.0f },
-                                               { "saturationEnabled", 1.0f } });
-                p.getSpeakerStage()->setImpulseResponses ({ vdr::test::makeDecayingImpulseResponse ("small", rate, 0.1, 1),
-                                                            vdr::test::makeDecayingImpulseResponse ("medium", rate, 0.2, 2),
-                                                            vdr::test::makeDecayingImpulseResponse ("large", rate, 0.3, 3) });
+                vdr::bench::switchOnEveryStage (p, rate);
                 changesSpeakerResponses = true;
                 break;
             default: break;
@@ -109,16 +87,7 @@ public:
     double timedBlock()
     {
         if (changesSpeakerResponses)
-        {
-            samplesSinceChange += buffer.getNumSamples();
-            if (samplesSinceChange >= sampleRate * 0.05)
-            {
-                samplesSinceChange = 0;
-                responseStep = (responseStep + 1) % 3;
-                vdr::test::setParameters (*processor, { { "irIndex", static_cast<float> (responseStep + 1) },
-                                                        { "farIrIndex", static_cast<float> ((responseStep + 1) % 3 + 1) } });
-            }
-        }
+            responseSweep.advance (*processor, buffer.getNumSamples(), sampleRate);
 
         const double start = threadSeconds();
         processBlock();
@@ -140,8 +109,7 @@ private:
     double sampleRate;
     juce::AudioBuffer<float> buffer;
     bool changesSpeakerResponses = false;
-    int samplesSinceChange = 0;
-    int responseStep = 0;
+    vdr::bench::SpeakerResponseSweep responseSweep;
 };
 
 void processBlockBenchmark (benchmark::State& state)

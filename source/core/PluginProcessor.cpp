@@ -194,8 +194,7 @@ void VelnoraDravoKeysAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
     }
 
     // The pieces wrote through views; the host's buffer must not keep the mark of the clear above.
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        juce::ignoreUnused (buffer.getWritePointer (channel));
+    buffer.setNotClear();
 }
 
 void VelnoraDravoKeysAudioProcessor::renderPiece (juce::AudioBuffer<float>& piece, juce::MidiBufferIterator firstEvent,

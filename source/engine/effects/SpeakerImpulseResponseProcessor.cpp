@@ -333,28 +333,24 @@ void SpeakerImpulseResponseProcessor::process (juce::AudioBuffer<float>& buffer,
 
         // The identity's engine would only turn the copy of the dry signal through a transform and
         // back: its copy already is the exact result.
-        const auto convolveNear = [&] (int slotIndex, juce::AudioBuffer<float>& scratch)
+        const auto convolveSlot = [&] (int slotIndex, bool nearSide, juce::AudioBuffer<float>& scratch)
         {
             auto& slot = *slots[(size_t) slotIndex];
-            convolveSide (slot.nearHead, slot.nearConvolution, slot.hasTail, scratch, numChannels, n);
-        };
-        const auto convolveFar = [&] (int slotIndex, juce::AudioBuffer<float>& scratch)
-        {
-            auto& slot = *slots[(size_t) slotIndex];
-            convolveSide (slot.farHead, slot.farConvolution, slot.hasTail, scratch, numChannels, n);
+            convolveSide (nearSide ? slot.nearHead : slot.farHead, nearSide ? slot.nearConvolution : slot.farConvolution,
+                          slot.hasTail, scratch, numChannels, n);
         };
 
         if (nearCurrent != identitySlot)
-            convolveNear (nearCurrent, nearBuffer);
+            convolveSlot (nearCurrent, true, nearBuffer);
 
         if (farCurrent != identitySlot)
-            convolveFar (farCurrent, farBuffer);
+            convolveSlot (farCurrent, false, farBuffer);
 
         if (nearCrossfading && nearIncoming != identitySlot)
-            convolveNear (nearIncoming, nearIncomingBuffer);
+            convolveSlot (nearIncoming, true, nearIncomingBuffer);
 
         if (farCrossfading && farIncoming != identitySlot)
-            convolveFar (farIncoming, farIncomingBuffer);
+            convolveSlot (farIncoming, false, farIncomingBuffer);
 
         for (int ch = 0; ch < numChannels; ++ch)
             channelOutputs[(size_t) ch] = { buffer.getWritePointer (ch, offset),

@@ -4,7 +4,9 @@
 // blocks, or split blocks at automation points down to a few samples.
 //
 // rt_fraction is the fraction of one core that real-time playback takes: CPU time of the audio
-// thread per second of audio. Run with --benchmark_repetitions to see the spread on a busy machine.
+// thread per second of audio. worst_call is the costliest single call against its own block's
+// duration: above 1, that call alone would miss its deadline however light the rest are. Run with
+// --benchmark_repetitions to see the spread on a busy machine.
 
 #include <benchmark/benchmark.h>
 
@@ -97,18 +99,20 @@ private:
 
 void measure (benchmark::State& state, Rig& rig, double rate, int blockSize)
 {
-    double total = 0.0;
+    double total = 0.0, worst = 0.0;
     std::int64_t blocks = 0;
     for (auto _ : state)
     {
         const double seconds = rig.timedBlock();
         state.SetIterationTime (seconds);
         total += seconds;
+        worst = std::max (worst, seconds);
         ++blocks;
         benchmark::DoNotOptimize (rig.output().getReadPointer (0));
     }
 
     state.counters["rt_fraction"] = blocks > 0 ? total * rate / (static_cast<double> (blocks) * blockSize) : 0.0;
+    state.counters["worst_call"] = worst * rate / blockSize;
 }
 
 /** Announced maximum against processed block, with and without 64 held notes. */

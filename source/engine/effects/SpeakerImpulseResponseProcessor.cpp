@@ -10,20 +10,11 @@ namespace vdr
 {
 namespace
 {
-constexpr int messageQueueEntries = 64;
-
 /** The slot of the built-in identity response, which prepare() always puts first. */
 constexpr int identitySlot = 0;
 
-void convolveInPlace (juce::dsp::Convolution& convolution, juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
-{
-    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) numSamples);
-    juce::dsp::ProcessContextReplacing<float> context (block);
-    convolution.process (context);
-}
-
-/** The response as the framework's convolution would use it at the host rate: at most two
-    channels, resampled when its rate differs, and scaled by the rate ratio (no normalisation). */
+/** The response at the host rate: at most two channels, resampled when its rate differs, and
+    scaled by the rate ratio so that its loudness does not follow the rate (no normalisation). */
 juce::AudioBuffer<float> responseAtHostRate (const ImpulseResponse& response, double hostRate)
 {
     const auto channels = std::min (response.buffer.getNumChannels(), 2);
@@ -64,13 +55,13 @@ void copyChunk (juce::AudioBuffer<float>& destination, const juce::AudioBuffer<f
 /** Starts a cross-fade on one side when that side is idle and asked for another slot. A request
     that arrives during a cross-fade waits for it to finish and is taken up by a later block. */
 void startCrossfadeIfIdle (int requested, int current, int& incoming, int& counter, bool& crossfading,
-                           juce::dsp::Convolution& incomingConvolution, ResponseHead& incomingHead) noexcept
+                           ResponseTail& incomingTail, ResponseHead& incomingHead) noexcept
 {
     if (crossfading || requested == current)
         return;
 
     incoming = requested;
-    incomingConvolution.reset();
+    incomingTail.reset();
     incomingHead.reset();
     counter = 0;
     crossfading = true;
@@ -86,23 +77,8 @@ void finishCrossfadeIfDone (int& current, int incoming, int counter, bool& cross
 }
 } // namespace
 
-SpeakerImpulseResponseProcessor::SpeakerImpulseResponseProcessor()
-    : messageQueue (std::make_unique<juce::dsp::ConvolutionMessageQueue> (messageQueueEntries))
-{
-}
-
-SpeakerImpulseResponseProcessor::~SpeakerImpulseResponseProcessor()
-{
-    // The convolutions post their clean-up to the queue, so they go before it; the queue's
-    // destructor then waits for its background thread without a time limit.
-    dryBuffer.setSize (0, 0);
-    nearBuffer.setSize (0, 0);
-    nearIncomingBuffer.setSize (0, 0);
-    farBuffer.setSize (0, 0);
-    farIncomingBuffer.setSize (0, 0);
-    slots.clear();
-    messageQueue.reset();
-}
+SpeakerImpulseResponseProcessor::SpeakerImpulseResponseProcessor() = default;
+SpeakerImpulseResponseProcessor::~SpeakerImpulseResponseProcessor() = default;
 
 juce::Result SpeakerImpulseResponseProcessor::setImpulseResponses (ImpulseResponseList responses)
 {
@@ -145,21 +121,14 @@ void SpeakerImpulseResponseProcessor::prepare (double sampleRate, int maximumBlo
         impulseResponses.front() = makeIdentityImpulseResponse (sampleRate);
 
     const auto channels = std::clamp (numChannels, 1, 2);
-    // The engines' cost per call follows the block they are prepared for, not the samples they get:
-    // prepared for a host's large maximum, every small call would pay for the large transforms.
-    // Longer host blocks are fed to them in pieces of this bounded length instead.
+    // The pieces fed to the convolutions are bounded by the head's length whatever the host
+    // announces; the tails take any length, so their cost follows the samples they get.
     const auto blockSize = std::min (std::max (maximumBlockSize, 0), maximumChunkLength);
     slots.clear();
 
-    // Prepared for the head's length whatever the pieces: the block delay of the tails must be
-    // exactly what the heads cover.
-    const juce::dsp::ProcessSpec spec { sampleRate,
-                                        (juce::uint32) ResponseHead::length,
-                                        (juce::uint32) channels };
-
     for (const auto& response : impulseResponses)
     {
-        auto slot = std::make_unique<IrSlot> (*messageQueue);
+        auto slot = std::make_unique<IrSlot>();
         slot->id = response.id;
         slot->displayName = response.displayName;
 
@@ -167,32 +136,12 @@ void SpeakerImpulseResponseProcessor::prepare (double sampleRate, int maximumBlo
         // hold it all the same, so that every slot reports the response it plays.
         const auto isIdentity = slots.empty();
         const auto atHostRate = isIdentity ? response.buffer : responseAtHostRate (response, sampleRate);
-        const auto frames = atHostRate.getNumSamples();
-        slot->hasTail = ! isIdentity && frames > ResponseHead::length;
 
         for (auto* head : { &slot->nearHead, &slot->farHead })
             head->setResponse (atHostRate);
 
-        for (auto* tail : { &slot->nearConvolution, &slot->farConvolution })
-        {
-            // The tail is already at the host rate, so the convolution takes it as it is. A
-            // response no longer than the head leaves its engines the whole response, never
-            // played, so that they still report what the slot holds.
-            const auto start = slot->hasTail ? ResponseHead::length : 0;
-            juce::AudioBuffer<float> section (atHostRate.getNumChannels(), frames - start);
-
-            for (int ch = 0; ch < section.getNumChannels(); ++ch)
-                section.copyFrom (ch, 0, atHostRate, ch, start, section.getNumSamples());
-
-            // Loaded before it is prepared, the tail is live from the first block on.
-            tail->loadImpulseResponse (std::move (section),
-                                       isIdentity ? response.sampleRate : sampleRate,
-                                       juce::dsp::Convolution::Stereo::yes,
-                                       juce::dsp::Convolution::Trim::no,
-                                       juce::dsp::Convolution::Normalise::no);
-            tail->prepare (spec);
-        }
-
+        slot->nearConvolution.setResponse (atHostRate, channels);
+        slot->farConvolution.shareResponseOf (slot->nearConvolution);
         slots.push_back (std::move (slot));
     }
 
@@ -240,25 +189,18 @@ int SpeakerImpulseResponseProcessor::getLatencySamples() const noexcept
     return 0;
 }
 
-void SpeakerImpulseResponseProcessor::convolveSide (ResponseHead& head, juce::dsp::Convolution& tail, bool hasTail,
-                                                    juce::AudioBuffer<float>& scratch, int numChannels, int numSamples) noexcept
+void SpeakerImpulseResponseProcessor::convolveSide (ResponseHead& head, ResponseTail& tail, juce::AudioBuffer<float>& scratch,
+                                                    int numChannels, int numSamples) noexcept
 {
-    head.process (scratch.getArrayOfReadPointers(), headBuffer.getArrayOfWritePointers(), numChannels, numSamples);
+    const auto* const* input = scratch.getArrayOfReadPointers();
+    auto* const* output = headBuffer.getArrayOfWritePointers();
+    head.process (input, output, numChannels, numSamples);
 
-    if (hasTail)
-    {
-        // The tail's output lags its input by exactly the head's length, which lines it up with
-        // the head's output.
-        convolveInPlace (tail, scratch, numChannels, numSamples);
+    if (tail.hasTaps())
+        tail.addTo (input, output, numChannels, numSamples);
 
-        for (int ch = 0; ch < numChannels; ++ch)
-            scratch.addFrom (ch, 0, headBuffer, ch, 0, numSamples);
-    }
-    else
-    {
-        for (int ch = 0; ch < numChannels; ++ch)
-            scratch.copyFrom (ch, 0, headBuffer, ch, 0, numSamples);
-    }
+    for (int ch = 0; ch < numChannels; ++ch)
+        scratch.copyFrom (ch, 0, headBuffer, ch, 0, numSamples);
 }
 
 bool SpeakerImpulseResponseProcessor::steer (int nearIndex, int farIndex, float distanceAmount, float wetAmount) noexcept
@@ -337,7 +279,7 @@ void SpeakerImpulseResponseProcessor::process (juce::AudioBuffer<float>& buffer,
         {
             auto& slot = *slots[(size_t) slotIndex];
             convolveSide (nearSide ? slot.nearHead : slot.farHead, nearSide ? slot.nearConvolution : slot.farConvolution,
-                          slot.hasTail, scratch, numChannels, n);
+                          scratch, numChannels, n);
         };
 
         if (nearCurrent != identitySlot)

@@ -2,33 +2,25 @@
 
 #include "engine/effects/ImpulseResponse.h"
 #include "engine/effects/ResponseHead.h"
+#include "engine/effects/ResponseTail.h"
 
-#include <juce_dsp/juce_dsp.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <memory>
 #include <vector>
 
 namespace vdr
 {
-/** One response loaded twice, once for the near and once for the far path, so that each path
-    keeps its own convolution history. Each path works in two sections that add up to the whole
-    response with no latency: the head (the first ResponseHead::length samples) sample by sample,
-    and the tail (the convolutions, from the head's length on) in blocks of the head's length,
-    whose block delay the head covers exactly. */
+/** One response played by two paths, near and far, each with a history of its own. Each path
+    works in two parts that add up to the whole response with no latency: the head (the first
+    ResponseHead::length samples) sample by sample, and the tail (everything after) by transforms
+    whose delay the head covers. The two tails share the response's spectra. */
 struct IrSlot
 {
-    explicit IrSlot (juce::dsp::ConvolutionMessageQueue& queue)
-        : nearConvolution (juce::dsp::Convolution::Latency { ResponseHead::length }, queue),
-          farConvolution (juce::dsp::Convolution::Latency { ResponseHead::length }, queue)
-    {
-    }
-
     juce::String id;
     juce::String displayName;
-    juce::dsp::Convolution nearConvolution;
-    juce::dsp::Convolution farConvolution;
+    ResponseTail nearConvolution, farConvolution;
     ResponseHead nearHead, farHead;
-    bool hasTail = false; ///< the response is longer than the head
 };
 
 /** The loudspeaker stage: convolves the signal with a near and a far response, mixes the two by
@@ -38,14 +30,12 @@ struct IrSlot
     leaves the sound uncoloured: it bypasses its engine and passes the dry signal exactly.
 
     The stage has no latency and the cost of a call follows its length, not the host's announced
-    maximum: each response's head is convolved sample by sample and its tail in blocks of the
-    head's length, whose block delay the head covers. Longer host blocks are fed in pieces of at
-    most that length.
+    maximum: each response's head is convolved sample by sample and its tail by transforms whose
+    delay the head covers. Longer host blocks are fed in pieces of at most the head's length.
 
     Threading: setImpulseResponses(), prepare() and destruction run on the message thread (or in
     prepareToPlay) on an object the audio thread does not see; process() and reset() run on the
-    audio thread and never allocate, lock or throw. Responses are turned into convolution engines
-    on the message queue's background thread; prepare() waits for the responses given before it.
+    audio thread and never allocate, lock or throw.
 */
 class SpeakerImpulseResponseProcessor
 {
@@ -60,8 +50,9 @@ public:
         and returns the failure. Takes effect at the next prepare(). */
     juce::Result setImpulseResponses (ImpulseResponseList responses);
 
-    /** Builds one slot per response, the identity response first and made at this rate, and
-        sizes every buffer. May throw std::bad_alloc; the caller handles it. */
+    /** Builds one slot per response, the identity response first and made at this rate, turns
+        every response into its convolution parts and sizes every buffer. May throw
+        std::bad_alloc; the caller handles it. */
     void prepare (double sampleRate, int maximumBlockSize, int numChannels);
 
     /** @param nearIndex, farIndex  slots, clamped to the slots that exist
@@ -92,12 +83,10 @@ private:
     /** Clamps the indices, sets the ramp targets and starts a cross-fade on each idle side asked
         for another slot; false when there is nothing to process. */
     bool steer (int nearIndex, int farIndex, float distance, float wet) noexcept;
-    void convolveSide (ResponseHead& head, juce::dsp::Convolution& tail, bool hasTail, juce::AudioBuffer<float>& scratch,
-                       int numChannels, int numSamples) noexcept;
+    void convolveSide (ResponseHead& head, ResponseTail& tail, juce::AudioBuffer<float>& scratch, int numChannels,
+                       int numSamples) noexcept;
 
     ImpulseResponseList impulseResponses;
-    // Declared before the slots: the convolutions refer to the queue, so it must outlive them.
-    std::unique_ptr<juce::dsp::ConvolutionMessageQueue> messageQueue;
     std::vector<std::unique_ptr<IrSlot>> slots;
     juce::AudioBuffer<float> dryBuffer, nearBuffer, nearIncomingBuffer, farBuffer, farIncomingBuffer, headBuffer;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> wet, distance;

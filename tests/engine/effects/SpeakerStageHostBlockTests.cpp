@@ -8,6 +8,7 @@
 #include "support/ProcessorFixtures.h"
 
 #include <gtest/gtest.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <array>
@@ -211,27 +212,18 @@ Selection selectionAt (int sample, double rate)
     return steps[step];
 }
 
-TEST (SpeakerStageHostBlocks, SoundsAsWhenEveryEngineWasPreparedForTheWholeMaximum)
+struct HostBlockCase
 {
-    constexpr double rate = 48000.0;
-    const ImpulseResponseList responses { vdr::test::makeDecayingImpulseResponse ("near", rate, 0.05, 4),
-                                          vdr::test::makeDecayingImpulseResponse ("far", 44100.0, 0.08, 5) };
-    const auto total = (int) (rate * 0.7);
+    int announced;
+    std::vector<int> hostBlocks; // cycled through; 0 is a call without samples
+};
+
+/** Plays `seconds` of the test programme through the stage and through the reference, in the
+    case's host blocks, with the slots changing as selectionAt() says. */
+void expectSameAsReference (const ImpulseResponseList& responses, double rate, double seconds, const std::vector<HostBlockCase>& cases)
+{
+    const auto total = (int) (rate * seconds);
     const auto input = programme (total, rate);
-
-    struct Case
-    {
-        int announced;
-        std::vector<int> hostBlocks; // cycled through; 0 is a call without samples
-    };
-
-    const Case cases[] = {
-        { 512, { 512 } },              // the prepared maximum
-        { 512, { 1, 0, 7, 511, 64, 65 } },
-        { 4096, { 37, 4096, 1, 333 } },
-        { 8192, { 8192, 3, 0, 129 } },
-        { 33, { 33, 1, 17 } },         // a maximum below the bounded piece
-    };
 
     for (const auto& c : cases)
     {
@@ -262,6 +254,37 @@ TEST (SpeakerStageHostBlocks, SoundsAsWhenEveryEngineWasPreparedForTheWholeMaxim
             for (int i = 0; i < total; ++i)
                 ASSERT_NEAR (output.getSample (ch, i), expected.getSample (ch, i), 1e-6) << "channel " << ch << ", sample " << i;
     }
+}
+
+TEST (SpeakerStageHostBlocks, SoundsAsWhenEveryEngineWasPreparedForTheWholeMaximum)
+{
+    constexpr double rate = 48000.0;
+    const ImpulseResponseList responses { vdr::test::makeDecayingImpulseResponse ("near", rate, 0.05, 4),
+                                          vdr::test::makeDecayingImpulseResponse ("far", 44100.0, 0.08, 5) };
+
+    expectSameAsReference (responses, rate, 0.7,
+                           {
+                               { 512, { 512 } },              // the prepared maximum
+                               { 512, { 1, 0, 7, 511, 64, 65 } },
+                               { 4096, { 37, 4096, 1, 333 } },
+                               { 8192, { 8192, 3, 0, 129 } },
+                               { 33, { 33, 1, 17 } },         // a maximum below the bounded piece
+                           });
+}
+
+TEST (SpeakerStageHostBlocks, LongRoomResponsesAtHighRatesSoundAsBefore)
+{
+    // A quarter and half a second at 96 kHz: tens of thousands of taps, well into the longest
+    // partitions, one of them resampled on loading.
+    constexpr double rate = 96000.0;
+    const ImpulseResponseList responses { vdr::test::makeDecayingImpulseResponse ("room", rate, 0.25, 6),
+                                          vdr::test::makeDecayingImpulseResponse ("hall", 44100.0, 0.5, 7) };
+
+    expectSameAsReference (responses, rate, 1.3,
+                           {
+                               { 32, { 32, 1, 7 } },
+                               { 8192, { 8192, 3, 4095, 0, 64 } },
+                           });
 }
 
 TEST (SpeakerStageHostBlocks, TheIdentityPassesTheDrySignalExactly)

@@ -1,0 +1,175 @@
+#include "engine/effects/RealSpectrumTransform.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vdr
+{
+namespace
+{
+constexpr double twoPi = 6.283185307179586476925286766559;
+
+/** One stage's butterflies for one group: a += w b and b = a - w b, over h pairs. */
+void butterflies (float* __restrict ar, float* __restrict ai, float* __restrict br, float* __restrict bi,
+                  const float* __restrict wr, const float* __restrict wi, int h) noexcept
+{
+    for (int k = 0; k < h; ++k)
+    {
+        const auto tr = br[k] * wr[k] - bi[k] * wi[k];
+        const auto ti = br[k] * wi[k] + bi[k] * wr[k];
+        const auto xr = ar[k], xi = ai[k];
+        br[k] = xr - tr;
+        bi[k] = xi - ti;
+        ar[k] = xr + tr;
+        ai[k] = xi + ti;
+    }
+}
+} // namespace
+
+RealSpectrumTransform::RealSpectrumTransform (int order)
+    : size (1 << std::max (order, 2)),
+      half (size / 2),
+      butterflyReal ((size_t) half),
+      butterflyImaginary ((size_t) half),
+      splitReal ((size_t) (half + 1)),
+      splitImaginary ((size_t) (half + 1)),
+      workReal ((size_t) half),
+      workImaginary ((size_t) half)
+{
+    for (int h = 1; h < half; h *= 2)
+        for (int k = 0; k < h; ++k)
+        {
+            const auto angle = -twoPi * (double) k / (double) (2 * h);
+            butterflyReal[(size_t) (h + k)] = (float) std::cos (angle);
+            butterflyImaginary[(size_t) (h + k)] = (float) std::sin (angle);
+        }
+
+    for (int k = 0; k <= half; ++k)
+    {
+        const auto angle = -twoPi * (double) k / (double) size;
+        splitReal[(size_t) k] = (float) std::cos (angle);
+        splitImaginary[(size_t) k] = (float) std::sin (angle);
+    }
+
+    for (int i = 0, j = 0; i < half; ++i)
+    {
+        if (i < j)
+            swaps.emplace_back (i, j);
+
+        // j counts up in bit-reversed order.
+        auto bit = half >> 1;
+
+        for (; bit > 0 && (j & bit) != 0; bit >>= 1)
+            j ^= bit;
+
+        j |= bit;
+    }
+}
+
+void RealSpectrumTransform::transformHalf() noexcept
+{
+    auto* __restrict re = workReal.data();
+    auto* __restrict im = workImaginary.data();
+
+    for (const auto& [i, j] : swaps)
+    {
+        std::swap (re[i], re[j]);
+        std::swap (im[i], im[j]);
+    }
+
+    // The first two stages together: their factors are 1 and -i, so they need no products.
+    if (half >= 4)
+    {
+        for (int g = 0; g < half; g += 4)
+        {
+            const auto r0 = re[g] + re[g + 1], i0 = im[g] + im[g + 1];
+            const auto r1 = re[g] - re[g + 1], i1 = im[g] - im[g + 1];
+            const auto r2 = re[g + 2] + re[g + 3], i2 = im[g + 2] + im[g + 3];
+            const auto r3 = re[g + 2] - re[g + 3], i3 = im[g + 2] - im[g + 3];
+            re[g] = r0 + r2;
+            im[g] = i0 + i2;
+            re[g + 2] = r0 - r2;
+            im[g + 2] = i0 - i2;
+            // -i (r3 + i i3) = i3 - i r3
+            re[g + 1] = r1 + i3;
+            im[g + 1] = i1 - r3;
+            re[g + 3] = r1 - i3;
+            im[g + 3] = i1 + r3;
+        }
+    }
+
+    for (int h = half >= 4 ? 4 : 1; h < half; h *= 2)
+        for (int group = 0; group < half; group += 2 * h)
+            butterflies (re + group, im + group, re + group + h, im + group + h,
+                         butterflyReal.data() + h, butterflyImaginary.data() + h, h);
+}
+
+void RealSpectrumTransform::forward (const float* input, float* real, float* imaginary) noexcept
+{
+    auto* __restrict zr = workReal.data();
+    auto* __restrict zi = workImaginary.data();
+
+    for (int n = 0; n < half; ++n)
+    {
+        zr[n] = input[2 * n];
+        zi[n] = input[2 * n + 1];
+    }
+
+    transformHalf();
+
+    // With Z the half-size transform: bin k = E + W^k O, where E = (Z[k] + conj Z[half - k]) / 2
+    // is the even samples' spectrum and O = (Z[k] - conj Z[half - k]) / 2i the odd samples'.
+    // Bins 0 and half both come from Z[0], where E and O are real.
+    real[0] = zr[0] + zi[0];
+    imaginary[0] = 0.0f;
+    real[half] = zr[0] - zi[0];
+    imaginary[half] = 0.0f;
+
+    const auto* __restrict wr = splitReal.data();
+    const auto* __restrict wi = splitImaginary.data();
+
+    for (int k = 1; k < half; ++k)
+    {
+        const auto mr = zr[half - k], mi = -zi[half - k];
+        const auto er = 0.5f * (zr[k] + mr), ei = 0.5f * (zi[k] + mi);
+        const auto orr = 0.5f * (zi[k] - mi), oi = -0.5f * (zr[k] - mr);
+        real[k] = er + wr[k] * orr - wi[k] * oi;
+        imaginary[k] = ei + wr[k] * oi + wi[k] * orr;
+    }
+}
+
+void RealSpectrumTransform::inverse (const float* real, const float* imaginary, float* output) noexcept
+{
+    // The steps of forward() backwards: E and O from the bin and its mirror, Z = E + i O; the
+    // half-size inverse is the forward transform of the conjugate, conjugated and scaled.
+    auto* __restrict zr = workReal.data();
+    auto* __restrict zi = workImaginary.data();
+    const auto* __restrict wr = splitReal.data();
+    const auto* __restrict wi = splitImaginary.data();
+
+    // Bin 0 and bin half are real: E = (X0 + Xhalf) / 2, O = (X0 - Xhalf) / 2.
+    zr[0] = 0.5f * (real[0] + real[half]);
+    zi[0] = -0.5f * (real[0] - real[half]);
+
+    for (int k = 1; k < half; ++k)
+    {
+        const auto mr = real[half - k], mi = -imaginary[half - k];
+        const auto er = 0.5f * (real[k] + mr), ei = 0.5f * (imaginary[k] + mi);
+        const auto dr = 0.5f * (real[k] - mr), di = 0.5f * (imaginary[k] - mi);
+        // O = D / W^k = D conj W^k
+        const auto orr = dr * wr[k] + di * wi[k], oi = di * wr[k] - dr * wi[k];
+        zr[k] = er - oi;
+        zi[k] = -(ei + orr);
+    }
+
+    transformHalf();
+
+    const auto scale = 1.0f / (float) half;
+
+    for (int n = 0; n < half; ++n)
+    {
+        output[2 * n] = zr[n] * scale;
+        output[2 * n + 1] = -zi[n] * scale;
+    }
+}
+} // namespace vdr

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "engine/effects/RealSpectrumTransform.h"
+#include "engine/effects/ResponseHead.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace vdr
+{
+/** Everything of a loudspeaker response after its head, convolved by transforms with no latency.
+
+    The taps are cut into sections whose partitions grow with their distance from the start: 256
+    samples from tap 256, 1024 from tap 2048 and 4096 from tap 8192. A section of partition size B
+    starts where its result is due: the 256-sample section works out each block as soon as the
+    block is in, so its output is one block late, which its first tap allows; the larger sections
+    spread the work of each block over the following block's calls, so their output is two blocks
+    late, which their first taps allow. The cost of a call thus follows its length and a long
+    response costs per sample about what its first few thousand taps would cost in 256-sample
+    partitions, with no call paying for a large transform all at once.
+
+    Threading: setResponse(), shareResponseOf() and destruction while the audio thread does not use
+    the object; reset() and addTo() on the audio thread, where nothing allocates, locks or throws.
+*/
+class ResponseTail
+{
+public:
+    ResponseTail();
+    ~ResponseTail();
+
+    /** Takes the taps from ResponseHead::length on (a mono response serves both channels) for a
+        stage of numChannels (1 or 2), and clears the history. May throw std::bad_alloc. */
+    void setResponse (const juce::AudioBuffer<float>& response, int numChannels);
+
+    /** Plays the same response as `other`, sharing its spectra, with a history of its own. */
+    void shareResponseOf (const ResponseTail& other);
+
+    /** Forgets the input history, and with it every result still due. */
+    void reset() noexcept;
+
+    /** output += the taps from ResponseHead::length on, convolved with input; any number of
+        samples, up to the channels given to setResponse(). */
+    void addTo (const float* const* input, float* const* output, int numChannels, int numSamples) noexcept;
+
+    /** Frames of the whole response given, head included. */
+    int getCurrentIRSize() const noexcept { return responseLength; }
+
+    /** False when the response ends within the head, so that there is nothing to add. */
+    bool hasTaps() const noexcept { return ! sections.empty(); }
+
+    ResponseTail (const ResponseTail&) = delete;
+    ResponseTail& operator= (const ResponseTail&) = delete;
+
+private:
+    struct Spectra;
+    class Section;
+
+    void build (int numChannels);
+
+    std::shared_ptr<const Spectra> spectra;
+    std::vector<std::unique_ptr<Section>> sections;
+    int responseLength = 0;
+    int numChannels = 1;
+};
+} // namespace vdr

@@ -4,9 +4,10 @@
 // blocks, or split blocks at automation points down to a few samples.
 //
 // rt_fraction is the fraction of one core that real-time playback takes: CPU time of the audio
-// thread per second of audio. worst_call is the costliest single call against its own block's
-// duration: above 1, that call alone would miss its deadline however light the rest are. Run with
-// --benchmark_repetitions to see the spread on a busy machine.
+// thread per second of audio. call_p999 is the cost of a call against its own block's duration
+// that only one call in a thousand exceeds: above 1, such calls miss their deadline however light
+// the rest are (the very worst call is left out, as it mostly measures the machine's own
+// interruptions). Run with --benchmark_repetitions to see the spread on a busy machine.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -99,20 +101,27 @@ private:
 
 void measure (benchmark::State& state, Rig& rig, double rate, int blockSize)
 {
-    double total = 0.0, worst = 0.0;
+    double total = 0.0;
     std::int64_t blocks = 0;
+    std::vector<double> calls;
+    calls.reserve (1 << 20);
     for (auto _ : state)
     {
         const double seconds = rig.timedBlock();
         state.SetIterationTime (seconds);
         total += seconds;
-        worst = std::max (worst, seconds);
+        calls.push_back (seconds);
         ++blocks;
         benchmark::DoNotOptimize (rig.output().getReadPointer (0));
     }
 
     state.counters["rt_fraction"] = blocks > 0 ? total * rate / (static_cast<double> (blocks) * blockSize) : 0.0;
-    state.counters["worst_call"] = worst * rate / blockSize;
+    if (! calls.empty())
+    {
+        const auto rank = calls.begin() + (std::ptrdiff_t) (static_cast<double> (calls.size() - 1) * 0.999);
+        std::nth_element (calls.begin(), rank, calls.end());
+        state.counters["call_p999"] = *rank * rate / blockSize;
+    }
 }
 
 /** Announced maximum against processed block, with and without 64 held notes. */

@@ -62,7 +62,7 @@ struct ResponseTail::Spectra
 class ResponseTail::Section
 {
 public:
-    Section (const SectionSpectra& spectraToUse, int numChannelsToUse)
+    Section (const SectionSpectra& spectraToUse, int numChannelsToUse, bool late)
         : filter (spectraToUse),
           blockSize (1 << filter.blockOrder),
           bins (blockSize + 1),
@@ -70,21 +70,26 @@ public:
           numChannels (std::clamp (numChannelsToUse, 1, 2)),
           transform (filter.blockOrder + 1)
     {
-        // Weights of the steps (forward transform, one product per partition, inverse transform)
-        // in units of one partition's product, so that a spread block's work follows time.
+        // A block's work, channel by channel: the forward transforms, the product with each
+        // partition, the inverse transforms. Each step is weighed in units of one partition's
+        // product; a spread block starts each step when its share of the time has come, and
+        // leaves the last quarter of the block free, so that its steps seldom meet the smaller
+        // sections' block ends in the same call. A late section starts each step half a
+        // transform's share later, so that two paths fed the same blocks take turns.
         const auto transformWeight = (5.0f * (float) filter.blockOrder + 20.0f) / 8.0f;
-        const auto steps = partitions + 2;
-        stepEnds.resize ((size_t) steps);
+        const auto steps = totalSteps();
+        stepStarts.resize ((size_t) steps);
+        const auto offset = late ? 0.5f * transformWeight : 0.0f;
         auto total = 0.0f;
 
-        for (int s = 0; s < steps; ++s)
+        for (int step = 0; step < steps; ++step)
         {
-            total += (s == 0 || s == steps - 1) ? transformWeight : 1.0f;
-            stepEnds[(size_t) s] = total;
+            stepStarts[(size_t) step] = total + offset;
+            total += (step < numChannels || step >= steps - numChannels) ? transformWeight : 1.0f;
         }
 
-        for (auto& value : stepEnds)
-            value /= total;
+        for (auto& value : stepStarts)
+            value *= 0.75f / total;
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
@@ -162,7 +167,7 @@ private:
         std::vector<float> pending;     // the result being worked out
     };
 
-    int totalSteps() const noexcept { return partitions + 2; }
+    int totalSteps() const noexcept { return (partitions + 2) * numChannels; }
 
     void completeBlock() noexcept
     {
@@ -199,7 +204,7 @@ private:
     {
         auto target = stepsDone;
 
-        while (target < totalSteps() && stepEnds[(size_t) target] <= fraction)
+        while (target < totalSteps() && stepStarts[(size_t) target] < fraction)
             ++target;
 
         runSteps (target);
@@ -207,68 +212,62 @@ private:
 
     void runSteps (int target) noexcept
     {
+        const auto products = partitions * numChannels;
+
         for (; stepsDone < target; ++stepsDone)
         {
-            if (stepsDone == 0)
-                forwardStep();
-            else if (stepsDone == totalSteps() - 1)
-                inverseStep();
+            if (stepsDone < numChannels)
+                forwardStep (stepsDone);
+            else if (stepsDone - numChannels < products)
+                productStep ((stepsDone - numChannels) / numChannels, (stepsDone - numChannels) % numChannels);
             else
-                productStep (stepsDone - 1);
+                inverseStep (stepsDone - numChannels - products);
         }
     }
 
-    void forwardStep() noexcept
+    void forwardStep (int ch) noexcept
     {
-        newest = (newest + 1) % partitions;
+        // Every channel's newest spectrum goes into the same slot of its ring.
+        if (ch == 0)
+            newest = (newest + 1) % partitions;
 
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            auto& c = channels[(size_t) ch];
-            transform.forward (c.jobInput.data(), c.historyReal.data() + newest * bins, c.historyImaginary.data() + newest * bins);
-            std::fill (c.sumReal.begin(), c.sumReal.end(), 0.0f);
-            std::fill (c.sumImaginary.begin(), c.sumImaginary.end(), 0.0f);
-        }
+        auto& c = channels[(size_t) ch];
+        transform.forward (c.jobInput.data(), c.historyReal.data() + newest * bins, c.historyImaginary.data() + newest * bins);
+        std::fill (c.sumReal.begin(), c.sumReal.end(), 0.0f);
+        std::fill (c.sumImaginary.begin(), c.sumImaginary.end(), 0.0f);
     }
 
-    void productStep (int partition) noexcept
+    void productStep (int partition, int ch) noexcept
     {
         const auto slot = (newest - partition + partitions) % partitions;
+        auto& c = channels[(size_t) ch];
+        const auto fc = (size_t) std::min (ch, filter.numChannels - 1);
+        const auto* hr = filter.real[fc].data() + partition * bins;
+        const auto* hi = filter.imaginary[fc].data() + partition * bins;
+        const auto* xr = c.historyReal.data() + slot * bins;
+        const auto* xi = c.historyImaginary.data() + slot * bins;
+        auto* __restrict sr = c.sumReal.data();
+        auto* __restrict si = c.sumImaginary.data();
 
-        for (int ch = 0; ch < numChannels; ++ch)
+        for (int b = 0; b < bins; ++b)
         {
-            auto& c = channels[(size_t) ch];
-            const auto fc = (size_t) std::min (ch, filter.numChannels - 1);
-            const auto* hr = filter.real[fc].data() + partition * bins;
-            const auto* hi = filter.imaginary[fc].data() + partition * bins;
-            const auto* xr = c.historyReal.data() + slot * bins;
-            const auto* xi = c.historyImaginary.data() + slot * bins;
-            auto* __restrict sr = c.sumReal.data();
-            auto* __restrict si = c.sumImaginary.data();
-
-            for (int b = 0; b < bins; ++b)
-            {
-                sr[b] += xr[b] * hr[b] - xi[b] * hi[b];
-                si[b] += xr[b] * hi[b] + xi[b] * hr[b];
-            }
+            sr[b] += xr[b] * hr[b] - xi[b] * hi[b];
+            si[b] += xr[b] * hi[b] + xi[b] * hr[b];
         }
     }
 
-    void inverseStep() noexcept
+    void inverseStep (int ch) noexcept
     {
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            auto& c = channels[(size_t) ch];
-            transform.inverse (c.sumReal.data(), c.sumImaginary.data(), c.timeScratch.data());
-            // Overlap-save: the second half is the block's linear convolution.
-            std::copy (c.timeScratch.begin() + blockSize, c.timeScratch.end(), c.pending.begin());
-        }
+        auto& c = channels[(size_t) ch];
+        transform.inverse (c.sumReal.data(), c.sumImaginary.data(), c.timeScratch.data());
+        // Overlap-save: the second half is the block's linear convolution.
+        std::copy (c.timeScratch.begin() + blockSize, c.timeScratch.end(), c.pending.begin());
     }
 
     const SectionSpectra& filter;
     const int blockSize, bins, partitions, numChannels;
     RealSpectrumTransform transform;
-    std::vector<float> stepEnds; // fraction of the block's work done after each step
+    std::vector<float> stepStarts; // fraction of the block at which each step may start
     std::array<Channel, 2> channels;
     int position = 0, newest = 0, stepsDone = 0;
 };
@@ -323,6 +322,7 @@ void ResponseTail::setResponse (const juce::AudioBuffer<float>& response, int nu
 
     spectra = std::move (made);
     responseLength = frames;
+    late = false;
     build (numChannels);
 }
 
@@ -330,7 +330,8 @@ void ResponseTail::shareResponseOf (const ResponseTail& other)
 {
     spectra = other.spectra;
     responseLength = other.responseLength;
-    build (other.sections.empty() ? 1 : other.numChannels);
+    late = ! other.late;
+    build (other.numChannels);
 }
 
 void ResponseTail::build (int numChannels)
@@ -341,7 +342,7 @@ void ResponseTail::build (int numChannels)
 
     if (spectra != nullptr)
         for (const auto& section : spectra->sections)
-            sections.push_back (std::make_unique<Section> (section, numChannels));
+            sections.push_back (std::make_unique<Section> (section, numChannels, late));
 }
 
 void ResponseTail::reset() noexcept

@@ -35,7 +35,9 @@ public:
         stage of numChannels (1 or 2), and clears the history. May throw std::bad_alloc. */
     void setResponse (const juce::AudioBuffer<float>& response, int numChannels);
 
-    /** Plays the same response as `other`, sharing its spectra, with a history of its own. */
+    /** Plays the same response as `other`, sharing its spectra, with a history of its own. Its
+        spread work runs half a transform out of step with other's, so that two paths fed the
+        same blocks (a slot's near and far paths) never both transform in the same call. */
     void shareResponseOf (const ResponseTail& other);
 
     /** Forgets the input history, and with it every result still due. */
@@ -64,5 +66,6 @@ private:
     std::vector<std::unique_ptr<Section>> sections;
     int responseLength = 0;
     int numChannels = 1;
+    bool late = false;
 };
 } // namespace vdr

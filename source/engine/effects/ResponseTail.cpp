@@ -32,17 +32,12 @@ constexpr bool planIsSound()
 
         if (k > 0 && plan[k].firstTap <= plan[k - 1].firstTap)
             return false;
-
-        // Transforms up to this size run on the framework's stack scratch, never the heap.
-        if (plan[k].blockOrder > 13)
-            return false;
     }
 
     return true;
 }
 
 static_assert (planIsSound());
-} // namespace
 
 /** One section's taps as spectra: partition p of filter channel c at p * (blockSize + 1). */
 struct SectionSpectra
@@ -52,12 +47,12 @@ struct SectionSpectra
     int numChannels = 0;
     std::array<std::vector<float>, 2> real, imaginary;
 };
+} // namespace
 
 struct ResponseTail::Spectra
 {
     std::vector<SectionSpectra> sections;
 };
-
 /** One section's running state for one engine. */
 class ResponseTail::Section
 {

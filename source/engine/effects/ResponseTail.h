@@ -18,9 +18,10 @@ namespace vdr
     starts where its result is due: the 256-sample section works out each block as soon as the
     block is in, so its output is one block late, which its first tap allows; the larger sections
     spread the work of each block over the following block's calls, so their output is two blocks
-    late, which their first taps allow. The cost of a call thus follows its length and a long
+    late, which their first taps allow. The cost of a call thus follows its length, a long
     response costs per sample about what its first few thousand taps would cost in 256-sample
-    partitions, with no call paying for a large transform all at once.
+    partitions, and a large partition's block of work is shared out over many small calls, one
+    channel's transform or product at a time, instead of landing on one.
 
     Threading: setResponse(), shareResponseOf() and destruction while the audio thread does not use
     the object; reset() and addTo() on the audio thread, where nothing allocates, locks or throws.

@@ -12,10 +12,10 @@
 #include <benchmark/benchmark.h>
 
 #include "../tests/support/ProcessorFixtures.h"
+#include "support/TimedProcessor.h"
 #include "support/WorstChain.h"
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 namespace
@@ -26,23 +26,20 @@ enum Chain
     worstChain      ///< every stage on, band-limited reduction, changing speaker responses
 };
 
-using vdr::bench::threadSeconds;
-
-class Rig
+class Rig : public vdr::bench::TimedProcessor
 {
 public:
     /** @param hostProgram  a host program to select, or -1 for the program a fresh instance plays */
     Rig (Chain chain, int hostProgram, double rate, int preparedMaximum, int blockSize, int notes)
-        : sampleRate (rate), buffer (2, blockSize)
+        : TimedProcessor (rate, blockSize)
     {
-        processor = std::make_unique<VelnoraDravoKeysAudioProcessor>();
-        auto& p = *processor;
+        auto& p = processor();
 
         if (chain == worstChain)
         {
             vdr::bench::publishSyntheticBank (p);
             vdr::bench::switchOnEveryStage (p, rate);
-            changesSpeakerResponses = true;
+            changeSpeakerResponses();
         }
         else if (hostProgram < 0)
         {
@@ -62,41 +59,15 @@ public:
         juce::MidiBuffer chord;
         for (int i = 0; i < notes; ++i)
             chord.addEvent (vdr::test::noteOn (1 + i % 16, 24 + i, 60 + i % 60), 0);
-        p.processBlock (buffer, chord);
+        play (chord);
 
         // Attacks finish and, without notes, every tail of the program decays.
         for (double played = 0.0; played < (notes > 0 ? 0.1 : 2.0) * rate; played += blockSize)
             processBlock();
     }
 
-    double timedBlock()
-    {
-        if (changesSpeakerResponses)
-            responseSweep.advance (*processor, buffer.getNumSamples(), sampleRate);
-
-        const double start = threadSeconds();
-        processBlock();
-        return threadSeconds() - start;
-    }
-
-    const juce::AudioBuffer<float>& output() const noexcept { return buffer; }
-
     /** False when the host program asked for does not exist or could not be selected. */
     bool selected = true;
-
-private:
-    void processBlock()
-    {
-        juce::MidiBuffer none;
-        processor->processBlock (buffer, none);
-    }
-
-    juce::ScopedJuceInitialiser_GUI runtime;
-    std::unique_ptr<VelnoraDravoKeysAudioProcessor> processor;
-    double sampleRate;
-    juce::AudioBuffer<float> buffer;
-    bool changesSpeakerResponses = false;
-    vdr::bench::SpeakerResponseSweep responseSweep;
 };
 
 void measure (benchmark::State& state, Rig& rig, double rate, int blockSize)

@@ -6,10 +6,10 @@
 #include <benchmark/benchmark.h>
 
 #include "../tests/support/ProcessorFixtures.h"
+#include "support/TimedProcessor.h"
 #include "support/WorstChain.h"
 
 #include <algorithm>
-#include <memory>
 
 namespace
 {
@@ -35,18 +35,15 @@ const char* scenarioName (int scenario)
     return names[scenario];
 }
 
-using vdr::bench::threadSeconds;
-
 /** A processor playing a 64-note chord over the whole keyboard from a bank of stereo and mono
     samples at 44.1 and 22.05 kHz, all looping, one with a gliding stored rate. */
-class Rig
+class Rig : public vdr::bench::TimedProcessor
 {
 public:
     Rig (int scenario, double rate, int blockSize)
-        : sampleRate (rate), buffer (2, blockSize)
+        : TimedProcessor (rate, blockSize)
     {
-        processor = std::make_unique<VelnoraDravoKeysAudioProcessor>();
-        auto& p = *processor;
+        auto& p = processor();
 
         vdr::bench::publishSyntheticBank (p);
 
@@ -66,7 +63,7 @@ public:
                 break;
             case worstChain:
                 vdr::bench::switchOnEveryStage (p, rate);
-                changesSpeakerResponses = true;
+                changeSpeakerResponses();
                 break;
             default: break;
         }
@@ -76,40 +73,12 @@ public:
         juce::MidiBuffer chord;
         for (int i = 0; i < 64; ++i)
             chord.addEvent (vdr::test::noteOn (1 + i % 16, 2 * i, 60 + i % 60), 0);
-        p.processBlock (buffer, chord);
+        play (chord);
 
         // Let the attacks finish so that the measured blocks hold 64 steady voices.
         for (int played = blockSize; played < static_cast<int> (rate * 0.1); played += blockSize)
             processBlock();
     }
-
-    /** One block; returns the CPU time it took in seconds. */
-    double timedBlock()
-    {
-        if (changesSpeakerResponses)
-            responseSweep.advance (*processor, buffer.getNumSamples(), sampleRate);
-
-        const double start = threadSeconds();
-        processBlock();
-        return threadSeconds() - start;
-    }
-
-    const juce::AudioBuffer<float>& output() const noexcept { return buffer; }
-
-private:
-    void processBlock()
-    {
-        juce::MidiBuffer none;
-        processor->processBlock (buffer, none);
-    }
-
-    // The processor's timer needs the framework's message machinery for as long as it lives.
-    juce::ScopedJuceInitialiser_GUI runtime;
-    std::unique_ptr<VelnoraDravoKeysAudioProcessor> processor;
-    double sampleRate;
-    juce::AudioBuffer<float> buffer;
-    bool changesSpeakerResponses = false;
-    vdr::bench::SpeakerResponseSweep responseSweep;
 };
 
 void processBlockBenchmark (benchmark::State& state)

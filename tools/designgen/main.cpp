@@ -4,6 +4,7 @@
 //   vdr_designgen --check <folder>    exits 0 only when every design in the folder holds exactly the bytes generated now
 
 #include "Designs.h"
+#include "support/ToolFiles.h"
 
 #include <iostream>
 
@@ -13,25 +14,6 @@ int usage()
 {
     std::cerr << "usage: vdr_designgen --output <folder> | --check <folder>\n";
     return 2;
-}
-
-bool matches (const juce::File& file, const juce::MemoryBlock& generated)
-{
-    juce::MemoryBlock stored;
-    if (! file.loadFileAsData (stored))
-    {
-        std::cerr << "cannot read " << file.getFullPathName() << "\n";
-        return false;
-    }
-    if (stored == generated)
-        return true;
-
-    std::size_t firstDifference = 0;
-    while (firstDifference < std::min (stored.getSize(), generated.getSize()) && stored[firstDifference] == generated[firstDifference])
-        ++firstDifference;
-    std::cerr << file.getFullPathName() << " differs from the generated design from byte " << firstDifference << " (stored "
-              << stored.getSize() << " bytes, generated " << generated.getSize() << ")\n";
-    return false;
 }
 } // namespace
 
@@ -60,15 +42,11 @@ int main (int argc, char* argv[])
 
         if (mode == "--check")
         {
-            failures += matches (file, bytes) ? 0 : 1;
+            failures += vdr::tools::holdsGeneratedBytes (file, bytes, "design") ? 0 : 1;
             continue;
         }
-        if (! file.replaceWithData (bytes.getData(), bytes.getSize()))
-        {
-            std::cerr << "cannot write " << file.getFullPathName() << "\n";
+        if (! vdr::tools::writeBytes (file, bytes))
             return 1;
-        }
-        std::cout << "wrote " << bytes.getSize() << " bytes to " << file.getFullPathName() << "\n";
     }
 
     if (mode == "--check" && failures == 0)

@@ -12,6 +12,7 @@
 
 #include "editor/VdrLookAndFeel.h"
 #include "editor/VectorDesign.h"
+#include "support/ToolFiles.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -20,6 +21,8 @@
 
 namespace
 {
+using vdr::tools::writePng;
+
 struct Model
 {
     const char* label;      // as the window's model label shows it
@@ -54,19 +57,6 @@ vdr::RenderOptions forcedVisible()
     vdr::RenderOptions o;
     o.forceVisible = true;
     return o;
-}
-
-bool writePng (const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, out))
-    {
-        std::cerr << "cannot write " << file.getFullPathName() << "\n";
-        return false;
-    }
-    std::cout << "wrote " << file.getFullPathName() << " (" << image.getWidth() << " x " << image.getHeight() << ")\n";
-    return true;
 }
 
 std::array<float, 128> levelsFor (const Model& model)

@@ -9,6 +9,7 @@
 
 #include "core/PluginProcessor.h"
 #include "editor/PluginEditor.h"
+#include "support/ToolFiles.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -19,17 +20,7 @@ namespace
 {
 bool writePng (VelnoraDravoKeysPluginEditor& editor, const juce::File& file)
 {
-    const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat png;
-    if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
-    {
-        std::cerr << "could not write " << file.getFullPathName() << "\n";
-        return false;
-    }
-    std::cout << file.getFullPathName() << "\n";
-    return true;
+    return vdr::tools::writePng (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f), file);
 }
 
 juce::String fileNameFor (const juce::String& text)

@@ -4,6 +4,7 @@
 //   vdr_factorygen --check <file>    exits 0 only when the file holds exactly the bytes generated now
 
 #include "FactoryProject.h"
+#include "support/ToolFiles.h"
 
 #include <iostream>
 
@@ -17,30 +18,8 @@ int usage()
 
 int check (const juce::MemoryBlock& generated, const juce::File& file)
 {
-    juce::MemoryBlock stored;
-    if (! file.loadFileAsData (stored))
-    {
-        std::cerr << "cannot read " << file.getFullPathName() << "\n";
+    if (! vdr::tools::holdsGeneratedBytes (file, generated, "image"))
         return 1;
-    }
-
-    const auto common = std::min (stored.getSize(), generated.getSize());
-    for (std::size_t i = 0; i < common; ++i)
-        if (stored[i] != generated[i])
-        {
-            std::cerr << file.getFullPathName() << " differs from the generated image at byte " << i << " (stored 0x"
-                      << juce::String::toHexString ((int) (std::uint8_t) stored[i]) << ", generated 0x"
-                      << juce::String::toHexString ((int) (std::uint8_t) generated[i]) << ")\n";
-            return 1;
-        }
-
-    if (stored.getSize() != generated.getSize())
-    {
-        std::cerr << file.getFullPathName() << " holds " << stored.getSize() << " bytes, the generated image "
-                  << generated.getSize() << " (they agree up to byte " << common << ")\n";
-        return 1;
-    }
-
     std::cout << file.getFullPathName() << " matches the generated image (" << generated.getSize() << " bytes)\n";
     return 0;
 }
@@ -68,11 +47,5 @@ int main (int argc, char* argv[])
     if (mode == "--check")
         return check (image, file);
 
-    if (! file.replaceWithData (image.getData(), image.getSize()))
-    {
-        std::cerr << "cannot write " << file.getFullPathName() << "\n";
-        return 1;
-    }
-    std::cout << "wrote " << image.getSize() << " bytes to " << file.getFullPathName() << "\n";
-    return 0;
+    return vdr::tools::writeBytes (file, image) ? 0 : 1;
 }

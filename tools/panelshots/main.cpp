@@ -11,6 +11,7 @@
 #include "editor/VdrLookAndFeel.h"
 #include "panel/ParameterPage.h"
 #include "panel/ProductControlPanel.h"
+#include "support/ToolFiles.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -38,14 +39,6 @@ void publishChord (vdr::VoiceTelemetry& telemetry)
             trace.lfoPhase = 0.17f * static_cast<float> (i);
         }
     });
-}
-
-bool writePng (const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat png;
-    return out.openedOk() && png.writeImageToStream (image, out);
 }
 } // namespace
 
@@ -107,11 +100,8 @@ int main (int argc, char** argv)
                     name << "-" << section;
 
                 const auto image = panel.createComponentSnapshot (panel.getLocalBounds(), true, scale);
-                if (! writePng (image, folder.getChildFile (name + ".png")))
-                {
-                    std::cerr << "cannot write " << name << ".png\n";
+                if (! vdr::tools::writePng (image, folder.getChildFile (name + ".png")))
                     return 1;
-                }
                 ++written;
             }
         }

@@ -1,5 +1,6 @@
 #include "support/KeyboardDesignFixture.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
 namespace vdr::bench
@@ -101,14 +102,13 @@ std::string makeKeyboardDesignJson()
     juce::Array<juce::var> keys;
     keys.add (element ("rect", "key bed", geometry (50, 316, 900, 150), solid ("#ff17181a")));
 
-    static constexpr bool isBlackInOctave[12] = { false, true, false, true, false, false, true, false, true, false, true, false };
     const float whiteWidth = 900.0f / 36.0f;
     int whiteIndex = 0;
     juce::Array<juce::var> blackKeys;
 
     for (int note = 48; note <= 108; ++note)
     {
-        if (isBlackInOctave[note % 12])
+        if (juce::MidiMessage::isMidiNoteBlack (note))
         {
             const auto x = 50.0f + (float) whiteIndex * whiteWidth - whiteWidth * 0.3f;
             blackKeys.add (keyPath ("k" + juce::String (note), juce::String::fromUTF8 ("黑键 ") + juce::String (note), x, 318, whiteWidth * 0.6f, 90, "#ff1a1a1c"));

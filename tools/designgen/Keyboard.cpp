@@ -1,21 +1,14 @@
 #include "Keyboard.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 namespace vdr::designgen
 {
-bool isBlackKey (int number)
-{
-    switch (number % 12)
-    {
-        case 1: case 3: case 6: case 8: case 10: return true;
-        default: return false;
-    }
-}
-
 int whiteKeyCount (int firstKey, int lastKey)
 {
     int count = 0;
     for (int n = firstKey; n <= lastKey; ++n)
-        count += isBlackKey (n) ? 0 : 1;
+        count += juce::MidiMessage::isMidiNoteBlack (n) ? 0 : 1;
     return count;
 }
 
@@ -43,7 +36,7 @@ std::vector<KeySpot> layOutKeys (const KeyboardShape& s)
     int whiteIndex = 0;
     for (int n = s.firstKey; n <= s.lastKey; ++n)
     {
-        if (! isBlackKey (n))
+        if (! juce::MidiMessage::isMidiNoteBlack (n))
         {
             const auto x = s.area.getX() + whiteIndex * pitch;
             whites.push_back ({ n, false, { x + s.whiteGap / 2, s.area.getY(), pitch - s.whiteGap, s.area.getHeight() } });

@@ -24,8 +24,6 @@ struct KeyboardShape
     double blackWidthShare = 0.58;        // of the white key pitch
 };
 
-bool isBlackKey (int number);
-
 // White keys first (left to right), then black keys (left to right): later keys are drawn on top.
 std::vector<KeySpot> layOutKeys (const KeyboardShape& shape);
 

@@ -284,11 +284,6 @@ const StorageFormat toy8Bit16k { 16000.0, 8, 0.0, 0.0 };
 const StorageFormat clean16Bit22k { 22050.0, 16, 0.0, 0.0 };
 const LoopWindow shortLoop { 0.1, 0.2, 32 };
 
-KeyTrim rackPianoTrim()
-{
-    return {};
-}
-
 SampleMapping buildRackPiano (SampleBank& bank)
 {
     const StorageFormat splitRate { 32000.0, 16, 16000.0, 0.12 };
@@ -310,7 +305,6 @@ SampleMapping buildRackPiano (SampleBank& bank)
     auto renderedHards = renderLayer (hard, core);
     std::vector<PlacedSample> extensions, softs, hards;
     storeAtOneLoudness (bank, { &renderedExtensions, &renderedSofts, &renderedHards }, { &extensions, &softs, &hards });
-    const KeyTrim trim = rackPianoTrim();
 
     SampleMapping mapping;
     mapping.encryptedBankId = bank.bankId;
@@ -320,13 +314,13 @@ SampleMapping buildRackPiano (SampleBank& bank)
         const bool isCore = std::find (core.begin(), core.end(), all[i]) != core.end();
         if (isCore)
         {
-            mapping.regions.push_back (regionFor (bank, softs[coreIndex], keys[i], soft, trim));
-            mapping.regions.push_back (regionFor (bank, hards[coreIndex], keys[i], hard, trim));
+            mapping.regions.push_back (regionFor (bank, softs[coreIndex], keys[i], soft, {}));
+            mapping.regions.push_back (regionFor (bank, hards[coreIndex], keys[i], hard, {}));
             ++coreIndex;
         }
         else
         {
-            mapping.regions.push_back (regionFor (bank, extensions[outerIndex], keys[i], extension, trim));
+            mapping.regions.push_back (regionFor (bank, extensions[outerIndex], keys[i], extension, {}));
             ++outerIndex;
         }
     }

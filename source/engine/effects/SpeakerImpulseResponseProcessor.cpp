@@ -145,7 +145,7 @@ void SpeakerImpulseResponseProcessor::prepare (double sampleRate, int maximumBlo
         slots.push_back (std::move (slot));
     }
 
-    for (auto* scratch : { &dryBuffer, &nearBuffer, &nearIncomingBuffer, &farBuffer, &farIncomingBuffer, &headBuffer })
+    for (auto* scratch : { &dryBuffer, &nearBuffer, &nearIncomingBuffer, &farBuffer, &farIncomingBuffer })
         scratch->setSize (channels, blockSize);
 
     crossfadeLength = twentyMillisecondCrossfadeSamples (sampleRate);
@@ -175,7 +175,7 @@ void SpeakerImpulseResponseProcessor::reset() noexcept
         slot->farHead.reset();
     }
 
-    for (auto* scratch : { &dryBuffer, &nearBuffer, &nearIncomingBuffer, &farBuffer, &farIncomingBuffer, &headBuffer })
+    for (auto* scratch : { &dryBuffer, &nearBuffer, &nearIncomingBuffer, &farBuffer, &farIncomingBuffer })
         scratch->clear();
 
     nearIncoming = nearCurrent;
@@ -189,18 +189,20 @@ int SpeakerImpulseResponseProcessor::getLatencySamples() const noexcept
     return 0;
 }
 
-void SpeakerImpulseResponseProcessor::convolveSide (ResponseHead& head, ResponseTail& tail, juce::AudioBuffer<float>& scratch,
-                                                    int numChannels, int numSamples) noexcept
+const juce::AudioBuffer<float>& SpeakerImpulseResponseProcessor::convolveSide (int slotIndex, bool nearSide, juce::AudioBuffer<float>& result,
+                                                                                int numChannels, int numSamples) noexcept
 {
-    const auto* const* input = scratch.getArrayOfReadPointers();
-    auto* const* output = headBuffer.getArrayOfWritePointers();
-    head.process (input, output, numChannels, numSamples);
+    // The identity's engine would only turn the dry signal through a transform and back: the dry
+    // signal already is the exact result.
+    if (slotIndex == identitySlot)
+        return dryBuffer;
 
-    if (tail.hasTaps())
-        tail.addTo (input, output, numChannels, numSamples);
-
-    for (int ch = 0; ch < numChannels; ++ch)
-        scratch.copyFrom (ch, 0, headBuffer, ch, 0, numSamples);
+    auto& slot = *slots[(size_t) slotIndex];
+    const auto* const* input = dryBuffer.getArrayOfReadPointers();
+    auto* const* output = result.getArrayOfWritePointers();
+    (nearSide ? slot.nearHead : slot.farHead).process (input, output, numChannels, numSamples);
+    (nearSide ? slot.nearConvolution : slot.farConvolution).addTo (input, output, numChannels, numSamples);
+    return result;
 }
 
 bool SpeakerImpulseResponseProcessor::steer (int nearIndex, int farIndex, float distanceAmount, float wetAmount) noexcept
@@ -264,43 +266,20 @@ void SpeakerImpulseResponseProcessor::process (juce::AudioBuffer<float>& buffer,
         const auto n = std::min (chunkLength, numSamples - offset);
 
         copyChunk (dryBuffer, buffer, numChannels, offset, n);
-        copyChunk (nearBuffer, buffer, numChannels, offset, n);
-        copyChunk (farBuffer, buffer, numChannels, offset, n);
 
-        if (nearCrossfading)
-            copyChunk (nearIncomingBuffer, buffer, numChannels, offset, n);
-
-        if (farCrossfading)
-            copyChunk (farIncomingBuffer, buffer, numChannels, offset, n);
-
-        // The identity's engine would only turn the copy of the dry signal through a transform and
-        // back: its copy already is the exact result.
-        const auto convolveSlot = [&] (int slotIndex, bool nearSide, juce::AudioBuffer<float>& scratch)
-        {
-            auto& slot = *slots[(size_t) slotIndex];
-            convolveSide (nearSide ? slot.nearHead : slot.farHead, nearSide ? slot.nearConvolution : slot.farConvolution,
-                          scratch, numChannels, n);
-        };
-
-        if (nearCurrent != identitySlot)
-            convolveSlot (nearCurrent, true, nearBuffer);
-
-        if (farCurrent != identitySlot)
-            convolveSlot (farCurrent, false, farBuffer);
-
-        if (nearCrossfading && nearIncoming != identitySlot)
-            convolveSlot (nearIncoming, true, nearIncomingBuffer);
-
-        if (farCrossfading && farIncoming != identitySlot)
-            convolveSlot (farIncoming, false, farIncomingBuffer);
+        const auto& nearNow = convolveSide (nearCurrent, true, nearBuffer, numChannels, n);
+        const auto& farNow = convolveSide (farCurrent, false, farBuffer, numChannels, n);
+        // An idle side's incoming result is never read.
+        const auto& nearNext = nearCrossfading ? convolveSide (nearIncoming, true, nearIncomingBuffer, numChannels, n) : nearNow;
+        const auto& farNext = farCrossfading ? convolveSide (farIncoming, false, farIncomingBuffer, numChannels, n) : farNow;
 
         for (int ch = 0; ch < numChannels; ++ch)
             channelOutputs[(size_t) ch] = { buffer.getWritePointer (ch, offset),
                                             dryBuffer.getReadPointer (ch),
-                                            nearBuffer.getReadPointer (ch),
-                                            nearIncomingBuffer.getReadPointer (ch),
-                                            farBuffer.getReadPointer (ch),
-                                            farIncomingBuffer.getReadPointer (ch) };
+                                            nearNow.getReadPointer (ch),
+                                            nearNext.getReadPointer (ch),
+                                            farNow.getReadPointer (ch),
+                                            farNext.getReadPointer (ch) };
 
         for (int i = 0; i < n; ++i)
         {

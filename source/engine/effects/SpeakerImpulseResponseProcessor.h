@@ -83,12 +83,14 @@ private:
     /** Clamps the indices, sets the ramp targets and starts a cross-fade on each idle side asked
         for another slot; false when there is nothing to process. */
     bool steer (int nearIndex, int farIndex, float distance, float wet) noexcept;
-    void convolveSide (ResponseHead& head, ResponseTail& tail, juce::AudioBuffer<float>& scratch, int numChannels,
-                       int numSamples) noexcept;
+    /** The dry piece through one side of a slot: `result`, or the dry piece itself for the
+        identity. */
+    const juce::AudioBuffer<float>& convolveSide (int slotIndex, bool nearSide, juce::AudioBuffer<float>& result,
+                                                  int numChannels, int numSamples) noexcept;
 
     ImpulseResponseList impulseResponses;
     std::vector<std::unique_ptr<IrSlot>> slots;
-    juce::AudioBuffer<float> dryBuffer, nearBuffer, nearIncomingBuffer, farBuffer, farIncomingBuffer, headBuffer;
+    juce::AudioBuffer<float> dryBuffer, nearBuffer, nearIncomingBuffer, farBuffer, farIncomingBuffer;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> wet, distance;
     int nearCurrent = 0, nearIncoming = 0, nearFadeCounter = 0;
     bool nearCrossfading = false;

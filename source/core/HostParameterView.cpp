@@ -4,12 +4,10 @@
 
 namespace vdr
 {
-int notifyHostOfReplacedValues (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& replacedTree)
+void notifyHostOfReplacedValues (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& replacedTree)
 {
     const juce::Identifier idProperty { stateTree::parameterIdProperty };
     const juce::Identifier valueProperty { stateTree::parameterValueProperty };
-
-    int written = 0;
 
     for (const auto& child : replacedTree)
     {
@@ -23,9 +21,6 @@ int notifyHostOfReplacedValues (juce::AudioProcessorValueTreeState& parameters, 
             continue;
 
         parameter->setValueNotifyingHost (normalised);
-        ++written;
     }
-
-    return written;
 }
 } // namespace vdr

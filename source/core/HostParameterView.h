@@ -15,6 +15,6 @@ namespace vdr
     value is therefore set to it, notifying the host.
 
     Message thread, after `replaceState` with the same tree. The audio thread sees the values through
-    the parameters' atomics as it does for any host write. Returns how many parameters were written. */
-int notifyHostOfReplacedValues (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& replacedTree);
+    the parameters' atomics as it does for any host write. */
+void notifyHostOfReplacedValues (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& replacedTree);
 } // namespace vdr

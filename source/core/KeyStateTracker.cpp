@@ -1,5 +1,7 @@
 #include "core/KeyStateTracker.h"
 
+#include <limits>
+
 namespace vdr
 {
 KeyStateTracker::KeyStateTracker()
@@ -66,15 +68,7 @@ void KeyStateTracker::push (const KeyStateEvent& event) noexcept
 
 bool KeyStateTracker::popEvent (KeyStateEvent& event) noexcept
 {
-    int start1, size1, start2, size2;
-    fifo.prepareToRead (1, start1, size1, start2, size2);
-
-    if (size1 < 1)
-        return false;
-
-    event = events[static_cast<size_t> (start1)];
-    fifo.finishedRead (1);
-    return true;
+    return popEventDueBy (std::numeric_limits<double>::infinity(), event);
 }
 
 bool KeyStateTracker::popEventDueBy (double nowMs, KeyStateEvent& event) noexcept

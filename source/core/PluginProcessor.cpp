@@ -20,6 +20,11 @@ namespace
 {
 const juce::String pluginName { "Velnora Dravo Zazi" };
 const juce::Identifier parametersType { "PARAMETERS" };
+/** The reverb works on the sound only while it is on and mixed in at all. */
+bool reverbRuns (const vdr::ParameterSnapshot& snapshot) noexcept
+{
+    return snapshot.reverbEnabled && snapshot.reverbDryWet > 0.0f;
+}
 } // namespace
 
 VelnoraDravoKeysAudioProcessor::VelnoraDravoKeysAudioProcessor()
@@ -92,7 +97,7 @@ void VelnoraDravoKeysAudioProcessor::prepareToPlay (double sampleRate, int maxim
     const auto& snapshot = lastGoodSnapshot;
 
     reducerWasActive = snapshot.reducerEnabled;
-    reverbWasActive = snapshot.reverbEnabled && snapshot.reverbDryWet > 0.0f;
+    reverbWasActive = reverbRuns (snapshot);
     reverbTailSeconds = reverbWasActive ? vdr::ReverbProcessor::tailSeconds (snapshot.reverbRoomSize, snapshot.reverbFreeze) : 0.0;
     speakerStageWasActive = snapshot.irEnabled;
     saturationWasActive = snapshot.saturationEnabled;
@@ -178,19 +183,20 @@ void VelnoraDravoKeysAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
         return;
     }
 
+    // Events before the block's start play in the first piece and events past its end in the
+    // last, as they do when the block is rendered whole; each piece starts where the last ended.
+    auto first = midi.cbegin();
+
     for (int start = 0; start < numSamples; start += maxBlockSize)
     {
         const int length = std::min (maxBlockSize, numSamples - start);
         const bool lastPiece = start + length >= numSamples;
-
-        // Events before the block's start play in the first piece and events past its end in the
-        // last, as they do when the block is rendered whole.
-        const auto first = start == 0 ? midi.cbegin() : midi.findNextSamplePosition (start);
         const auto last = lastPiece ? midi.cend() : midi.findNextSamplePosition (start + length);
 
         // A view of the host's channels: for a stereo bus it keeps its channel list inside the object.
         juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
         renderPiece (piece, first, last, start, snapshot, settings, reducerRateHz, nowMs);
+        first = last;
     }
 
     // The pieces wrote through views; the host's buffer must not keep the mark of the clear above.
@@ -226,7 +232,7 @@ double VelnoraDravoKeysAudioProcessor::chainTailSeconds (const vdr::ParameterSna
     // 20 ms cross-fade, settle well within this margin; the reverb and the responses add theirs.
     double seconds = 0.25;
 
-    if (snapshot.reverbEnabled && snapshot.reverbDryWet > 0.0f)
+    if (reverbRuns (snapshot))
         seconds += vdr::ReverbProcessor::tailSeconds (snapshot.reverbRoomSize, snapshot.reverbFreeze);
 
     if (snapshot.irEnabled)
@@ -246,8 +252,7 @@ void VelnoraDravoKeysAudioProcessor::runEffectStages (juce::AudioBuffer<float>& 
                                 snapshot.reducerPostFilterEnabled, snapshot.reducerPostFilterCutoffPercent,
                                 snapshot.reducerPostFilterSlope);
 
-    const bool reverbRuns = snapshot.reverbEnabled && snapshot.reverbDryWet > 0.0f;
-    if (vdr::stageRunsThisBlock (reverbWasActive, reverbRuns, [this] { reverb.reset(); }))
+    if (vdr::stageRunsThisBlock (reverbWasActive, reverbRuns (snapshot), [this] { reverb.reset(); }))
     {
         if (! resting)
             reverb.process (buffer, snapshot.reverbDryWet, snapshot.reverbRoomSize, snapshot.reverbDamping,

@@ -189,7 +189,8 @@ private:
                                        const vdr::PendingStateRestore* restore, std::uint32_t generation);
     juce::Result switchProject (vdr::ProgramActivation& activation, int libraryIndex, bool notifyHost,
                                 const vdr::PendingStateRestore* restore, std::uint32_t generation);
-    juce::Result applyProgramRecord (const vdr::ProgramRecord& record, bool notifyHost, std::uint32_t generation);
+    juce::Result applyProgramRecord (const vdr::ProgramRecord& record, bool notifyHost, std::uint32_t generation,
+                                     const juce::String& restoredPresetJson);
     void applyHostRateToReducer (vdr::ProgramRecord& record) const;
     void revertParameters (const vdr::ProgramRecord& record, const vdr::ParameterSnapshot& previous);
     /** Inside the caller's parameter transaction: writes the record's values unless a restored
@@ -198,8 +199,12 @@ private:
     juce::Result applyUnlessSuperseded (const vdr::ProgramRecord& record, bool notifyHost,
                                         const vdr::PendingStateRestore* restore, std::uint32_t generation,
                                         const vdr::ParameterSnapshot& previous);
+    /** What a selection commits. The active preset's text is the record's, or a restored
+        state's own text when there is one: the record holds the restored values read back through
+        the parameters with their float error, and the state's text keeps a state that is saved
+        again unchanged byte for byte. */
     StagedProgramIds stageProgramIds (const vdr::ProgramRecord& record, const juce::String& projectId,
-                                      std::uint64_t sourceRevision) const;
+                                      std::uint64_t sourceRevision, const juce::String& restoredPresetJson) const;
     /** What a committed selection does with the active project: the same project keeps it, a
         project switch adopts the new one, a program without a project clears it. */
     enum class ActiveProjectChange { keep, adopt, clear };

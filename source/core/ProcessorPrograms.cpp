@@ -166,15 +166,6 @@ bool VelnoraDravoKeysAudioProcessor::serveProgramRequest()
     const bool notifyHost = ! restore.has_value();
     const auto result = selectProgramNow (request->libraryIndex, notifyHost, restore.has_value() ? &*restore : nullptr, generation);
 
-    // The selection describes the active preset by the restored values, read back through the
-    // parameters with their float error; the restored state's own text says the same and keeps a
-    // state that is saved again unchanged byte for byte.
-    if (result.wasOk() && restore.has_value() && restore->presetJson.isNotEmpty() && programRequests.isCurrent (generation))
-    {
-        const juce::ScopedLock il (idsLock);
-        activePresetJson = restore->presetJson;
-    }
-
     if (result.failed() && programRequests.isCurrent (generation))
     {
         setStatus (vdr::SampleBankLoadStatus::notResolved, "Program selection failed: " + result.getErrorMessage());

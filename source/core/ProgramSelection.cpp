@@ -33,6 +33,13 @@ void clampSpeakerIndices (vdr::ParameterSnapshot& audio, int count)
     audio.irIndex = juce::jlimit (0, last, audio.irIndex);
     audio.farIrIndex = juce::jlimit (0, last, audio.farIrIndex);
 }
+
+/** A restored state's own preset text, or none. */
+const juce::String& restoredPresetJsonOf (const vdr::PendingStateRestore* restore) noexcept
+{
+    static const juce::String none;
+    return restore != nullptr ? restore->presetJson : none;
+}
 } // namespace
 
 /** Copies of everything a selection writes under the ids lock, made before any lock the audio
@@ -51,7 +58,7 @@ struct VelnoraDravoKeysAudioProcessor::StagedProgramIds
 
 VelnoraDravoKeysAudioProcessor::StagedProgramIds
 VelnoraDravoKeysAudioProcessor::stageProgramIds (const vdr::ProgramRecord& record, const juce::String& projectId,
-                                                 std::uint64_t sourceRevision) const
+                                                 std::uint64_t sourceRevision, const juce::String& restoredPresetJson) const
 {
     StagedProgramIds staged;
     staged.presetId = record.id;
@@ -61,7 +68,7 @@ VelnoraDravoKeysAudioProcessor::stageProgramIds (const vdr::ProgramRecord& recor
     staged.farSpeakerIrId = record.farSpeakerIrId;
     staged.bankId = record.sampleMapping.encryptedBankId;
     staged.mapping = record.sampleMapping;
-    staged.presetJson = vdr::presetJsonText (record);
+    staged.presetJson = restoredPresetJson.isNotEmpty() ? restoredPresetJson : vdr::presetJsonText (record);
     return staged;
 }
 
@@ -230,7 +237,7 @@ juce::Result VelnoraDravoKeysAudioProcessor::selectWithinActiveProject (vdr::Pro
         }
 
         applyHostRateToReducer (record);
-        auto staged = stageProgramIds (record, activation.projectId, activation.sourceRevision);
+        auto staged = stageProgramIds (record, activation.projectId, activation.sourceRevision, restoredPresetJsonOf (restore));
 
         if (auto applied = applyAndCommitProgramIds (record, notifyHost, restore, generation, std::move (staged),
                                                      ActiveProjectChange::keep);
@@ -263,11 +270,11 @@ juce::Result VelnoraDravoKeysAudioProcessor::selectWithoutProject (vdr::ProgramA
             record.speakerIrId = restore->speakerIrId;
         if (restore->farSpeakerIrId.isNotEmpty())
             record.farSpeakerIrId = restore->farSpeakerIrId;
-        result = applyProgramRecord (record, notifyHost, generation);
+        result = applyProgramRecord (record, notifyHost, generation, restore->presetJson);
     }
     else
     {
-        result = applyProgramRecord (activation.program, notifyHost, generation);
+        result = applyProgramRecord (activation.program, notifyHost, generation, {});
     }
 
     if (result.failed())
@@ -278,7 +285,7 @@ juce::Result VelnoraDravoKeysAudioProcessor::selectWithoutProject (vdr::ProgramA
 }
 
 juce::Result VelnoraDravoKeysAudioProcessor::applyProgramRecord (const vdr::ProgramRecord& record, bool notifyHost,
-                                                                  std::uint32_t generation)
+                                                                  std::uint32_t generation, const juce::String& restoredPresetJson)
 {
     if (transactionActive.load())
         return transactionInProgress();
@@ -299,7 +306,7 @@ juce::Result VelnoraDravoKeysAudioProcessor::applyProgramRecord (const vdr::Prog
     StagedProgramIds staged;
     try
     {
-        staged = stageProgramIds (copy, {}, 0);
+        staged = stageProgramIds (copy, {}, 0, restoredPresetJson);
     }
     catch (const std::bad_alloc&)
     {
@@ -387,7 +394,7 @@ juce::Result VelnoraDravoKeysAudioProcessor::switchProject (vdr::ProgramActivati
 
         const auto tailSeconds = vdr::longestImpulseResponseSeconds (newStage->getImpulseResponses());
         const auto latencySamples = newStage->getLatencySamples();
-        auto staged = stageProgramIds (record, activation.projectId, activation.sourceRevision);
+        auto staged = stageProgramIds (record, activation.projectId, activation.sourceRevision, restoredPresetJsonOf (restore));
 
         cancelPendingUpdate();
         sampleBankLoader.cancelPending();

@@ -8,11 +8,6 @@ namespace vdr
 void SilentChainGate::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate >= 1.0 ? newSampleRate : 1.0; // a rate that is not a number counts as 1
-    reset();
-}
-
-void SilentChainGate::reset() noexcept
-{
     silentInputSamples = 0;
     quietOutputSamples = 0;
 }

@@ -24,8 +24,8 @@ public:
         longest delay line. */
     static constexpr double quietConfirmSeconds = 0.1;
 
+    /** Takes the rate and forgets every piece recorded before. */
     void prepare (double sampleRate) noexcept;
-    void reset() noexcept;
 
     /** Whether a piece whose voices rendered nothing may skip the stages, given the longest time
         the running stages can take to fall silent once their input is (infinite: never). */

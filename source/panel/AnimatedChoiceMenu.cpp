@@ -1,6 +1,7 @@
 #include "panel/AnimatedChoiceMenu.h"
 
 #include "editor/UiLanguage.h"
+#include "panel/KeyModifiers.h"
 
 #include <cmath>
 
@@ -14,12 +15,6 @@ const juce::Colour hoverFill { 0xFF282E35 };
 const juce::Colour accent { 0xFFE34A46 };
 const juce::Colour selectedText { 0xFFF3F1EC };
 const juce::Colour otherText { 0xFFAEB5BD };
-
-bool hasNoModifiers (const juce::KeyPress& key)
-{
-    const auto modifiers = key.getModifiers();
-    return ! modifiers.isShiftDown() && ! modifiers.isCtrlDown() && ! modifiers.isAltDown();
-}
 } // namespace
 
 AnimatedChoiceMenu::AnimatedChoiceMenu (VdrLookAndFeel& lookAndFeelToUse,
@@ -55,7 +50,6 @@ void AnimatedChoiceMenu::showFor (juce::Component& owner)
     auto* top = owner.getTopLevelComponent();
     anchorBounds = top->getLocalArea (&owner, owner.getLocalBounds());
 
-    opensUpward = true;
     rowHeight = std::max (owner.getHeight(), 27);
     menuHeight = std::max (items.size(), 1) * rowHeight + 8;
     menuWidth = std::max (anchorBounds.getWidth(), 118);
@@ -161,7 +155,7 @@ void AnimatedChoiceMenu::mouseUp (const juce::MouseEvent& e)
 
 bool AnimatedChoiceMenu::keyPressed (const juce::KeyPress& key)
 {
-    const auto plain = hasNoModifiers (key);
+    const auto plain = hasNoModifiers (key.getModifiers());
     const auto code = key.getKeyCode();
 
     if (code == juce::KeyPress::escapeKey && plain)

@@ -50,8 +50,6 @@ public:
     bool isAnimating() const { return isTimerRunning(); }
     int getHoveredRow() const noexcept { return hoveredIndex; }
     int getSelectedRow() const noexcept { return selectedIndex; }
-    int getMenuHeight() const noexcept { return menuHeight; }
-    int getMenuWidth() const noexcept { return menuWidth; }
     int getRowHeight() const noexcept { return rowHeight; }
 
     void paint (juce::Graphics&) override;
@@ -78,7 +76,6 @@ private:
     float progress = 0.0f;
     float startProgress = 0.0f;
     double startTime = 0.0;
-    bool opensUpward = true;
     bool closing = false;
     std::function<void (int)> onChosen;
     std::function<void()> onDismissed;

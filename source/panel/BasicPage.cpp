@@ -13,11 +13,6 @@ constexpr const char* watchedIds[] = { "standardPitchInputMode", "standardPitchC
 
 constexpr const char* groupTitles[] = { "Pitch", "Velocity", "Speaker" };
 constexpr const char* choiceCaptions[] = { "Type", "Curve", "Type" };
-
-bool sameValue (float a, float b) noexcept
-{
-    return ! std::isnan (a) && ! std::isnan (b) && a == b;
-}
 } // namespace
 
 ProductControlPanel::BasicPage::BasicPage (juce::AudioProcessorValueTreeState& state, VdrLookAndFeel& laf,
@@ -164,7 +159,8 @@ void ProductControlPanel::BasicPage::refreshFromParameters()
     for (size_t i = 0; i < values.size(); ++i)
         values[i] = watched[i] != nullptr ? watched[i]->load (std::memory_order_relaxed) : std::numeric_limits<float>::quiet_NaN();
 
-    if (cacheValid && std::equal (values.begin(), values.end(), cachedValues.begin(), sameValue))
+    // A missing parameter reads as NaN, which equals nothing, so such a page always refreshes.
+    if (cacheValid && values == cachedValues)
         return;
 
     cachedValues = values;

@@ -157,15 +157,8 @@ void SpeakerPairChoice::applyPair (int pair)
 {
     pair = juce::jlimit (0, 1, pair);
     const auto p = positions();
-    const auto nearIndex = p[(size_t) (2 * pair)];
-    const auto farIndex = p[(size_t) (2 * pair + 1)];
-
-    if (nearIndex < 1 || farIndex < 1)
-        return;
-
-    setIndexParameter (nearParameter, nearIndex);
-    setIndexParameter (farParameter, farIndex);
-    repaint();
+    if (writeSpeakerPair (nearParameter, farParameter, p[(size_t) (2 * pair)], p[(size_t) (2 * pair + 1)]))
+        repaint();
 }
 
 juce::String SpeakerPairChoice::getDisplayText() const

@@ -1,6 +1,7 @@
 #include "panel/CurveDisplay.h"
 
 #include "editor/UiLanguage.h"
+#include "engine/voice/LfoMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,9 +10,6 @@ namespace vdr
 {
 namespace
 {
-constexpr float pi = 3.14159265358979323846f;
-constexpr float twoPi = 2.0f * pi;
-
 const juce::Colour backgroundColour { 0xff191e23 };
 const juce::Colour gridColour { 0xff30373e };
 const juce::Colour keyUpColour { 0xccf3f1ec };
@@ -68,16 +66,6 @@ struct DrawnMarkers
     int count = 0;
 };
 } // namespace
-
-float lfoDisplayWave (float phase, bool triangle) noexcept
-{
-    auto v = std::sin (twoPi * phase);
-
-    if (triangle)
-        v = std::asin (v) * 0.63661975f; // 2 / pi: the triangle with the sine's peak
-
-    return v;
-}
 
 CurveDisplay::CurveDisplay (juce::AudioProcessorValueTreeState& state, VdrLookAndFeel& laf, const VoiceTraceFrame& frame)
     : parameterState (state), lookAndFeel (laf), liveFrame (frame)
@@ -302,8 +290,8 @@ void CurveDisplay::buildCurve (juce::Rectangle<float> plot, int points)
     }
     else if (kind == Lfo)
     {
-        const auto triangle = value (lfoWaveform) >= 0.5f;
-        levelAt = [triangle] (float u) { return 0.5f + 0.38f * lfoDisplayWave (u, triangle); };
+        const auto waveform = value (lfoWaveform) >= 0.5f ? 1 : 0; // the engine's numbers: 0 sine, 1 triangle
+        levelAt = [waveform] (float u) { return 0.5f + 0.38f * lfo::shape (u, waveform); };
         caption = translate ("1 cycle / ") + twoDecimals (1.0 / std::max (value (lfoRateHz), 0.01f)) + " s";
     }
     else if (kind == SaturationTransfer)
@@ -348,7 +336,7 @@ void CurveDisplay::drawMarkers (juce::Graphics& g, juce::Rectangle<float> plot)
     const auto d = envelope.decayMs;
     const auto r = std::max (envelope.releaseMs, 0.001f);
     const auto lfoOn = value (lfoEnabled) >= 0.5f;
-    const auto triangle = value (lfoWaveform) >= 0.5f;
+    const auto waveform = value (lfoWaveform) >= 0.5f ? 1 : 0;
     const auto rate = value (lfoRateHz);
     const auto count = std::clamp (liveFrame.count, 0, VoiceTraceFrame::maxTraces);
 
@@ -375,7 +363,7 @@ void CurveDisplay::drawMarkers (juce::Graphics& g, juce::Rectangle<float> plot)
             }
 
             fraction = phase;
-            level = 0.5f + 0.38f * lfoDisplayWave (phase, triangle);
+            level = 0.5f + 0.38f * lfo::shape (phase, waveform);
         }
         else
         {

@@ -100,8 +100,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CurveDisplay)
 };
-
-/** The LFO wave the curve view draws at a phase in cycles: a sine, or a triangle of the same peak
-    when triangle is set. */
-float lfoDisplayWave (float phase, bool triangle) noexcept;
 } // namespace vdr

@@ -1,8 +1,7 @@
 #include "panel/DotToggle.h"
 
+#include "panel/ChoiceIndex.h"
 #include "panel/ParameterGesture.h"
-
-#include <cmath>
 
 namespace vdr
 {
@@ -19,8 +18,7 @@ int DotToggle::choiceCount() const
 
 int DotToggle::currentChoice() const
 {
-    const auto n = choiceCount();
-    return n <= 1 ? 0 : static_cast<int> (std::lround (parameter.getValue() * static_cast<float> (n - 1)));
+    return static_cast<int> (choiceIndexOf (parameter, choiceCount()));
 }
 
 bool DotToggle::isOn() const
@@ -47,8 +45,7 @@ void DotToggle::mouseUp (const juce::MouseEvent&)
             rememberedChoice = index;
 
         const auto target = index != offChoice ? offChoice : juce::jlimit (0, std::max (0, n - 1), rememberedChoice);
-        const auto value = n <= 1 ? 0.0f : juce::jlimit (0.0f, 1.0f, static_cast<float> (target) / static_cast<float> (n - 1));
-        writeInGesture (parameter, value);
+        setChoiceIndex (parameter, target, n);
     }
 
     repaint();

@@ -1,17 +1,12 @@
 #include "panel/DoubleClickValueEditor.h"
 
+#include "panel/KeyModifiers.h"
+#include "panel/ParameterValueText.h"
+
 #include <cmath>
 
 namespace vdr
 {
-namespace
-{
-bool hasNoModifiers (const juce::ModifierKeys& modifiers)
-{
-    return ! modifiers.isShiftDown() && ! modifiers.isCtrlDown() && ! modifiers.isAltDown();
-}
-} // namespace
-
 DoubleClickValueEditor::DoubleClickValueEditor()
 {
     setReadOnly (true);
@@ -88,11 +83,8 @@ void DoubleClickValueEditor::applyDrag (const juce::MouseEvent& e)
     dragValue = juce::jlimit (0.0f, 1.0f, dragValue + factor * dy / pixelsPerRange);
 
     const auto& range = parameter->getNormalisableRange();
-    auto v = range.snapToLegalValue (range.convertFrom0to1 (dragValue));
-
-    if (paramId == "envelopeQuantizationLevels" && v > 0.0f && v < 2.0f)
-        v = dy > 0.0f ? 2.0f : 0.0f;
-
+    const auto snapped = range.snapToLegalValue (range.convertFrom0to1 (dragValue));
+    const auto v = static_cast<float> (skipQuantisationLevelOne (paramId, snapped, dy > 0.0f));
     const auto normalised = range.convertTo0to1 (v);
     if (normalised == parameter->getValue())
         return;

@@ -16,11 +16,6 @@ const juce::Colour dividerColour { 0xff3b4149 };
 const juce::Colour brightText { 0xfff3f1ec };
 const juce::Colour mutedText { 0xffaeb5bd };
 const juce::Colour accent { 0xffe34a46 };
-
-bool differs (float a, float b) noexcept
-{
-    return std::isnan (a) || std::isnan (b) || a != b;
-}
 } // namespace
 
 //==============================================================================
@@ -65,9 +60,6 @@ ProductControlPanel::ParameterPage::ParameterPage (juce::AudioProcessorValueTree
     for (const auto& spec : layout.controls)
         add (spec.paramId, spec.caption, spec.style);
 
-    for (const auto* name : layout.sectionNames)
-        sectionNames.add (name);
-
     if (pageNumber == 4)
     {
         distanceSlider = std::make_unique<AdvancedDistanceSlider>();
@@ -81,9 +73,9 @@ ProductControlPanel::ParameterPage::ParameterPage (juce::AudioProcessorValueTree
             distanceAttachment = std::make_unique<juce::SliderParameterAttachment> (*distance, *distanceSlider, parameterState.undoManager);
     }
 
-    for (int i = 0; i < sectionNames.size(); ++i)
+    for (int i = 0; i < static_cast<int> (layout.sectionNames.size()); ++i)
     {
-        auto tab = std::make_unique<SectionTab> (sectionNames[i], lookAndFeel);
+        auto tab = std::make_unique<SectionTab> (layout.sectionNames[static_cast<size_t> (i)], lookAndFeel);
         tab->setComponentID ("vdr-advanced-section-" + juce::String (pageNumber) + "-" + juce::String (i));
         tab->onClick = [this, i] { setCurrentSection (i); };
         addAndMakeVisible (*tab);
@@ -290,8 +282,10 @@ void ProductControlPanel::ParameterPage::refreshFromParameters()
         if (parameter == nullptr)
             continue;
 
+        // lastValue starts as NaN, which differs from every value, so each control's first
+        // refresh always shows its value.
         const auto value = parameter->getValue();
-        if (! differs (value, control.lastValue))
+        if (value == control.lastValue)
             continue;
 
         control.lastValue = value;

@@ -81,7 +81,6 @@ private:
     const AdvancedPageLayout& layout;
     int currentSection = 0;
     std::vector<Control> controls;
-    juce::StringArray sectionNames;
     std::vector<std::unique_ptr<SectionTab>> sectionTabs;
     CurveDisplay curve;
     SpeakerPairProvider speakerPairProvider;

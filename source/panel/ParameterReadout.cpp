@@ -1,10 +1,9 @@
 #include "panel/ParameterReadout.h"
 
 #include "editor/UiLanguage.h"
+#include "panel/PanelGeometry.h"
 #include "panel/ParameterGesture.h"
 #include "panel/ParameterValueText.h"
-
-#include <cmath>
 
 namespace vdr
 {
@@ -57,11 +56,9 @@ void ParameterReadout::mouseWheelMove (const juce::MouseEvent& e, const juce::Mo
 
     valueField.endEdit();
 
-    const auto next = wheelStep (wheelState, parameter, paramId, e.mods, wheel);
-    if (! next || *next == parameter.getValue())
+    if (! applyWheelStep (wheelState, parameter, paramId, e.mods, wheel))
         return;
 
-    writeInGesture (parameter, *next);
     refreshText();
     repaint();
 }
@@ -73,7 +70,7 @@ void ParameterReadout::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0xffaeb5bd));
     g.setFont (getUiFont (lookAndFeel, UiFontFace::Arimo, 12.0f * s, false, false));
     g.drawText (translateUi (caption, lookAndFeel.uiLanguage),
-                juce::Rectangle<int> (0, 0, getWidth(), static_cast<int> (std::lround (15.0f * s))),
+                juce::Rectangle<int> (0, 0, getWidth(), roundedPixels (15.0f * s)),
                 juce::Justification::centredLeft, true);
 
     if (getWidth() > 0)
@@ -90,6 +87,6 @@ void ParameterReadout::resized()
     if (valueField.getFont() != font)
         valueField.applyFontToAllText (font);
 
-    valueField.setBounds (0, static_cast<int> (std::lround (18.0f * s)), getWidth(), static_cast<int> (std::lround (29.0f * s)));
+    valueField.setBounds (0, roundedPixels (18.0f * s), getWidth(), roundedPixels (29.0f * s));
 }
 } // namespace vdr

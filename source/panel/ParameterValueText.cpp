@@ -39,6 +39,13 @@ bool isQuantisationParameter (const juce::String& paramId)
     return paramId == "lfoPitchQuantizationCents" || paramId == "envelopeQuantizationLevels";
 }
 
+double skipQuantisationLevelOne (const juce::String& paramId, double value, bool up) noexcept
+{
+    if (paramId == "envelopeQuantizationLevels" && value > 0.0 && value < 2.0)
+        return up ? 2.0 : 0.0;
+    return value;
+}
+
 juce::String formatParameterValue (const juce::AudioProcessorParameter& parameter, const juce::String& paramId)
 {
     const auto normalised = parameter.getValue();

@@ -12,6 +12,11 @@ bool isPercentParameter (const juce::String& paramId);
 /** True for the two quantisation parameters whose value 0 means "continuous". */
 bool isQuantisationParameter (const juce::String& paramId);
 
+/** The envelope quantisation has no single level: for "envelopeQuantizationLevels" a value
+    between 0 and 2 goes on to 2 when moving up and back to 0 (continuous) otherwise. Any other
+    parameter's value is returned as it is. */
+double skipQuantisationLevelOne (const juce::String& paramId, double value, bool up) noexcept;
+
 /** The panel's text of a parameter's current value, with the unit and number of decimals its id
     calls for. "Continuous" is returned as the English key: callers translate it.
     Message thread only; reads the parameter's value once. */

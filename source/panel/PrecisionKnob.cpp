@@ -1,7 +1,9 @@
 #include "panel/PrecisionKnob.h"
 
 #include "editor/UiLanguage.h"
+#include "panel/ChoiceIndex.h"
 #include "panel/ComponentTags.h"
+#include "panel/PanelGeometry.h"
 #include "panel/ParameterValueText.h"
 
 #include <cmath>
@@ -20,11 +22,6 @@ const juce::Colour trackColour { 0xff515861 };
 constexpr float arcStart = 3.926991f;  // 225 degrees clockwise from 12 o'clock
 constexpr float arcEnd = 8.63938f;     // 495 degrees
 constexpr float arcTravel = 4.7123895f;
-
-int rounded (float x)
-{
-    return static_cast<int> (std::lround (x));
-}
 
 juce::Point<float> onCircle (juce::Point<float> centre, float radius, float angle)
 {
@@ -180,19 +177,19 @@ void PrecisionKnob::resized()
     const auto u = std::max (0.01f, static_cast<float> (H) / 129.0f);
     const auto captioned = caption.isNotEmpty();
 
-    const auto L = captioned ? juce::jlimit (14, 18, rounded (static_cast<float> (H) / u * 0.14f))
-                             : juce::jlimit (15, 21, rounded (static_cast<float> (H) / u * 0.25f));
-    const auto F = std::max (rounded (36.0f * u), W - rounded ((captioned ? 22.0f : 10.0f) * u));
+    const auto L = captioned ? juce::jlimit (14, 18, roundedPixels (static_cast<float> (H) / u * 0.14f))
+                             : juce::jlimit (15, 21, roundedPixels (static_cast<float> (H) / u * 0.25f));
+    const auto F = std::max (roundedPixels (36.0f * u), W - roundedPixels ((captioned ? 22.0f : 10.0f) * u));
     const auto c1 = captioned ? 21 : 6;
     const auto c2 = captioned ? 7 : 2;
     const auto c3 = captioned ? 5 : 0;
     const auto c4 = captioned ? 22 : 17;
 
-    const auto S = std::max (rounded (12.0f * u),
-                             std::min (H - rounded (static_cast<float> (L + c1) * u), W - rounded (8.0f * u)));
-    face.setBounds ((W - S) / 2, rounded (static_cast<float> (c2) * u), S, S);
-    captionLabel.setBounds ((W - F) / 2, H - rounded (static_cast<float> (L + c4) * u), F, rounded (16.0f * u));
-    valueField.setBounds ((W - F) / 2, H - rounded (static_cast<float> (L + c3) * u), F, rounded (static_cast<float> (L) * u));
+    const auto S = std::max (roundedPixels (12.0f * u),
+                             std::min (H - roundedPixels (static_cast<float> (L + c1) * u), W - roundedPixels (8.0f * u)));
+    face.setBounds ((W - S) / 2, roundedPixels (static_cast<float> (c2) * u), S, S);
+    captionLabel.setBounds ((W - F) / 2, H - roundedPixels (static_cast<float> (L + c4) * u), F, roundedPixels (16.0f * u));
+    valueField.setBounds ((W - F) / 2, H - roundedPixels (static_cast<float> (L + c3) * u), F, roundedPixels (static_cast<float> (L) * u));
 
     fieldFontHeight = juce::jlimit (8.0f, 11.0f, 0.56f * static_cast<float> (L)) * u;
     applyFieldFont();
@@ -264,8 +261,6 @@ void PrecisionKnob::mouseDoubleClick (const juce::MouseEvent&)
 
 void PrecisionKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    juce::ignoreUnused (e);
-
     if (dragGesture.isOpen() || wheel.deltaY == 0.0f || wheel.isInertial)
         return;
 
@@ -275,11 +270,9 @@ void PrecisionKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::Mouse
     if (ranged == nullptr)
         return;
 
-    const auto next = wheelStep (wheelState, *ranged, paramId, e.mods, wheel);
-    if (! next || *next == parameter.getValue())
+    if (! applyWheelStep (wheelState, *ranged, paramId, e.mods, wheel))
         return;
 
-    writeInGesture (parameter, *next);
     refreshText (true);
     repaint();
 }
@@ -305,8 +298,7 @@ LinkedPitchKnob::LinkedPitchKnob (juce::AudioProcessorParameter& mode,
 void LinkedPitchKnob::updateVisibleKnob()
 {
     const auto n = static_cast<int> (knobs.size());
-    const auto index = n > 1 ? juce::jlimit (0, n - 1, static_cast<int> (std::lround (modeParameter.getValue() * static_cast<float> (n - 1))))
-                             : 0;
+    const auto index = n > 1 ? juce::jlimit (0, n - 1, static_cast<int> (choiceIndexOf (modeParameter, n))) : 0;
 
     for (int i = 0; i < n; ++i)
     {
@@ -338,8 +330,8 @@ AdvancedKnob::AdvancedKnob (juce::AudioProcessorParameter& parameter,
 void AdvancedKnob::resized()
 {
     const auto H = static_cast<float> (getHeight());
-    const auto w = rounded (H / 129.0f * 86.0f);
-    knob.setBounds (rounded (static_cast<float> (getWidth() - w) / 2.0f), 0, w, getHeight());
+    const auto w = roundedPixels (H / 129.0f * 86.0f);
+    knob.setBounds (roundedPixels (static_cast<float> (getWidth() - w) / 2.0f), 0, w, getHeight());
 }
 
 void AdvancedKnob::paintOverChildren (juce::Graphics& g)
@@ -348,7 +340,7 @@ void AdvancedKnob::paintOverChildren (juce::Graphics& g)
     g.setColour (captionColour);
     g.setFont (getUiFont (lookAndFeel, UiFontFace::Arimo, 15.0f * u, false, false));
     g.drawText (translateUi (caption, lookAndFeel.uiLanguage),
-                juce::Rectangle<int> (0, rounded (89.0f * u), getWidth(), rounded (16.0f * u)),
+                juce::Rectangle<int> (0, roundedPixels (89.0f * u), getWidth(), roundedPixels (16.0f * u)),
                 juce::Justification::centred, true);
 }
 } // namespace vdr

@@ -3,6 +3,7 @@
 #include "editor/LineBreaks.h"
 #include "editor/PresetCategories.h"
 #include "editor/VdrLookAndFeel.h"
+#include "panel/KeyModifiers.h"
 
 namespace vdr
 {
@@ -21,12 +22,6 @@ juce::Colour withAlphaByte (juce::Colour colour, int alpha)
 int wrapIndex (int index, int count)
 {
     return ((index % count) + count) % count;
-}
-
-bool hasNoModifier (const juce::KeyPress& key)
-{
-    const auto modifiers = key.getModifiers();
-    return ! (modifiers.isShiftDown() || modifiers.isCtrlDown() || modifiers.isAltDown());
 }
 
 /** Half-open containment, as every hit area of the browser uses it. */
@@ -270,7 +265,7 @@ void PresetBrowserComponent::mouseWheelMove (const juce::MouseEvent& event, cons
 
 bool PresetBrowserComponent::keyPressed (const juce::KeyPress& key)
 {
-    if (! hasNoModifier (key))
+    if (! hasNoModifiers (key.getModifiers()))
         return false;
 
     const int code = key.getKeyCode();

@@ -23,10 +23,17 @@ void syncSpeakerPairDefaults (juce::AudioProcessorValueTreeState& state, const S
     const auto nearPosition = useX ? positions[0] : positions[2];
     const auto farPosition = useX ? positions[1] : positions[3];
 
-    if (nearPosition < 1 || farPosition < 1)
-        return;
+    writeSpeakerPair (*nearParameter, *farParameter, nearPosition, farPosition);
+}
 
-    setIndexParameter (*nearParameter, nearPosition);
-    setIndexParameter (*farParameter, farPosition);
+bool writeSpeakerPair (juce::RangedAudioParameter& nearParameter, juce::RangedAudioParameter& farParameter,
+                       int nearPosition, int farPosition)
+{
+    if (nearPosition < 1 || farPosition < 1)
+        return false;
+
+    setIndexParameter (nearParameter, nearPosition);
+    setIndexParameter (farParameter, farPosition);
+    return true;
 }
 } // namespace vdr

@@ -16,4 +16,10 @@ using SpeakerPairProvider = std::function<std::array<int, 4>()>;
     of its responses exist, else B when both of its responses exist. Each index is written in its
     own change gesture, near first. Message thread only. */
 void syncSpeakerPairDefaults (juce::AudioProcessorValueTreeState& state, const SpeakerPairProvider& provider);
+
+/** Selects the responses at nearPosition and farPosition, each index in its own change gesture,
+    near first. Writes nothing and returns false when either position is below 1 (that response
+    is missing). Message thread only. */
+bool writeSpeakerPair (juce::RangedAudioParameter& nearParameter, juce::RangedAudioParameter& farParameter,
+                       int nearPosition, int farPosition);
 } // namespace vdr

@@ -1,5 +1,6 @@
 #include "panel/WheelStep.h"
 
+#include "panel/ParameterGesture.h"
 #include "panel/ParameterValueText.h"
 
 #include <cmath>
@@ -58,11 +59,9 @@ std::optional<float> wheelStep (WheelState& state,
 
     // The target stays in double: a step finer than the float resolution at this value (a
     // thousandth of a kHz near 32000) must still count as a change below.
-    auto target = juce::jlimit (static_cast<double> (range.start), static_cast<double> (range.end),
-                                currentReal + step * ticks);
-
-    if (paramId == "envelopeQuantizationLevels" && target > 0.0 && target < 2.0)
-        target = up ? 2.0 : 0.0;
+    const auto limited = juce::jlimit (static_cast<double> (range.start), static_cast<double> (range.end),
+                                       currentReal + step * ticks);
+    const auto target = skipQuantisationLevelOne (paramId, limited, up);
 
     auto normalised = range.convertTo0to1 (range.snapToLegalValue (static_cast<float> (target)));
 
@@ -70,5 +69,19 @@ std::optional<float> wheelStep (WheelState& state,
         normalised = std::nextafter (normalised, up ? 1.0f : 0.0f);
 
     return juce::jlimit (0.0f, 1.0f, normalised);
+}
+
+bool applyWheelStep (WheelState& state,
+                     juce::RangedAudioParameter& parameter,
+                     const juce::String& paramId,
+                     const juce::ModifierKeys& modifiers,
+                     const juce::MouseWheelDetails& wheel)
+{
+    const auto next = wheelStep (state, parameter, paramId, modifiers, wheel);
+    if (! next || *next == parameter.getValue())
+        return false;
+
+    writeInGesture (parameter, *next);
+    return true;
 }
 } // namespace vdr

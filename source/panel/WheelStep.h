@@ -21,4 +21,13 @@ std::optional<float> wheelStep (WheelState& state,
                                 const juce::String& paramId,
                                 const juce::ModifierKeys& modifiers,
                                 const juce::MouseWheelDetails& wheel);
+
+/** Applies wheelStep to parameter and writes the new value in one change gesture when it
+    differs from the current one. Returns whether a value was written, so the caller knows to
+    refresh what it shows. Message thread only. */
+bool applyWheelStep (WheelState& state,
+                     juce::RangedAudioParameter& parameter,
+                     const juce::String& paramId,
+                     const juce::ModifierKeys& modifiers,
+                     const juce::MouseWheelDetails& wheel);
 } // namespace vdr

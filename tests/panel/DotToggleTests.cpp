@@ -6,15 +6,6 @@
 
 namespace vdr::test
 {
-namespace
-{
-void click (juce::Component& component)
-{
-    component.mouseDown (mouseAt (component, 5.0f, 5.0f));
-    release (component, 5.0f, 5.0f);
-}
-} // namespace
-
 TEST (DotToggle, APlainToggleSwitchesInOneGestureAndAsksOnClickOnlyWhenOff)
 {
     PanelParameters parameters;

@@ -39,6 +39,14 @@ inline void release (juce::Component& component, float x, float y)
     component.mouseUp (mouseAt (component, x, y, {}));
 }
 
+/** A left-button press and release near the top-left corner, where every clickable widget of the
+    panel takes it. */
+inline void click (juce::Component& component)
+{
+    component.mouseDown (mouseAt (component, 3.0f, 3.0f));
+    component.mouseUp (mouseAt (component, 3.0f, 3.0f));
+}
+
 /** The message loop runs posted callbacks (a menu's dismissal) for the given time. */
 inline void pumpMessages (int milliseconds = 20)
 {

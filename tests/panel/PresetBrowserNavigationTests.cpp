@@ -3,6 +3,7 @@
 #include "editor/PresetCategories.h"
 #include "editor/VdrLookAndFeel.h"
 #include "panel/PresetBrowserComponent.h"
+#include "support/PresetCategoryFixtures.h"
 
 #include "PanelInput.h"
 
@@ -12,29 +13,13 @@ namespace vdr
 {
 namespace
 {
-/** Categories of the given sizes; programs count up from 0 across them. */
-std::vector<PresetCategory> categoriesOfSizes (std::initializer_list<int> sizes)
-{
-    std::vector<PresetCategory> categories;
-    int program = 0;
-    for (const int size : sizes)
-    {
-        PresetCategory category;
-        category.name = "Category " + juce::String (categories.size());
-        for (int e = 0; e < size; ++e, ++program)
-            category.entries.push_back ({ program, "Preset " + juce::String (program) });
-        categories.push_back (category);
-    }
-    return categories;
-}
-
 /** A browser of the factory library's shape (6, 1, 3, 1 entries: 15 rows) at the design size,
     open, recording what it tells its host. */
 struct BrowserFixture
 {
     BrowserFixture()
     {
-        browser.setPresets (categoriesOfSizes ({ 6, 1, 3, 1 }));
+        browser.setPresets (test::categoriesOfSizes ({ 6, 1, 3, 1 }));
         browser.setBounds (0, 0, 1000, 660);
         browser.setVisible (true);
         browser.onSelectionChanged = [this] (int program) { calls.add ("select " + juce::String (program)); };
@@ -157,7 +142,7 @@ TEST (PresetBrowserNavigation, ArrowKeysOnAnEmptyListOrAnEmptyCategoryReportNoth
     EXPECT_TRUE (f.calls.isEmpty());
     EXPECT_TRUE (f.browser.isVisible()) << "nothing to confirm";
 
-    f.browser.setPresets (categoriesOfSizes ({ 0, 2 }));
+    f.browser.setPresets (test::categoriesOfSizes ({ 0, 2 }));
     f.browser.selectedCategory = 1;
     EXPECT_TRUE (f.browser.keyPressed (juce::KeyPress (juce::KeyPress::rightKey)));
     EXPECT_EQ (f.browser.selectedCategory, 0);

@@ -1,34 +1,10 @@
 #include "editor/VdrLookAndFeel.h"
 #include "panel/PresetBrowserComponent.h"
+#include "support/PresetCategoryFixtures.h"
+
+#include "PanelInput.h"
 
 #include <gtest/gtest.h>
-
-namespace
-{
-std::vector<vdr::PresetCategory> categoriesOfSizes (std::initializer_list<int> sizes)
-{
-    std::vector<vdr::PresetCategory> categories;
-    int program = 0;
-    for (const int size : sizes)
-    {
-        vdr::PresetCategory category;
-        category.name = "Category " + juce::String (categories.size());
-        for (int e = 0; e < size; ++e)
-            category.entries.push_back ({ program++, "Preset " + juce::String (program) });
-        categories.push_back (category);
-    }
-    return categories;
-}
-
-juce::MouseEvent releaseAt (juce::Component& component, juce::Point<float> position)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), position, {}, juce::MouseInputSource::defaultPressure,
-             juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
-             juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY,
-             &component, &component, now, position, now, 1, false };
-}
-} // namespace
 
 TEST (PresetBrowser, RowsListEachCategorysHeaderThenItsEntries)
 {
@@ -38,7 +14,7 @@ TEST (PresetBrowser, RowsListEachCategorysHeaderThenItsEntries)
     EXPECT_EQ (browser.currentProgram, -1);
 
     browser.selectedCategory = 7;
-    browser.setPresets (categoriesOfSizes ({ 6, 1, 3, 1 }));
+    browser.setPresets (vdr::test::categoriesOfSizes ({ 6, 1, 3, 1 }));
     ASSERT_EQ (browser.getRows().size(), 15u);
     EXPECT_TRUE (browser.getRows()[7].isHeader);
     EXPECT_EQ (browser.getRows()[7].category, 1);
@@ -73,16 +49,16 @@ TEST (PresetBrowser, ConfirmAndCancelHideTheBrowserBeforeTellingTheHost)
     EXPECT_TRUE (browser.isVisible());
     EXPECT_EQ (browser.getSelectedEntry(), nullptr);
 
-    browser.setPresets (categoriesOfSizes ({ 2, 2 }));
+    browser.setPresets (vdr::test::categoriesOfSizes ({ 2, 2 }));
     browser.selectedCategory = 1;
     browser.selectedPreset = 1;
     browser.confirm();
     EXPECT_FALSE (browser.isVisible());
 
     browser.setVisible (true);
-    browser.mouseUp (releaseAt (browser, { 600.0f, 300.0f })); // inside the dialog
+    browser.mouseUp (vdr::test::mouseAt (browser, 600.0f, 300.0f, {})); // inside the dialog
     EXPECT_TRUE (browser.isVisible());
-    browser.mouseUp (releaseAt (browser, { 50.0f, 600.0f }));  // on the dimmed window outside it
+    browser.mouseUp (vdr::test::mouseAt (browser, 50.0f, 600.0f, {}));  // on the dimmed window outside it
     EXPECT_FALSE (browser.isVisible());
 
     browser.setVisible (true);

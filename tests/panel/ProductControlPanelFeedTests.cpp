@@ -59,12 +59,6 @@ struct FeedFixture
     VoiceTelemetry telemetry;
     ProductControlPanel panel { parameters.state(), lookAndFeel, telemetry, [] { return std::array<int, 4> { 1, 2, 3, 4 }; } };
 };
-
-void click (juce::Component& component)
-{
-    component.mouseDown (mouseAt (component, 3.0f, 3.0f));
-    component.mouseUp (mouseAt (component, 3.0f, 3.0f));
-}
 } // namespace
 
 TEST (ProductControlPanelLayout, TabsAndPagesAtTheStatedSizes)

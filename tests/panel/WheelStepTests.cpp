@@ -1,5 +1,6 @@
 #include "panel/WheelStep.h"
 
+#include "PanelInput.h"
 #include "PanelTestSupport.h"
 
 #include <cmath>
@@ -9,14 +10,6 @@ namespace vdr::test
 {
 namespace
 {
-juce::MouseWheelDetails wheel (float deltaY, bool inertial = false)
-{
-    juce::MouseWheelDetails details {};
-    details.deltaY = deltaY;
-    details.isInertial = inertial;
-    return details;
-}
-
 const juce::ModifierKeys noModifiers {};
 const juce::ModifierKeys shift { juce::ModifierKeys::shiftModifier };
 const juce::ModifierKeys ctrl { juce::ModifierKeys::ctrlModifier };
@@ -28,15 +21,15 @@ TEST (WheelStep, SmallMovementsAccumulateAndAReversalDiscardsTheKeptFraction)
     auto& p = parameters.parameter ("polyphony");
     WheelState state = 0.0;
 
-    EXPECT_FALSE (wheelStep (state, p, "polyphony", noModifiers, wheel (0.06f)).has_value());
+    EXPECT_FALSE (wheelStep (state, p, "polyphony", noModifiers, wheelBy (0.06f)).has_value());
     EXPECT_NEAR (state, 0.6, 1.0e-6);
 
-    const auto next = wheelStep (state, p, "polyphony", noModifiers, wheel (0.06f));
+    const auto next = wheelStep (state, p, "polyphony", noModifiers, wheelBy (0.06f));
     ASSERT_TRUE (next.has_value());
     EXPECT_FLOAT_EQ (p.convertFrom0to1 (*next), 25.0f);
     EXPECT_NEAR (state, 0.2, 1.0e-6);
 
-    EXPECT_FALSE (wheelStep (state, p, "polyphony", noModifiers, wheel (-0.06f)).has_value());
+    EXPECT_FALSE (wheelStep (state, p, "polyphony", noModifiers, wheelBy (-0.06f)).has_value());
     EXPECT_NEAR (state, -0.6, 1.0e-6);
 }
 
@@ -46,9 +39,9 @@ TEST (WheelStep, EventsWithoutUsableMovementAreIgnoredAndLeaveTheAccumulator)
     auto& p = parameters.parameter ("polyphony");
     WheelState state = 0.5;
 
-    for (const auto& details : { wheel (0.0f), wheel (0.5f, true),
-                                 wheel (std::numeric_limits<float>::quiet_NaN()),
-                                 wheel (std::numeric_limits<float>::infinity()) })
+    for (const auto& details : { wheelBy (0.0f), wheelBy (0.5f, true),
+                                 wheelBy (std::numeric_limits<float>::quiet_NaN()),
+                                 wheelBy (std::numeric_limits<float>::infinity()) })
     {
         EXPECT_FALSE (wheelStep (state, p, "polyphony", noModifiers, details).has_value());
         EXPECT_EQ (state, 0.5);
@@ -90,7 +83,7 @@ TEST (WheelStep, StepsFollowTheParameterTheModifiersAndTheInterval)
         auto& p = parameters.parameter (row.id);
         WheelState state = 0.0;
 
-        const auto next = wheelStep (state, p, row.id, row.modifiers, wheel (row.deltaY));
+        const auto next = wheelStep (state, p, row.id, row.modifiers, wheelBy (row.deltaY));
         ASSERT_TRUE (next.has_value());
         EXPECT_NEAR (p.convertFrom0to1 (*next), row.to, std::abs (row.to) * 2.0e-6f + 1.0e-4f);
     }
@@ -103,7 +96,7 @@ TEST (WheelStep, ATickAtTheEndOfTheRangeReturnsTheSameValue)
     p.setValueNotifyingHost (1.0f);
     WheelState state = 0.0;
 
-    const auto next = wheelStep (state, p, "polyphony", noModifiers, wheel (0.1f));
+    const auto next = wheelStep (state, p, "polyphony", noModifiers, wheelBy (0.1f));
     ASSERT_TRUE (next.has_value());
     EXPECT_EQ (*next, 1.0f);
 }
@@ -116,8 +109,8 @@ TEST (WheelStep, ACrystalStepBelowFloatResolutionStillMovesByOneUlp)
     const auto current = p.getValue();
     WheelState state = 0.0;
 
-    const auto up = wheelStep (state, p, "standardPitchCrystalKHz", noModifiers, wheel (0.1f));
-    const auto down = wheelStep (state, p, "standardPitchCrystalKHz", noModifiers, wheel (-0.1f));
+    const auto up = wheelStep (state, p, "standardPitchCrystalKHz", noModifiers, wheelBy (0.1f));
+    const auto down = wheelStep (state, p, "standardPitchCrystalKHz", noModifiers, wheelBy (-0.1f));
 
     ASSERT_TRUE (up.has_value());
     ASSERT_TRUE (down.has_value());

@@ -1,6 +1,6 @@
 #include "editor/UiLanguage.h"
 
-#include "data/JsonPreflight.h"
+#include "data/ScannedJson.h"
 #include "editor/UiResources.h"
 
 namespace vdr
@@ -60,15 +60,7 @@ juce::var parseEmbeddedJson (const char* fileName)
     JsonScanOptions options;
     options.prologue = JsonPrologue::whitespaceOnly;
 
-    if (! scanJsonStructure (resource.data, resource.size, options).ok())
-        return {};
-
-    juce::var parsed;
-
-    if (juce::JSON::parse (juce::String::fromUTF8 (static_cast<const char*> (resource.data), (int) resource.size), parsed).failed())
-        return {};
-
-    return parsed;
+    return parseScannedJson (resource.data, resource.size, options);
 }
 
 juce::String getArrayElementText (const juce::var& array, int index)

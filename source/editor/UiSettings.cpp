@@ -1,6 +1,6 @@
 #include "editor/UiLanguage.h"
 
-#include "data/JsonPreflight.h"
+#include "data/ScannedJson.h"
 
 #include <cstdlib>
 
@@ -53,13 +53,7 @@ juce::DynamicObject::Ptr readSettingsObject (const juce::File& settingsFile)
     JsonScanOptions options;
     options.maxDepth = settingsMaxDepth;
 
-    if (! scanJsonStructure (data, size, options).ok())
-        return nullptr;
-
-    juce::var parsed;
-
-    if (juce::JSON::parse (juce::String::fromUTF8 (data, (int) size), parsed).failed())
-        return nullptr;
+    const auto parsed = parseScannedJson (data, size, options);
 
     // isObject() is also true for an array: only a DynamicObject holds properties.
     return parsed.getDynamicObject();

@@ -1,6 +1,6 @@
 #include "data/presets/PresetText.h"
 
-#include "data/JsonPreflight.h"
+#include "data/ScannedJson.h"
 #include "data/presets/PresetJson.h"
 
 namespace vdr::presets
@@ -8,28 +8,21 @@ namespace vdr::presets
 namespace
 {
 /** The parsed text, or a void value when its structure is refused before parsing. */
-juce::var parseScannedJson (const juce::String& text)
+juce::var parseScannedPresetJson (const juce::String& text)
 {
-    const auto* bytes = text.toRawUTF8();
-    const auto size = text.getNumBytesAsUTF8();
-
     JsonScanOptions options;
     options.maxDepth = maxJsonScanDepth;
-
-    if (! scanJsonStructure (bytes, size, options).ok())
-        return {};
-
-    return juce::JSON::parse (text);
+    return parseScannedJson (text, options);
 }
 } // namespace
 
 juce::Result readPresetText (const juce::String& text, ProgramRecord& out)
 {
-    return readPreset (parseScannedJson (text), out);
+    return readPreset (parseScannedPresetJson (text), out);
 }
 
 juce::Result readSampleMappingText (const juce::String& text, SampleMapping& out)
 {
-    return readSampleMapping (parseScannedJson (text), out);
+    return readSampleMapping (parseScannedPresetJson (text), out);
 }
 } // namespace vdr::presets

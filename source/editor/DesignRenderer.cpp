@@ -10,8 +10,6 @@ namespace vdr
 {
 namespace
 {
-constexpr float degreesToRadians = 0.017453292f;
-
 const juce::Identifier typeKey ("type"), colorKey ("color"), opacityKey ("opacity"), angleKey ("angle"),
     stopsKey ("stops"), positionKey ("position");
 
@@ -89,7 +87,7 @@ void applyFill (juce::Graphics& g, const juce::DynamicObject& fill, juce::Rectan
     }
     else
     {
-        const auto angle = readNumber (&fill, angleKey, 0.0f) * degreesToRadians;
+        const auto angle = juce::degreesToRadians (readNumber (&fill, angleKey, 0.0f));
         const auto half = std::hypot (geometry.getWidth(), geometry.getHeight()) / 2.0f;
         const juce::Point<float> direction (std::cos (angle) * half, std::sin (angle) * half);
         start = centre - direction;

@@ -1,5 +1,6 @@
 #include "editor/VectorDesign.h"
 
+#include "editor/DesignPlacement.h"
 #include "editor/DesignProperties.h"
 #include "editor/VdrLookAndFeel.h"
 
@@ -9,8 +10,6 @@ namespace vdr
 {
 namespace
 {
-constexpr float degreesToRadians = 0.017453292f;
-
 /** Property names used at every paint, turned into identifiers once rather than per lookup. */
 struct Keys
 {
@@ -210,7 +209,7 @@ void drawKnob (juce::Graphics& g, const ElementContext& e)
     const auto t = (float) controlPosition (*control, e.options);
     const auto startAngle = readNumber (control, keys().startAngle, -135.0f);
     const auto endAngle = readNumber (control, keys().endAngle, 135.0f);
-    const auto angle = (startAngle + (endAngle - startAngle) * t) * degreesToRadians;
+    const auto angle = juce::degreesToRadians (startAngle + (endAngle - startAngle) * t);
 
     const auto ring = 0.77f * r;
     g.setColour (readColour (control, keys().trackColor, juce::Colours::transparentBlack).withAlpha (0.85f));
@@ -317,7 +316,7 @@ void VectorDesign::drawElement (juce::Graphics& g, const juce::var& element, con
     }
 
     if (const auto rotation = readNumber (readObject (object, keys().geometry), keys().rotation, 0.0f); rotation != 0.0f)
-        g.addTransform (juce::AffineTransform::rotation (rotation * degreesToRadians, e.geometry.getCentreX(), e.geometry.getCentreY()));
+        g.addTransform (juce::AffineTransform::rotation (juce::degreesToRadians (rotation), e.geometry.getCentreX(), e.geometry.getCentreY()));
 
     if (type == "rect")
         drawRect (g, e);
@@ -356,27 +355,17 @@ void VectorDesign::draw (juce::Graphics& g, const VdrLookAndFeel& lookAndFeel, j
     if (root == nullptr)
         return;
 
-    const auto source = artBounds.getWidth() > 0.0f && artBounds.getHeight() > 0.0f
-                            ? artBounds
-                            : juce::Rectangle<float> (0.0f, 0.0f, designWidth, designHeight);
-
-    if (area.getWidth() <= 0.0f || area.getHeight() <= 0.0f || source.getWidth() <= 0.0f || source.getHeight() <= 0.0f)
+    const auto placement = getDesignPlacement (*this, area);
+    if (! placement.has_value())
         return;
 
     const auto clip = area.getSmallestIntegerContainer();
     if (! g.clipRegionIntersects (clip))
         return;
 
-    const auto scale = std::min (area.getWidth() / source.getWidth(), area.getHeight() / source.getHeight());
-    if (! (std::isfinite (scale) && scale > 0.0f))
-        return;
-
-    const auto tx = area.getCentreX() - source.getCentreX() * scale;
-    const auto ty = area.getCentreY() - source.getCentreY() * scale;
-
     juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (clip);
-    g.addTransform (juce::AffineTransform (scale, 0.0f, tx, 0.0f, scale, ty));
+    g.addTransform (*placement);
 
     // Pass 1: everything but the keyboard, which pass 2 draws on top with each key's tint.
     RenderOptions plain;

@@ -84,7 +84,7 @@ void VelnoraDravoKeysPluginEditor::releaseUiNote()
 void VelnoraDravoKeysPluginEditor::playKeyAt (juce::Point<float> designPoint)
 {
     const auto hit = getCurrentModelDesign().hitTestKey (designPoint, getModelArtworkBounds());
-    const int note = hit.note >= 0 ? hit.note : -1;
+    const int note = hit.note;
 
     if (note == heldNote)
         return;
@@ -141,7 +141,7 @@ void VelnoraDravoKeysPluginEditor::mouseUp (const juce::MouseEvent& event)
 {
     namespace names = vdr::designnames;
 
-    if (keyPressed || knobPressed)
+    if (keyPressed)
     {
         releaseUiNote();
         mouseMove (event);

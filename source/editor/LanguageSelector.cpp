@@ -7,7 +7,6 @@ namespace vdr
 LanguageSelector::Choice::Choice (VdrLookAndFeel& lookAndFeelToUse, int index, const juce::String& text)
     : juce::Button (text), lookAndFeel (lookAndFeelToUse)
 {
-    setButtonText (text);
     setComponentID ("vdr-language-" + juce::String (index));
 }
 

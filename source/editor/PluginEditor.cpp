@@ -159,9 +159,7 @@ void VelnoraDravoKeysPluginEditor::tick (double now)
     if (! keyboardDisplay.update (audioProcessor.getKeyStateTracker(), now) || aboutVisible)
         return;
 
-    const auto art = getModelArtworkBounds();
-    repaintDesignArea ({ art.getX() - 3.0f, art.getY() - 3.0f, juce::jmax (art.getWidth() + 6.0f, 0.0f),
-                         juce::jmax (art.getHeight() + 6.0f, 0.0f) });
+    repaintDesignArea (getModelArtworkBounds().expanded (3.0f));
 }
 
 void VelnoraDravoKeysPluginEditor::handlePageChanged (double now)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DesignFixtures.h"
+#include "EditorTestHelpers.h"
 #include "editor/DesignProperties.h"
 
 #include <iterator>
@@ -11,10 +12,7 @@ using vdr::test::loadDesign;
 
 namespace
 {
-juce::String utf8 (const char* text)
-{
-    return juce::String::fromUTF8 (text);
-}
+using vdr::test::utf8;
 
 /** Three white keys and a black key over a key bed, in design units; art bounds 200 x 130.
     The white key 60 is a path with its bottom-left corner cut off; key 64 reaches beyond the

@@ -6,51 +6,16 @@
 #include "core/PluginProcessor.h"
 #include "editor/PluginEditor.h"
 
+#include "ScopedTemporaryHome.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <string>
 #include <vector>
 
 namespace vdr::test
 {
-/** HOME in a temporary folder for the lifetime of the object. */
-class ScopedTemporaryHome
-{
-public:
-    ScopedTemporaryHome()
-    {
-        if (const char* current = std::getenv ("HOME"))
-            savedHome = std::string (current);
-        folder = juce::File::createTempFile ("vdr-editor-home");
-        folder.createDirectory();
-        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~ScopedTemporaryHome()
-    {
-        if (savedHome)
-            ::setenv ("HOME", savedHome->c_str(), 1);
-        else
-            ::unsetenv ("HOME");
-        folder.deleteRecursively();
-    }
-
-    juce::File getSettingsFile() const
-    {
-        return folder.getChildFile (".config/KOLVAR Tonemark/Velnora Dravo Zazi/ui-settings.json");
-    }
-
-    const juce::File& getFolder() const noexcept { return folder; }
-
-private:
-    std::optional<std::string> savedHome;
-    juce::File folder;
-};
-
 inline void pumpMessages (int milliseconds = 60)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
@@ -73,6 +38,14 @@ inline std::vector<UiNoteEvent> drainNoteQueue (UiNoteQueue& queue)
     while (queue.pop (event))
         events.push_back (event);
     return events;
+}
+
+/** The processor's state as a host would save it. */
+inline juce::MemoryBlock savedState (juce::AudioProcessor& processor)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return state;
 }
 
 class EditorTest : public ::testing::Test

@@ -1,19 +1,15 @@
 #include "editor/KeyboardModels.h"
 #include "editor/LayoutAnimation.h"
 
+#include "EditorTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
 using vdr::KeyboardModel;
 
-void expectRect (juce::Rectangle<float> actual, juce::Rectangle<float> expected)
-{
-    EXPECT_NEAR (actual.getX(), expected.getX(), 1.0e-3f);
-    EXPECT_NEAR (actual.getY(), expected.getY(), 1.0e-3f);
-    EXPECT_NEAR (actual.getWidth(), expected.getWidth(), 1.0e-3f);
-    EXPECT_NEAR (actual.getHeight(), expected.getHeight(), 1.0e-3f);
-}
+using vdr::test::expectRect;
 
 vdr::PresetCategory category (const char* name, const char* artwork)
 {

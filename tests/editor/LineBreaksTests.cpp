@@ -2,13 +2,15 @@
 #include "editor/PresetCategories.h"
 #include "editor/VdrLookAndFeel.h"
 
+#include "EditorTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 namespace vdr
 {
 namespace
 {
-juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
+using test::utf8;
 
 /** Closing punctuation that must never begin a line. */
 const juce::String closing = utf8 ("\xef\xbc\x8c\xe3\x80\x82\xe3\x80\x81\xef\xbc\x9a\xef\xbc\x89\xe3\x80\x8d\xe2\x80\x9d");

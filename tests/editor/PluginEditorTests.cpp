@@ -10,6 +10,7 @@ namespace
 using vdr::test::EditorTest;
 using vdr::test::pumpMessages;
 using vdr::test::pumpUntil;
+using vdr::test::savedState;
 
 /** A point on a key of the current model, in design units: horizontally centred, at a fraction of
     the key's height from its top edge. Empty when the design has no such key. */
@@ -28,13 +29,6 @@ std::optional<juce::Point<float>> pointOnKey (VelnoraDravoKeysPluginEditor& edit
         }
 
     return std::nullopt;
-}
-
-juce::MemoryBlock savedState (VelnoraDravoKeysAudioProcessor& processor)
-{
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-    return state;
 }
 
 std::vector<float> parameterValues (VelnoraDravoKeysAudioProcessor& processor)

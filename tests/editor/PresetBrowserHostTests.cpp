@@ -31,13 +31,6 @@ struct HostNotifications : juce::AudioProcessorListener
     std::vector<ChangeDetails> changes;
 };
 
-juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
-{
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-    return state;
-}
-
 const juce::Point<float> presetFrame { 500.0f, 30.0f };
 
 class PresetBrowserHostTest : public EditorTest
@@ -69,7 +62,7 @@ public:
 TEST_F (PresetBrowserHostTest, ThreeAuditionsThenCancelPutBackTheExactStateAndTellTheHostOnce)
 {
     tweakTheSound();
-    const auto stateBefore = stateOf (processor);
+    const auto stateBefore = savedState (processor);
     const int programBefore = processor.getCurrentProgram();
     ASSERT_EQ (programBefore, 0);
 
@@ -88,7 +81,7 @@ TEST_F (PresetBrowserHostTest, ThreeAuditionsThenCancelPutBackTheExactStateAndTe
         EXPECT_EQ (processor.getCurrentProgram(), audition.program);
         EXPECT_EQ (editor->getTopBarPresetName(), audition.name);
     }
-    EXPECT_FALSE (stateOf (processor) == stateBefore);
+    EXPECT_FALSE (savedState (processor) == stateBefore);
 
     HostNotifications host (processor);
     pressKey (juce::KeyPress::escapeKey);
@@ -97,7 +90,7 @@ TEST_F (PresetBrowserHostTest, ThreeAuditionsThenCancelPutBackTheExactStateAndTe
     settle();
 
     EXPECT_EQ (processor.getCurrentProgram(), programBefore);
-    EXPECT_TRUE (stateOf (processor) == stateBefore) << "the saved state is byte for byte the one from before opening";
+    EXPECT_TRUE (savedState (processor) == stateBefore) << "the saved state is byte for byte the one from before opening";
     EXPECT_EQ (editor->getTopBarPresetName(), "Classic Model X");
 
     ASSERT_EQ (host.countProgramChanges(), 1);
@@ -123,7 +116,7 @@ TEST_F (PresetBrowserHostTest, ConfirmKeepsTheAuditionedProgramAndALaterCancelKe
     EXPECT_EQ (host.countProgramChanges(), 0) << "confirming restores nothing";
 
     // The confirmed sound is the new starting point: open, audition, cancel comes back to it.
-    const auto confirmed = stateOf (processor);
+    const auto confirmed = savedState (processor);
     click (presetFrame);
     ASSERT_TRUE (browser().isVisible());
     EXPECT_EQ (browser().getSelectedEntry()->program, 9);
@@ -133,7 +126,7 @@ TEST_F (PresetBrowserHostTest, ConfirmKeepsTheAuditionedProgramAndALaterCancelKe
     browser().mouseUp (mouseAt (PresetBrowserComponent::getCancelArea().getCentre(), {}));
     settle();
     EXPECT_EQ (processor.getCurrentProgram(), 9);
-    EXPECT_TRUE (stateOf (processor) == confirmed);
+    EXPECT_TRUE (savedState (processor) == confirmed);
 }
 
 TEST_F (PresetBrowserHostTest, OpeningAndLeavingWithoutAnAuditionRestoresNothing)
@@ -153,7 +146,7 @@ TEST_F (PresetBrowserHostTest, OpeningAndLeavingWithoutAnAuditionRestoresNothing
 
     for (const auto& wayOut : waysOut)
     {
-        const auto stateBefore = stateOf (processor);
+        const auto stateBefore = savedState (processor);
         const auto treeBefore = processor.parameters.state;   // a restore would replace the tree object
         HostNotifications host (processor);
 
@@ -164,7 +157,7 @@ TEST_F (PresetBrowserHostTest, OpeningAndLeavingWithoutAnAuditionRestoresNothing
 
         EXPECT_FALSE (browser().isVisible()) << wayOut.name;
         EXPECT_TRUE (processor.parameters.state == treeBefore) << wayOut.name << ": the state was set again";
-        EXPECT_TRUE (stateOf (processor) == stateBefore) << wayOut.name;
+        EXPECT_TRUE (savedState (processor) == stateBefore) << wayOut.name;
         EXPECT_TRUE (host.changes.empty()) << wayOut.name;
         EXPECT_EQ (processor.getCurrentProgram(), 0) << wayOut.name;
     }
@@ -179,13 +172,13 @@ TEST_F (PresetBrowserHostTest, OpeningTheWindowNeverChangesTheProgramWhicheverFa
         pumpMessages (150);
         ASSERT_EQ (processor.getCurrentProgram(), program);
 
-        const auto stateBefore = stateOf (processor);
+        const auto stateBefore = savedState (processor);
         HostNotifications host (processor);
         editor = std::make_unique<VelnoraDravoKeysPluginEditor> (processor);
         settle();
 
         EXPECT_EQ (processor.getCurrentProgram(), program);
-        EXPECT_TRUE (stateOf (processor) == stateBefore) << processor.getProgramName (program);
+        EXPECT_TRUE (savedState (processor) == stateBefore) << processor.getProgramName (program);
         EXPECT_TRUE (host.changes.empty()) << processor.getProgramName (program);
         EXPECT_EQ (browser().currentProgram, program);
 
@@ -199,7 +192,7 @@ TEST_F (PresetBrowserHostTest, OpeningTheWindowNeverChangesTheProgramWhicheverFa
 TEST_F (PresetBrowserHostTest, ClosingTheWindowWhileAuditioningPutsTheSoundBack)
 {
     tweakTheSound();
-    const auto stateBefore = stateOf (processor);
+    const auto stateBefore = savedState (processor);
 
     click (presetFrame);
     pressKey (juce::KeyPress::downKey);
@@ -211,7 +204,7 @@ TEST_F (PresetBrowserHostTest, ClosingTheWindowWhileAuditioningPutsTheSoundBack)
     pumpMessages (150);
 
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_TRUE (stateOf (processor) == stateBefore);
+    EXPECT_TRUE (savedState (processor) == stateBefore);
     EXPECT_EQ (host.countProgramChanges(), 1);
 }
 } // namespace vdr::test

@@ -2,13 +2,15 @@
 #include "editor/PresetCategories.h"
 #include "editor/UiLanguage.h"
 
+#include "EditorTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
 namespace
 {
-juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
+using vdr::test::utf8;
 
 const juce::StringArray factoryProgramNames { "Classic Model X", "Model X Line Out", "Model X 440 Hz", "Model X Pro",
                                               "Childhood Core", "Gorgeous X", "Model X2", "Model B Player",

@@ -1,6 +1,8 @@
 #include "editor/UiResources.h"
 #include "editor/VdrLookAndFeel.h"
 
+#include "EditorTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <ft2build.h>
@@ -64,7 +66,7 @@ private:
     FT_Face face = nullptr;
 };
 
-juce::String utf8 (const char* text)   { return juce::String::fromUTF8 (text); }
+using test::utf8;
 
 /** The texts the vector designs draw: every "content" string. */
 void collectDrawnTexts (const juce::var& value, std::set<juce::juce_wchar>& characters)

@@ -1,10 +1,11 @@
 #include "editor/UiLanguage.h"
 
+#include "ScopedTemporaryHome.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
-#include <optional>
 #include <sys/resource.h>
 
 namespace vdr
@@ -17,30 +18,12 @@ class UiSettingsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (const char* home = std::getenv ("HOME"))
-            savedHome = std::string (home);
-
-        home = juce::File::createTempFile ("vdr-home");
         ASSERT_TRUE (home.createDirectory());
-        setHome (home.getFullPathName().toStdString());
-    }
-
-    void TearDown() override
-    {
-        if (savedHome)
-            ::setenv ("HOME", savedHome->c_str(), 1);
-        else
-            ::unsetenv ("HOME");
-
-        home.deleteRecursively();
     }
 
     static void setHome (const std::string& value)   { ::setenv ("HOME", value.c_str(), 1); }
 
-    juce::File settingsFile() const
-    {
-        return home.getChildFile (".config/KOLVAR Tonemark/Velnora Dravo Zazi/ui-settings.json");
-    }
+    juce::File settingsFile() const { return temporaryHome.getSettingsFile(); }
 
     void writeSettings (const juce::String& text) const
     {
@@ -60,8 +43,8 @@ protected:
         return juce::JSON::parse (settingsFile()).getDynamicObject();
     }
 
-    juce::File home;
-    std::optional<std::string> savedHome;
+    test::ScopedTemporaryHome temporaryHome;
+    const juce::File home { temporaryHome.getFolder() };
 };
 
 TEST_F (UiSettingsTest, TheFileLivesInTheUsersApplicationDataFolder)

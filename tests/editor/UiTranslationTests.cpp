@@ -2,6 +2,8 @@
 #include "editor/UiResources.h"
 #include "editor/VdrLookAndFeel.h"
 
+#include "EditorTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -43,10 +45,7 @@ const char* const expectedKeys[] = {
     "Made with JUCE. Embedded fonts: Arimo and Noto Sans (SIL OFL). Native vector interface; no SVG runtime."
 };
 
-juce::String utf8 (const char* text)
-{
-    return juce::String::fromUTF8 (text);
-}
+using test::utf8;
 
 TEST (UiTranslationTable, HoldsEveryKeyOnceInOrderWithTwoNonEmptyTexts)
 {

@@ -1,6 +1,7 @@
 // The six window designs the plug-in embeds: they load, have the sizes and art bounds the editor
 // fits them by, carry every key, name and id the editor and the keyboard look up, and keep the
 // fills that press tints and the status lamp act on plain.
+#include "EditorTestHelpers.h"
 #include "editor/VectorDesign.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +12,7 @@
 
 namespace
 {
-juce::String u8 (const char* text)
-{
-    return juce::String::fromUTF8 (text);
-}
+using vdr::test::utf8;
 
 std::unique_ptr<vdr::VectorDesign> loadDesign (const char* fileName, int noteOffset)
 {
@@ -64,13 +62,7 @@ juce::var elementsOf (const vdr::VectorDesign& design)
     return doc != nullptr ? doc->getProperty ("elements") : juce::var();
 }
 
-void expectRect (juce::Rectangle<float> actual, juce::Rectangle<float> expected, float tolerance = 1.0e-3f)
-{
-    EXPECT_NEAR (actual.getX(), expected.getX(), tolerance);
-    EXPECT_NEAR (actual.getY(), expected.getY(), tolerance);
-    EXPECT_NEAR (actual.getWidth(), expected.getWidth(), tolerance);
-    EXPECT_NEAR (actual.getHeight(), expected.getHeight(), tolerance);
-}
+using vdr::test::expectRect;
 
 struct DesignRow
 {
@@ -207,7 +199,7 @@ TEST (WindowDesigns, KeyboardsHoldEveryKeyOfTheirRangeOnceWithItsColour)
             EXPECT_TRUE (notes.insert (key.note).second) << "note twice: " << key.note;
             const auto name = stringOf (key.element, "name");
             const auto sharp = isBlackPitch (key.note);
-            EXPECT_EQ (name, u8 (sharp ? row.sharpPrefix : row.naturalPrefix) + juce::String (key.note - row.noteOffset)) << key.note;
+            EXPECT_EQ (name, utf8 (sharp ? row.sharpPrefix : row.naturalPrefix) + juce::String (key.note - row.noteOffset)) << key.note;
 
             const auto layer = layers.find (objectOf (key.element));
             ASSERT_NE (layer, layers.end()) << name;
@@ -244,7 +236,7 @@ TEST (WindowDesigns, ModelBSharpsCarryTheirCoreAndShellInOrder)
         for (int i = 0; i < 9; ++i)
         {
             const auto numbered = (i == 0 || i == 1 || i == 5);
-            EXPECT_EQ (list[i], u8 (order[i]) + (numbered ? juce::String (note) : juce::String())) << note;
+            EXPECT_EQ (list[i], utf8 (order[i]) + (numbered ? juce::String (note) : juce::String())) << note;
         }
     }
 
@@ -377,30 +369,30 @@ TEST (WindowDesigns, WindowDesignHasEveryElementTheEditorUses)
     for (const auto& row : windowElements)
     {
         SCOPED_TRACE (row.name);
-        const auto element = window->findElementByName (u8 (row.name));
+        const auto element = window->findElementByName (utf8 (row.name));
         ASSERT_NE (objectOf (element), nullptr);
         EXPECT_EQ (stringOf (element, "type"), row.type);
         const auto visibleValue = objectOf (element)->getProperty ("visible");
         EXPECT_EQ (visibleValue.isBool() ? (bool) visibleValue : true, row.visible);
-        const auto bounds = window->getElementBounds (u8 (row.name), {});
+        const auto bounds = window->getElementBounds (utf8 (row.name), {});
         EXPECT_FALSE (bounds.isEmpty());
         EXPECT_TRUE (space.contains (bounds)) << bounds.toString();
     }
 
     // The left arrow is the right one mirrored about x = 500, so the label box is centred there,
     // and the arrow lies in the 40-unit click area right of the box.
-    const auto label = window->getElementBounds (u8 ("矩形"), {});
+    const auto label = window->getElementBounds (utf8 ("矩形"), {});
     EXPECT_NEAR (label.getCentreX(), 500.0f, 0.01f);
     const juce::Rectangle<float> nextArea { label.getRight(), label.getY(), 40, label.getHeight() };
-    EXPECT_TRUE (nextArea.contains (window->getElementBounds (u8 ("琴型切换按钮（右）"), {})));
+    EXPECT_TRUE (nextArea.contains (window->getElementBounds (utf8 ("琴型切换按钮（右）"), {})));
 
-    const auto slider = objectOf (objectOf (window->findElementByName (u8 ("滑杆")))->getProperty ("control"));
+    const auto slider = objectOf (objectOf (window->findElementByName (utf8 ("滑杆")))->getProperty ("control"));
     ASSERT_NE (slider, nullptr);
     EXPECT_EQ ((double) slider->getProperty ("minimum"), 0.0);
     EXPECT_EQ ((double) slider->getProperty ("maximum"), 1.0);
 
     // The slider sits between the model artwork (down to y 334) and the parameter area (from y 430).
-    const auto sliderBounds = window->getElementBounds (u8 ("滑杆"), {});
+    const auto sliderBounds = window->getElementBounds (utf8 ("滑杆"), {});
     EXPECT_GT (sliderBounds.getY(), 334.0f);
     EXPECT_LT (sliderBounds.getBottom(), 430.0f);
 }

@@ -24,8 +24,6 @@ const juce::String& keyLayerPrefix (int index)
 
 constexpr int numKeyLayerPrefixes = 4;
 
-const juce::Identifier visibleKey ("visible"), opacityKey ("opacity"), childrenKey ("children");
-
 bool hasKeyLayer (const juce::Array<juce::var>& items)
 {
     for (const auto& item : items)
@@ -120,7 +118,7 @@ void VectorDesign::collectKeyboardLayers (const juce::var& elements, float inher
     for (const auto& item : *items)
     {
         auto* object = item.getDynamicObject();
-        if (object == nullptr || ! readBool (object, visibleKey, true))
+        if (object == nullptr || ! readBool (object, designKeys().visible, true))
             continue;
 
         const auto name = readElementName (item);
@@ -153,7 +151,8 @@ void VectorDesign::collectKeyboardLayers (const juce::var& elements, float inher
         if (id == "jv_29" || id == "jv_30" || id == "jv_31")
             rackKnobParts.push_back (item);
 
-        collectKeyboardLayers (object->getProperty (childrenKey), inheritedOpacity * readNumber (object, opacityKey, 1.0f));
+        collectKeyboardLayers (object->getProperty (designKeys().children),
+                               inheritedOpacity * readNumber (object, designKeys().opacity, 1.0f));
     }
 }
 

@@ -16,12 +16,12 @@ struct BezierNode
 
 BezierNode readNode (const juce::DynamicObject& object)
 {
-    static const juce::Identifier xKey ("x"), yKey ("y"), inXKey ("inX"), inYKey ("inY"), outXKey ("outX"), outYKey ("outY");
+    const auto& keys = designKeys();
 
     BezierNode node;
-    node.position = { readNumber (&object, xKey, 0.0f), readNumber (&object, yKey, 0.0f) };
-    node.in = { readNumber (&object, inXKey, node.position.x), readNumber (&object, inYKey, node.position.y) };
-    node.out = { readNumber (&object, outXKey, node.position.x), readNumber (&object, outYKey, node.position.y) };
+    node.position = { readNumber (&object, keys.x, 0.0f), readNumber (&object, keys.y, 0.0f) };
+    node.in = { readNumber (&object, keys.inX, node.position.x), readNumber (&object, keys.inY, node.position.y) };
+    node.out = { readNumber (&object, keys.outX, node.position.x), readNumber (&object, keys.outY, node.position.y) };
     return node;
 }
 
@@ -70,25 +70,23 @@ void appendBezierNodes (juce::Path& path, const juce::Array<juce::var>& nodes, b
 
 juce::Path buildElementPath (const juce::var& element)
 {
-    static const juce::Identifier contoursKey ("contours"), nodesKey ("nodes"), closedKey ("closed");
-
     juce::Path path;
     const auto* object = element.getDynamicObject();
     if (object == nullptr)
         return path;
 
-    const auto* contours = object->getProperty (contoursKey).getArray();
+    const auto* contours = object->getProperty (designKeys().contours).getArray();
 
     if (contours != nullptr && ! contours->isEmpty())
     {
         for (const auto& contour : *contours)
             if (const auto* contourObject = contour.getDynamicObject())
-                if (const auto* nodes = contourObject->getProperty (nodesKey).getArray())
-                    appendBezierNodes (path, *nodes, readBool (contourObject, closedKey, true));
+                if (const auto* nodes = contourObject->getProperty (designKeys().nodes).getArray())
+                    appendBezierNodes (path, *nodes, readBool (contourObject, designKeys().closed, true));
     }
-    else if (const auto* nodes = object->getProperty (nodesKey).getArray())
+    else if (const auto* nodes = object->getProperty (designKeys().nodes).getArray())
     {
-        appendBezierNodes (path, *nodes, readBool (object, closedKey, false));
+        appendBezierNodes (path, *nodes, readBool (object, designKeys().closed, false));
     }
 
     path.setUsingNonZeroWinding (false);

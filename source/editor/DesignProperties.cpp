@@ -93,16 +93,20 @@ juce::Colour readColour (const juce::DynamicObject* object, const char* key, juc
     return readColour (object, toKey (key), defaultValue);
 }
 
+const DesignKeyNames& designKeys()
+{
+    static const DesignKeyNames names;
+    return names;
+}
+
 juce::Rectangle<float> readGeometry (const juce::var& element)
 {
-    static const juce::Identifier geometryKey ("geometry"), xKey ("x"), yKey ("y"), widthKey ("width"), heightKey ("height");
-
-    const auto* geometry = readObject (element.getDynamicObject(), geometryKey);
+    const auto* geometry = readObject (element.getDynamicObject(), designKeys().geometry);
     if (geometry == nullptr)
         return {};
 
-    return { readNumber (geometry, xKey, 0.0f), readNumber (geometry, yKey, 0.0f),
-             readNumber (geometry, widthKey, 1.0f), readNumber (geometry, heightKey, 1.0f) };
+    return { readNumber (geometry, designKeys().x, 0.0f), readNumber (geometry, designKeys().y, 0.0f),
+             readNumber (geometry, designKeys().width, 1.0f), readNumber (geometry, designKeys().height, 1.0f) };
 }
 
 namespace
@@ -118,19 +122,16 @@ juce::String readElementText (const juce::var& element, const juce::Identifier& 
 
 juce::String readElementName (const juce::var& element)
 {
-    static const juce::Identifier nameKey ("name");
-    return readElementText (element, nameKey);
+    return readElementText (element, designKeys().name);
 }
 
 juce::String readElementId (const juce::var& element)
 {
-    static const juce::Identifier idKey ("id");
-    return readElementText (element, idKey);
+    return readElementText (element, designKeys().id);
 }
 
 juce::String readElementType (const juce::var& element)
 {
-    static const juce::Identifier typeKey ("type");
-    return readElementText (element, typeKey);
+    return readElementText (element, designKeys().type);
 }
 } // namespace vdr

@@ -4,6 +4,29 @@
 
 namespace vdr
 {
+/** The property names of design documents, turned into identifiers once rather than per lookup
+    (so hot paths never take the framework's string-pool lock). */
+struct DesignKeyNames
+{
+    const juce::Identifier visible { "visible" }, opacity { "opacity" }, type { "type" }, geometry { "geometry" },
+        rotation { "rotation" }, cornerRadius { "cornerRadius" }, fill { "fill" }, stroke { "stroke" },
+        enabled { "enabled" }, width { "width" }, height { "height" }, x { "x" }, y { "y" }, join { "join" },
+        cap { "cap" }, children { "children" }, elements { "elements" }, text { "text" }, content { "content" },
+        fontFamily { "fontFamily" }, fontSize { "fontSize" }, bold { "bold" }, italic { "italic" },
+        alignment { "alignment" }, letterSpacing { "letterSpacing" }, color { "color" }, control { "control" },
+        minimum { "minimum" }, maximum { "maximum" }, defaultValue { "defaultValue" }, orientation { "orientation" },
+        thumbSize { "thumbSize" }, trackThickness { "trackThickness" }, trackColor { "trackColor" },
+        accentColor { "accentColor" }, indicatorColor { "indicatorColor" }, startAngle { "startAngle" },
+        endAngle { "endAngle" }, indicatorWidth { "indicatorWidth" }, format { "format" },
+        schemaVersion { "schemaVersion" }, designSize { "designSize" }, metadata { "metadata" },
+        artBounds { "artBounds" }, angle { "angle" }, stops { "stops" }, position { "position" },
+        contours { "contours" }, nodes { "nodes" }, closed { "closed" }, inX { "inX" }, inY { "inY" },
+        outX { "outX" }, outY { "outY" }, id { "id" }, name { "name" };
+};
+
+/** The one shared set of names, made on first use; safe on any thread. */
+const DesignKeyNames& designKeys();
+
 /** Readers for the properties of design documents (parsed JSON). Each one returns the caller's
     default when the object is null, the key is null or empty, or the property is absent or holds
     another JSON type:

@@ -10,9 +10,6 @@ namespace vdr
 {
 namespace
 {
-const juce::Identifier typeKey ("type"), colorKey ("color"), opacityKey ("opacity"), angleKey ("angle"),
-    stopsKey ("stops"), positionKey ("position");
-
 struct GradientStop
 {
     float position;
@@ -23,12 +20,12 @@ std::vector<GradientStop> readStops (const juce::DynamicObject& fill, float m)
 {
     std::vector<GradientStop> stops;
 
-    if (const auto* items = fill.getProperty (stopsKey).getArray())
+    if (const auto* items = fill.getProperty (designKeys().stops).getArray())
         for (const auto& item : *items)
             if (const auto* stop = item.getDynamicObject())
-                stops.push_back ({ juce::jlimit (0.0f, 1.0f, readNumber (stop, positionKey, 0.0f)),
-                                   withScaledAlpha (readColour (stop, colorKey, juce::Colours::transparentBlack),
-                                                    readNumber (stop, opacityKey, 1.0f) * m) });
+                stops.push_back ({ juce::jlimit (0.0f, 1.0f, readNumber (stop, designKeys().position, 0.0f)),
+                                   withScaledAlpha (readColour (stop, designKeys().color, juce::Colours::transparentBlack),
+                                                    readNumber (stop, designKeys().opacity, 1.0f) * m) });
 
     if (stops.empty())
         stops.push_back ({ 0.0f, juce::Colours::transparentBlack });
@@ -62,12 +59,12 @@ juce::Colour withScaledAlpha (juce::Colour colour, float factor)
 void applyFill (juce::Graphics& g, const juce::DynamicObject& fill, juce::Rectangle<float> geometry,
                 float elementOpacity, float inheritedOpacity, float tint, bool lampMode)
 {
-    const auto m = juce::jlimit (0.0f, 1.0f, elementOpacity * inheritedOpacity * readNumber (&fill, opacityKey, 1.0f));
-    const auto type = fill.getProperty (typeKey).toString();
+    const auto m = juce::jlimit (0.0f, 1.0f, elementOpacity * inheritedOpacity * readNumber (&fill, designKeys().opacity, 1.0f));
+    const auto type = fill.getProperty (designKeys().type).toString();
 
     if (type == "solid")
     {
-        auto colour = readColour (&fill, colorKey, juce::Colours::transparentBlack);
+        auto colour = readColour (&fill, designKeys().color, juce::Colours::transparentBlack);
 
         if (tint != 0.0f)
             colour = colour.interpolatedWith (tintTarget (tint, lampMode), std::abs (tint));
@@ -87,7 +84,7 @@ void applyFill (juce::Graphics& g, const juce::DynamicObject& fill, juce::Rectan
     }
     else
     {
-        const auto angle = juce::degreesToRadians (readNumber (&fill, angleKey, 0.0f));
+        const auto angle = juce::degreesToRadians (readNumber (&fill, designKeys().angle, 0.0f));
         const auto half = std::hypot (geometry.getWidth(), geometry.getHeight()) / 2.0f;
         const juce::Point<float> direction (std::cos (angle) * half, std::sin (angle) * half);
         start = centre - direction;
@@ -111,8 +108,8 @@ void applyFill (juce::Graphics& g, const juce::DynamicObject& fill, juce::Rectan
 
 void applyStrokeColour (juce::Graphics& g, const juce::DynamicObject& stroke, float elementOpacity, float inheritedOpacity)
 {
-    const auto colour = readColour (&stroke, colorKey, juce::Colours::transparentBlack);
-    g.setColour (withScaledAlpha (colour, readNumber (&stroke, opacityKey, 1.0f) * elementOpacity * inheritedOpacity));
+    const auto colour = readColour (&stroke, designKeys().color, juce::Colours::transparentBlack);
+    g.setColour (withScaledAlpha (colour, readNumber (&stroke, designKeys().opacity, 1.0f) * elementOpacity * inheritedOpacity));
 }
 
 void drawRoundCapLine (juce::Graphics& g, juce::Point<float> start, juce::Point<float> end, float thickness)

@@ -8,10 +8,6 @@ namespace vdr
 {
 namespace
 {
-const juce::Identifier formatKey ("format"), schemaVersionKey ("schemaVersion"), designSizeKey ("designSize"),
-    metadataKey ("metadata"), artBoundsKey ("artBounds"), elementsKey ("elements"), childrenKey ("children"),
-    xKey ("x"), yKey ("y"), widthKey ("width"), heightKey ("height");
-
 /** Parses design text after the bounded structure scan, so that hostile nesting never reaches
     the framework's recursive parser. */
 juce::Result parseDesignJson (const void* data, std::size_t numBytes, juce::var& out)
@@ -80,25 +76,25 @@ juce::Result VectorDesign::adoptDocument (juce::var parsed)
     if (root == nullptr)
         return juce::Result::fail ("the design is not a JSON object");
 
-    if (root->getProperty (formatKey).toString() != "VDRUI")
+    if (root->getProperty (designKeys().format).toString() != "VDRUI")
         return juce::Result::fail ("the design's format is not VDRUI");
 
-    if (static_cast<int> (root->getProperty (schemaVersionKey)) != 1)
+    if (static_cast<int> (root->getProperty (designKeys().schemaVersion)) != 1)
         return juce::Result::fail ("the design's schema version is not 1");
 
     document = std::move (parsed);
 
-    if (const auto* size = readObject (root, designSizeKey))
+    if (const auto* size = readObject (root, designKeys().designSize))
     {
-        designWidth = readNumber (size, widthKey, 1000.0f);
-        designHeight = readNumber (size, heightKey, 660.0f);
+        designWidth = readNumber (size, designKeys().width, 1000.0f);
+        designHeight = readNumber (size, designKeys().height, 660.0f);
     }
 
-    if (const auto* bounds = readObject (readObject (root, metadataKey), artBoundsKey))
-        artBounds = { readNumber (bounds, xKey, 0.0f), readNumber (bounds, yKey, 0.0f),
-                      readNumber (bounds, widthKey, 0.0f), readNumber (bounds, heightKey, 0.0f) };
+    if (const auto* bounds = readObject (readObject (root, designKeys().metadata), designKeys().artBounds))
+        artBounds = { readNumber (bounds, designKeys().x, 0.0f), readNumber (bounds, designKeys().y, 0.0f),
+                      readNumber (bounds, designKeys().width, 0.0f), readNumber (bounds, designKeys().height, 0.0f) };
 
-    const auto& elements = root->getProperty (elementsKey);
+    const auto& elements = root->getProperty (designKeys().elements);
 
     if (artBounds.getWidth() <= 0.0f || artBounds.getHeight() <= 0.0f)
     {
@@ -139,14 +135,14 @@ void VectorDesign::cachePaths (const juce::var& elements)
                 pathCache.emplace (std::move (id), buildElementPath (item));
         }
 
-        cachePaths (object->getProperty (childrenKey));
+        cachePaths (object->getProperty (designKeys().children));
     }
 }
 
 juce::var VectorDesign::findElementByName (const juce::String& name) const
 {
     if (const auto* root = document.getDynamicObject())
-        if (const auto* items = root->getProperty (elementsKey).getArray())
+        if (const auto* items = root->getProperty (designKeys().elements).getArray())
             for (const auto& item : *items)
                 if (item.getDynamicObject() != nullptr && readElementName (item) == name)
                     return item;

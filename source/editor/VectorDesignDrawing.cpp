@@ -10,27 +10,6 @@ namespace vdr
 {
 namespace
 {
-/** Property names used at every paint, turned into identifiers once rather than per lookup. */
-struct Keys
-{
-    const juce::Identifier visible { "visible" }, opacity { "opacity" }, type { "type" }, geometry { "geometry" },
-        rotation { "rotation" }, cornerRadius { "cornerRadius" }, fill { "fill" }, stroke { "stroke" },
-        enabled { "enabled" }, width { "width" }, join { "join" }, cap { "cap" }, children { "children" },
-        elements { "elements" }, text { "text" }, content { "content" }, fontFamily { "fontFamily" },
-        fontSize { "fontSize" }, bold { "bold" }, italic { "italic" }, alignment { "alignment" },
-        letterSpacing { "letterSpacing" }, color { "color" }, control { "control" }, minimum { "minimum" },
-        maximum { "maximum" }, defaultValue { "defaultValue" }, orientation { "orientation" },
-        thumbSize { "thumbSize" }, trackThickness { "trackThickness" }, trackColor { "trackColor" },
-        accentColor { "accentColor" }, indicatorColor { "indicatorColor" }, startAngle { "startAngle" },
-        endAngle { "endAngle" }, indicatorWidth { "indicatorWidth" };
-};
-
-const Keys& keys()
-{
-    static const Keys instance;
-    return instance;
-}
-
 /** What one element's drawing needs besides the graphics context. */
 struct ElementContext
 {
@@ -42,14 +21,16 @@ struct ElementContext
 
     const juce::DynamicObject* fill() const
     {
-        auto* f = readObject (&object, keys().fill);
-        return f != nullptr && f->getProperty (keys().type).toString() != "none" ? f : nullptr;
+        auto* f = readObject (&object, designKeys().fill);
+        return f != nullptr && f->getProperty (designKeys().type).toString() != "none" ? f : nullptr;
     }
 
     const juce::DynamicObject* stroke() const
     {
-        auto* s = readObject (&object, keys().stroke);
-        return s != nullptr && readBool (s, keys().enabled, false) && readNumber (s, keys().width, 1.0f) > 0.0f ? s : nullptr;
+        auto* s = readObject (&object, designKeys().stroke);
+        return s != nullptr && readBool (s, designKeys().enabled, false) && readNumber (s, designKeys().width, 1.0f) > 0.0f
+                   ? s
+                   : nullptr;
     }
 
     bool useFill (juce::Graphics& g) const
@@ -68,14 +49,14 @@ struct ElementContext
         if (const auto* s = stroke())
         {
             applyStrokeColour (g, *s, opacity, inheritedOpacity);
-            return readNumber (s, keys().width, 1.0f);
+            return readNumber (s, designKeys().width, 1.0f);
         }
         return 0.0f;
     }
 
     float cornerRadius() const
     {
-        return readNumber (readObject (&object, keys().geometry), keys().cornerRadius, 0.0f);
+        return readNumber (readObject (&object, designKeys().geometry), designKeys().cornerRadius, 0.0f);
     }
 };
 
@@ -123,7 +104,7 @@ void drawLine (juce::Graphics& g, const ElementContext& e)
 
 juce::PathStrokeType::JointStyle readJoint (const juce::DynamicObject& stroke)
 {
-    const auto join = stroke.getProperty (keys().join).toString();
+    const auto join = stroke.getProperty (designKeys().join).toString();
     return join == "miter" ? juce::PathStrokeType::mitered
          : join == "bevel" ? juce::PathStrokeType::beveled
                            : juce::PathStrokeType::curved;
@@ -131,7 +112,7 @@ juce::PathStrokeType::JointStyle readJoint (const juce::DynamicObject& stroke)
 
 juce::PathStrokeType::EndCapStyle readCap (const juce::DynamicObject& stroke)
 {
-    const auto cap = stroke.getProperty (keys().cap).toString();
+    const auto cap = stroke.getProperty (designKeys().cap).toString();
     return cap == "butt" ? juce::PathStrokeType::butt
          : cap == "square" ? juce::PathStrokeType::square
                            : juce::PathStrokeType::rounded;
@@ -149,10 +130,11 @@ void drawPath (juce::Graphics& g, const ElementContext& e, const juce::Path& pat
 /** The control's position 0..1 between its minimum and maximum (0 for a value that is no number). */
 double controlPosition (const juce::DynamicObject& control, const RenderOptions& options)
 {
-    const auto minimum = (double) readNumber (&control, keys().minimum, 0.0f);
-    const auto maximum = (double) readNumber (&control, keys().maximum, 1.0f);
-    const auto value = options.sliderValue.has_value() ? *options.sliderValue
-                                                       : (double) readNumber (&control, keys().defaultValue, (float) minimum);
+    const auto minimum = (double) readNumber (&control, designKeys().minimum, 0.0f);
+    const auto maximum = (double) readNumber (&control, designKeys().maximum, 1.0f);
+    const auto value = options.sliderValue.has_value()
+                           ? *options.sliderValue
+                           : (double) readNumber (&control, designKeys().defaultValue, (float) minimum);
     const auto t = (value - minimum) / std::max (maximum - minimum, 0.000001);
     return std::isnan (t) ? 0.0 : juce::jlimit (0.0, 1.0, t);
 }
@@ -162,15 +144,15 @@ void drawSlider (juce::Graphics& g, const ElementContext& e)
     if (e.useFill (g))
         fillRoundedRect (g, e.geometry, e.cornerRadius());
 
-    const auto* control = readObject (&e.object, keys().control);
+    const auto* control = readObject (&e.object, designKeys().control);
     if (control == nullptr)
         return;
 
     const auto t = (float) controlPosition (*control, e.options);
-    const auto thumb = std::max (readNumber (control, keys().thumbSize, 18.0f), 4.0f);
-    const auto track = std::max (readNumber (control, keys().trackThickness, 6.0f), 1.0f);
+    const auto thumb = std::max (readNumber (control, designKeys().thumbSize, 18.0f), 4.0f);
+    const auto track = std::max (readNumber (control, designKeys().trackThickness, 6.0f), 1.0f);
     const auto& r = e.geometry;
-    const auto vertical = control->getProperty (keys().orientation).toString() == "vertical";
+    const auto vertical = control->getProperty (designKeys().orientation).toString() == "vertical";
 
     const auto start = vertical ? juce::Point<float> (r.getCentreX(), r.getY() + thumb / 2.0f)
                                 : juce::Point<float> (r.getX() + thumb / 2.0f, r.getCentreY());
@@ -179,11 +161,11 @@ void drawSlider (juce::Graphics& g, const ElementContext& e)
     const auto thumbCentre = start + (end - start) * t;
     const auto thumbBounds = juce::Rectangle<float> (thumb, thumb).withCentre (thumbCentre);
 
-    g.setColour (readColour (control, keys().trackColor, juce::Colours::transparentBlack));
+    g.setColour (readColour (control, designKeys().trackColor, juce::Colours::transparentBlack));
     drawRoundCapLine (g, start, end, track);
-    g.setColour (readColour (control, keys().accentColor, juce::Colours::transparentBlack));
+    g.setColour (readColour (control, designKeys().accentColor, juce::Colours::transparentBlack));
     drawRoundCapLine (g, start, thumbCentre, track);
-    g.setColour (readColour (control, keys().indicatorColor, juce::Colours::transparentBlack));
+    g.setColour (readColour (control, designKeys().indicatorColor, juce::Colours::transparentBlack));
     g.fillEllipse (thumbBounds);
 
     if (const auto thickness = e.useStroke (g); thickness > 0.0f)
@@ -192,7 +174,7 @@ void drawSlider (juce::Graphics& g, const ElementContext& e)
 
 void drawKnob (juce::Graphics& g, const ElementContext& e)
 {
-    const auto* control = readObject (&e.object, keys().control);
+    const auto* control = readObject (&e.object, designKeys().control);
     if (control == nullptr)
         return;
 
@@ -207,20 +189,20 @@ void drawKnob (juce::Graphics& g, const ElementContext& e)
         g.drawEllipse (body, thickness);
 
     const auto t = (float) controlPosition (*control, e.options);
-    const auto startAngle = readNumber (control, keys().startAngle, -135.0f);
-    const auto endAngle = readNumber (control, keys().endAngle, 135.0f);
+    const auto startAngle = readNumber (control, designKeys().startAngle, -135.0f);
+    const auto endAngle = readNumber (control, designKeys().endAngle, 135.0f);
     const auto angle = juce::degreesToRadians (startAngle + (endAngle - startAngle) * t);
 
     const auto ring = 0.77f * r;
-    g.setColour (readColour (control, keys().trackColor, juce::Colours::transparentBlack).withAlpha (0.85f));
+    g.setColour (readColour (control, designKeys().trackColor, juce::Colours::transparentBlack).withAlpha (0.85f));
     g.drawEllipse (juce::Rectangle<float> (2.0f * ring, 2.0f * ring).withCentre (centre),
-                   std::max (readNumber (control, keys().trackThickness, 6.0f), 1.0f));
+                   std::max (readNumber (control, designKeys().trackThickness, 6.0f), 1.0f));
 
     const auto length = 0.62f * r;
     const juce::Point<float> direction (std::sin (angle), -std::cos (angle));
-    g.setColour (readColour (control, keys().indicatorColor, juce::Colours::transparentBlack));
+    g.setColour (readColour (control, designKeys().indicatorColor, juce::Colours::transparentBlack));
     drawRoundCapLine (g, centre + direction * (length / 4.0f), centre + direction * length,
-                      std::max (readNumber (control, keys().indicatorWidth, 3.0f), 1.0f));
+                      std::max (readNumber (control, designKeys().indicatorWidth, 3.0f), 1.0f));
 }
 
 UiFontFace faceForFamily (const juce::String& family)
@@ -239,13 +221,13 @@ UiFontFace faceForFamily (const juce::String& family)
     em is unknown (the system's default font) keeps the size as its height. */
 juce::Font designFont (const VdrLookAndFeel& lookAndFeel, const juce::DynamicObject& text, float size)
 {
-    auto font = getUiFont (lookAndFeel, faceForFamily (text.getProperty (keys().fontFamily).toString()), size,
-                           readBool (&text, keys().bold, false), readBool (&text, keys().italic, false));
+    auto font = getUiFont (lookAndFeel, faceForFamily (text.getProperty (designKeys().fontFamily).toString()), size,
+                           readBool (&text, designKeys().bold, false), readBool (&text, designKeys().italic, false));
 
     if (const auto emPerHeight = getUiFontEmPerHeight (lookAndFeel, font); std::isfinite (emPerHeight) && emPerHeight > 0.0f)
         font.setHeight (juce::jlimit (0.1f, 10000.0f, size / emPerHeight));
 
-    if (const auto spacing = readNumber (&text, keys().letterSpacing, 0.0f); spacing != 0.0f)
+    if (const auto spacing = readNumber (&text, designKeys().letterSpacing, 0.0f); spacing != 0.0f)
         font.setExtraKerningFactor (spacing / std::max (font.getHeight(), 1.0f));
 
     return font;
@@ -253,23 +235,23 @@ juce::Font designFont (const VdrLookAndFeel& lookAndFeel, const juce::DynamicObj
 
 void drawText (juce::Graphics& g, const ElementContext& e, const VdrLookAndFeel& lookAndFeel)
 {
-    const auto* text = readObject (&e.object, keys().text);
+    const auto* text = readObject (&e.object, designKeys().text);
     if (text == nullptr)
         return;
 
     juce::StringArray lines;
     lines.addLines (e.options.textOverride.has_value() ? *e.options.textOverride
-                                                       : text->getProperty (keys().content).toString());
+                                                       : text->getProperty (designKeys().content).toString());
     if (lines.isEmpty())
         return;
 
-    const auto size = readNumber (text, keys().fontSize, 24.0f);
+    const auto size = readNumber (text, designKeys().fontSize, 24.0f);
     const auto font = designFont (lookAndFeel, *text, size);
-    const auto fillOpacity = readNumber (readObject (&e.object, keys().fill), keys().opacity, 1.0f);
-    g.setColour (withScaledAlpha (readColour (text, keys().color, juce::Colours::white),
+    const auto fillOpacity = readNumber (readObject (&e.object, designKeys().fill), designKeys().opacity, 1.0f);
+    g.setColour (withScaledAlpha (readColour (text, designKeys().color, juce::Colours::white),
                                   e.opacity * e.inheritedOpacity * fillOpacity));
 
-    const auto alignment = text->getProperty (keys().alignment).toString();
+    const auto alignment = text->getProperty (designKeys().alignment).toString();
     const auto& r = e.geometry;
 
     for (int i = 0; i < lines.size(); ++i)
@@ -292,12 +274,13 @@ void VectorDesign::drawElement (juce::Graphics& g, const juce::var& element, con
 {
     const auto* object = element.getDynamicObject();
     if (object == nullptr
-        || (! options.forceVisible && ! readBool (object, keys().visible, true))
+        || (! options.forceVisible && ! readBool (object, designKeys().visible, true))
         || (options.skipKeyboardLayers && keyboardLayerObjects.count (object) > 0))
         return;
 
-    const auto type = object->getProperty (keys().type).toString();
-    const ElementContext e { *object, readGeometry (element), readNumber (object, keys().opacity, 1.0f), inheritedOpacity, options };
+    const auto type = object->getProperty (designKeys().type).toString();
+    const ElementContext e { *object, readGeometry (element), readNumber (object, designKeys().opacity, 1.0f),
+                             inheritedOpacity, options };
 
     juce::Graphics::ScopedSaveState state (g);
 
@@ -308,14 +291,15 @@ void VectorDesign::drawElement (juce::Graphics& g, const juce::var& element, con
         childOptions.textOverride.reset();
         childOptions.sliderValue.reset();
 
-        if (const auto* children = object->getProperty (keys().children).getArray())
+        if (const auto* children = object->getProperty (designKeys().children).getArray())
             for (const auto& child : *children)
                 drawElement (g, child, lookAndFeel, childOptions, inheritedOpacity * e.opacity);
 
         return;
     }
 
-    if (const auto rotation = readNumber (readObject (object, keys().geometry), keys().rotation, 0.0f); rotation != 0.0f)
+    if (const auto rotation = readNumber (readObject (object, designKeys().geometry), designKeys().rotation, 0.0f);
+        rotation != 0.0f)
         g.addTransform (juce::AffineTransform::rotation (juce::degreesToRadians (rotation), e.geometry.getCentreX(), e.geometry.getCentreY()));
 
     if (type == "rect")
@@ -371,7 +355,7 @@ void VectorDesign::draw (juce::Graphics& g, const VdrLookAndFeel& lookAndFeel, j
     RenderOptions plain;
     plain.skipKeyboardLayers = true;
 
-    if (const auto* elements = root->getProperty (keys().elements).getArray())
+    if (const auto* elements = root->getProperty (designKeys().elements).getArray())
         for (const auto& element : *elements)
             drawElement (g, element, lookAndFeel, plain, 1.0f);
 

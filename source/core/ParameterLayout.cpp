@@ -1,5 +1,8 @@
 #include "core/ParameterLayout.h"
 
+#include "core/ParameterText.h"
+
+#include <cmath>
 #include <initializer_list>
 
 namespace vdr
@@ -32,28 +35,79 @@ juce::NormalisableRange<float> centredRange (float start, float end, float centr
     return range;
 }
 
-std::unique_ptr<juce::AudioParameterFloat> makeLinearFloatParameter (const char* id, const juce::String& name,
-                                                                     float minimum, float maximum, float defaultValue)
+// Hosts show and read a parameter's value the way the panel does ("1.5 ms", "440 Hz").
+// Text that cannot be read leaves the value where it is: the reader needs the parameter it
+// belongs to, which exists only after its attributes were made, so it reaches it through a slot
+// filled in right after construction (before any host can call).
+using ParameterSlot = std::shared_ptr<const juce::RangedAudioParameter*>;
+
+juce::String limitedLength (const juce::String& text, int maximumLength)
 {
-    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, parameterVersion }, name,
-                                                        minimum, maximum, defaultValue);
+    return maximumLength > 0 ? text.substring (0, maximumLength) : text;
+}
+
+float readHostText (const juce::String& paramId, const juce::String& text, const ParameterSlot& slot)
+{
+    const auto& parameter = **slot;
+    const auto& range = parameter.getNormalisableRange();
+    return parseValueText (paramId, text, range.start, range.end)
+        .value_or (parameter.convertFrom0to1 (parameter.getValue()));
+}
+
+juce::AudioParameterFloatAttributes floatTexts (const char* id, const ParameterSlot& slot)
+{
+    const juce::String paramId (id);
+    return juce::AudioParameterFloatAttributes()
+        .withStringFromValueFunction ([paramId] (float value, int maximumLength)
+                                      { return limitedLength (hostValueText (paramId, value, false), maximumLength); })
+        .withValueFromStringFunction ([paramId, slot] (const juce::String& text)
+                                      { return readHostText (paramId, text, slot); });
+}
+
+juce::AudioParameterIntAttributes intTexts (const char* id, const ParameterSlot& slot)
+{
+    const juce::String paramId (id);
+    return juce::AudioParameterIntAttributes()
+        .withStringFromValueFunction ([paramId] (int value, int maximumLength)
+                                      { return limitedLength (hostValueText (paramId, value, true), maximumLength); })
+        .withValueFromStringFunction ([paramId, slot] (const juce::String& text)
+                                      { return static_cast<int> (std::lround (readHostText (paramId, text, slot))); });
+}
+
+template <typename Parameter>
+std::unique_ptr<Parameter> filled (std::unique_ptr<Parameter> parameter, const ParameterSlot& slot)
+{
+    *slot = parameter.get();
+    return parameter;
 }
 
 std::unique_ptr<juce::AudioParameterFloat> makeRangedFloatParameter (const char* id, const juce::String& name,
                                                                      juce::NormalisableRange<float> range,
-                                                                     float defaultValue)
+                                                                     float defaultValue, const juce::String& label = {})
 {
-    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, parameterVersion }, name,
-                                                        range, defaultValue);
+    auto slot = std::make_shared<const juce::RangedAudioParameter*> (nullptr);
+    return filled (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, parameterVersion }, name,
+                                                                range, defaultValue,
+                                                                floatTexts (id, slot).withLabel (label)),
+                   slot);
+}
+
+// The framework's (minimum, maximum, default) form: a linear range in steps of 0.01.
+std::unique_ptr<juce::AudioParameterFloat> makeLinearFloatParameter (const char* id, const juce::String& name,
+                                                                     float minimum, float maximum, float defaultValue)
+{
+    return makeRangedFloatParameter (id, name, { minimum, maximum, 0.01f }, defaultValue);
 }
 
 std::unique_ptr<juce::AudioParameterInt> makeIntParameter (const char* id, const juce::String& name,
                                                            int minimum, int maximum, int defaultValue,
                                                            const juce::String& label = {})
 {
-    return std::make_unique<juce::AudioParameterInt> (juce::ParameterID { id, parameterVersion }, name,
-                                                      minimum, maximum, defaultValue,
-                                                      juce::AudioParameterIntAttributes().withLabel (label));
+    auto slot = std::make_shared<const juce::RangedAudioParameter*> (nullptr);
+    return filled (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { id, parameterVersion }, name,
+                                                              minimum, maximum, defaultValue,
+                                                              intTexts (id, slot).withLabel (label)),
+                   slot);
 }
 
 std::unique_ptr<juce::AudioParameterBool> makeBoolParameter (const char* id, const juce::String& name,
@@ -81,9 +135,7 @@ std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const char* id,
                                                                float defaultValue,
                                                                const juce::String& label)
 {
-    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, parameterVersion }, name,
-                                                        range, defaultValue,
-                                                        juce::AudioParameterFloatAttributes().withLabel (label));
+    return makeRangedFloatParameter (id, name, range, defaultValue, label);
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()

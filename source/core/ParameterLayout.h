@@ -84,7 +84,8 @@ inline constexpr std::array<const char*, parameterCount> parameterIds {
     "saturationOutputDb"
 };
 
-/** Creates a float parameter whose only attribute is its unit label. */
+/** Creates a float parameter with its unit label; like every number parameter of the layout it
+    shows hosts the panel's value text and reads typed text by the panel's rules. */
 std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const char* id,
                                                                const juce::String& name,
                                                                juce::NormalisableRange<float> range,

@@ -1,17 +1,13 @@
 #pragma once
 
+#include "core/ParameterText.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <optional>
 
 namespace vdr
 {
-/** True for the 0..1 amounts that the panel shows and accepts in per cent. */
-bool isPercentParameter (const juce::String& paramId);
-
-/** True for the two quantisation parameters whose value 0 means "continuous". */
-bool isQuantisationParameter (const juce::String& paramId);
-
 /** The envelope quantisation has no single level: for "envelopeQuantizationLevels" a value
     between 0 and 2 goes on to 2 when moving up and back to 0 (continuous) otherwise. Any other
     parameter's value is returned as it is. */
@@ -21,11 +17,6 @@ double skipQuantisationLevelOne (const juce::String& paramId, double value, bool
     calls for. "Continuous" is returned as the English key: callers translate it.
     Message thread only; reads the parameter's value once. */
 juce::String formatParameterValue (const juce::AudioProcessorParameter& parameter, const juce::String& paramId);
-
-/** True when the trimmed text starts with a number: an optional sign, then a digit or a decimal
-    point followed by a digit. Text that does not is never taken as a value, so a stray "x5" or a
-    lone unit cannot drop a parameter to its minimum. */
-bool startsWithNumber (const juce::String& text);
 
 /** The normalised value (0..1) that typed text stands for, or nothing when the text cannot be
     read as a value (the caller then leaves the parameter unchanged). Understands per cent,

@@ -1,5 +1,6 @@
 #include "panel/PrecisionKnob.h"
 
+#include "editor/TextFit.h"
 #include "editor/UiLanguage.h"
 #include "panel/ChoiceIndex.h"
 #include "panel/ComponentTags.h"
@@ -102,7 +103,7 @@ void PrecisionKnob::refreshText (bool force)
         repaint();
     }
 
-    captionLabel.setText (translateUi (caption, lookAndFeel.uiLanguage), juce::dontSendNotification);
+    applyCaption();
 
     if (! force && valueField.isEditing())
         return;
@@ -124,6 +125,17 @@ void PrecisionKnob::refreshText (bool force)
         valueField.setText (text, false);
     if (changed || force)
         applyFieldFont();
+}
+
+void PrecisionKnob::applyCaption()
+{
+    // The caption's font shrinks (then the text elides) to keep a long translation inside the
+    // label, which would otherwise squash or wrap it.
+    const auto width = static_cast<float> (captionLabel.getWidth() - captionLabel.getBorderSize().getLeftAndRight());
+    const auto fitted = fitLine (translateUi (caption, lookAndFeel.uiLanguage),
+                                 getUiFont (lookAndFeel, UiFontFace::Arimo, captionFontHeight, false, false), width);
+    captionLabel.setFont (fitted.font);
+    captionLabel.setText (fitted.text, juce::dontSendNotification);
 }
 
 void PrecisionKnob::applyFieldFont()
@@ -153,9 +165,12 @@ void PrecisionKnob::commitTypedValue()
     }
     else if (startsWithNumber (text))
     {
-        // The BASIC page lets the parameter's own text conversion read the number, but only
-        // text that starts with one: anything else would read as 0 and drop to the minimum.
-        writeInGesture (parameter, juce::jlimit (0.0f, 1.0f, parameter.getValueForText (text)));
+        // The BASIC page reads a plain number in the value's own units, as it shows it (its mix
+        // knob shows 0.35, not per cent as hosts and the advanced pages do), and only text that
+        // starts with one: anything else would read as 0 and drop to the minimum.
+        const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (&parameter);
+        writeInGesture (parameter, ranged != nullptr ? ranged->convertTo0to1 (text.getFloatValue())
+                                                     : juce::jlimit (0.0f, 1.0f, parameter.getValueForText (text)));
     }
 
     refreshText (true);
@@ -194,8 +209,8 @@ void PrecisionKnob::resized()
     fieldFontHeight = juce::jlimit (8.0f, 11.0f, 0.56f * static_cast<float> (L)) * u;
     applyFieldFont();
 
-    captionLabel.setFont (getUiFont (lookAndFeel, UiFontFace::Arimo,
-                                     std::max (6.0f, static_cast<float> (W) * 15.0f / 86.0f), false, false));
+    captionFontHeight = std::max (6.0f, static_cast<float> (W) * 15.0f / 86.0f);
+    applyCaption();
 }
 
 void PrecisionKnob::paint (juce::Graphics& g)
@@ -338,9 +353,9 @@ void AdvancedKnob::paintOverChildren (juce::Graphics& g)
 {
     const auto u = static_cast<float> (getHeight()) / 129.0f;
     g.setColour (captionColour);
-    g.setFont (getUiFont (lookAndFeel, UiFontFace::Arimo, 15.0f * u, false, false));
-    g.drawText (translateUi (caption, lookAndFeel.uiLanguage),
-                juce::Rectangle<int> (0, roundedPixels (89.0f * u), getWidth(), roundedPixels (16.0f * u)),
-                juce::Justification::centred, true);
+    drawFittedLine (g, lookAndFeel, translateUi (caption, lookAndFeel.uiLanguage),
+                    getUiFont (lookAndFeel, UiFontFace::Arimo, 15.0f * u, false, false),
+                    juce::Rectangle<int> (0, roundedPixels (89.0f * u), getWidth(), roundedPixels (16.0f * u)).toFloat(),
+                    juce::Justification::centred);
 }
 } // namespace vdr

@@ -2,6 +2,8 @@
 
 #include "PanelTestSupport.h"
 
+#include <array>
+#include <map>
 #include <optional>
 
 namespace vdr::test
@@ -229,5 +231,70 @@ TEST (ParameterValueText, OnlyTextStartingWithANumberCounts)
 
     for (const auto& [text, expected] : cases)
         EXPECT_EQ (startsWithNumber (text), expected) << '"' << text << '"';
+}
+} // namespace vdr::test
+
+namespace vdr::test
+{
+// Hosts read the same text the panel shows; the three standard pitch values read as their tuning
+// knob shows them, and switches and choices keep their names.
+TEST (ParameterValueText, HostsSeeThePanelsTextAtTheDefaultAndBothEnds)
+{
+    const std::map<juce::String, std::array<const char*, 3>> tuningTexts {
+        { "standardPitchCents", { "-1200 cents", "0 cents", "1200 cents" } },
+        { "standardPitchA4Hz", { "220.00 Hz", "440.00 Hz", "880.00 Hz" } },
+        { "standardPitchCrystalKHz", { "16000.000 kHz", "32000.000 kHz", "64000.000 kHz" } },
+    };
+
+    PanelParameters parameters;
+    for (const auto* id : parameterIds)
+    {
+        SCOPED_TRACE (id);
+        auto& p = parameters.parameter (id);
+        const auto named = dynamic_cast<juce::AudioParameterBool*> (&p) != nullptr
+                        || dynamic_cast<juce::AudioParameterChoice*> (&p) != nullptr;
+        const float positions[] { 0.0f, p.getDefaultValue(), 1.0f };
+
+        for (size_t i = 0; i < 3; ++i)
+        {
+            p.setValueNotifyingHost (positions[i]);
+            const auto hostText = p.getText (p.getValue(), 128);
+
+            if (named)
+                EXPECT_TRUE (p.getAllValueStrings().contains (hostText)) << hostText;
+            else if (const auto tuning = tuningTexts.find (id); tuning != tuningTexts.end())
+                EXPECT_EQ (hostText, juce::String (tuning->second[i]));
+            else
+                EXPECT_EQ (hostText, formatParameterValue (p, id));
+        }
+    }
+}
+
+TEST (ParameterValueText, HostsTypeValuesByThePanelsRulesAndUnreadableTextChangesNothing)
+{
+    struct Row { const char* id; const char* text; float before; float after; };
+    const Row rows[] {
+        { "standardPitchA4Hz", "440 Hz", 442.0f, 440.0f },
+        { "standardPitchA4Hz", "0.4415k", 440.0f, 441.5f },
+        { "standardPitchCrystalKHz", "32000.5 kHz", 32000.0f, 32000.5f },
+        { "standardPitchCents", "-12 cents", 0.0f, -12.0f },
+        { "attackMs", "1.5 ms", 5.0f, 1.5f },
+        { "attackMs", "2.5s", 5.0f, 2500.0f },
+        { "sustain", "85.0%", 0.8f, 0.85f },
+        { "reducerSampleRateHz", "44.1 kHz", 24000.0f, 44100.0f },
+        { "masterGainDb", "99 dB", -6.0f, 12.0f },
+        { "envelopeQuantizationLevels", "Continuous", 16.0f, 0.0f },
+        { "masterGainDb", "loud", -7.5f, -7.5f },
+        { "polyphony", "", 12.0f, 12.0f },
+    };
+
+    PanelParameters parameters;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.id) + " <- \"" + row.text + "\"");
+        auto& p = parameters.parameter (row.id);
+        parameters.setReal (row.id, row.before);
+        EXPECT_NEAR (p.convertFrom0to1 (p.getValueForText (row.text)), row.after, std::abs (row.after) * 1.0e-5f + 1.0e-4f);
+    }
 }
 } // namespace vdr::test

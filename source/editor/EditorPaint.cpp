@@ -3,6 +3,7 @@
 #include "editor/PluginEditor.h"
 
 #include "editor/EditorDesignNames.h"
+#include "editor/TextFit.h"
 
 namespace
 {
@@ -150,8 +151,8 @@ void VelnoraDravoKeysPluginEditor::drawAboutLine (juce::Graphics& g, const juce:
                                                   float height, juce::Colour colour)
 {
     g.setColour (colour);
-    g.setFont (vdr::getUiFont (lookAndFeel, vdr::UiFontFace::Arimo, height, false, false));
-    g.drawText (text, area, juce::Justification::centredLeft, true);
+    vdr::drawFittedLine (g, lookAndFeel, text, vdr::getUiFont (lookAndFeel, vdr::UiFontFace::Arimo, height, false, false), area,
+                         juce::Justification::centredLeft);
 }
 
 void VelnoraDravoKeysPluginEditor::drawAboutParagraph (juce::Graphics& g, const juce::String& englishKey, float height,
@@ -188,20 +189,20 @@ void VelnoraDravoKeysPluginEditor::paintAboutPage (juce::Graphics& g)
     // The maker's and the product's names are never translated.
     const auto arimo = [this] (float height) { return vdr::getUiFont (lookAndFeel, vdr::UiFontFace::Arimo, height, false, false); };
     g.setColour (bright);
-    g.setFont (arimo (22.0f));
-    g.drawText ("KOLVAR Tonemark", juce::Rectangle<float> { 64.0f, 279.0f, 300.0f, 32.0f }, juce::Justification::centredLeft, true);
+    vdr::drawFittedLine (g, lookAndFeel, "KOLVAR Tonemark", arimo (22.0f), juce::Rectangle<float> { 64.0f, 279.0f, 300.0f, 32.0f },
+                         juce::Justification::centredLeft);
     g.setColour (juce::Colour (0xffc2c9d0u));
-    g.setFont (arimo (18.0f));
-    g.drawText ("Velnora Dravo Zazi", juce::Rectangle<float> { 64.0f, 316.0f, 300.0f, 26.0f }, juce::Justification::centredLeft, true);
+    vdr::drawFittedLine (g, lookAndFeel, "Velnora Dravo Zazi", arimo (18.0f), juce::Rectangle<float> { 64.0f, 316.0f, 300.0f, 26.0f },
+                         juce::Justification::centredLeft);
 
     drawAboutLine (g, lookAndFeel.translate ("Version") + "  " + productVersion, { 64.0f, 400.0f, 300.0f, 25.0f }, 15.0f, bright);
     drawAboutLine (g, lookAndFeel.translate ("Build"), { 64.0f, 436.0f, 300.0f, 22.0f }, 13.0f, dim);
     g.setColour (bright);
-    g.setFont (arimo (14.0f));
-    g.drawText (buildStamp, juce::Rectangle<float> { 64.0f, 461.0f, 300.0f, 23.0f }, juce::Justification::centredLeft, true);
+    vdr::drawFittedLine (g, lookAndFeel, buildStamp, arimo (14.0f), juce::Rectangle<float> { 64.0f, 461.0f, 300.0f, 23.0f },
+                         juce::Justification::centredLeft);
     g.setColour (dim);
-    g.setFont (arimo (13.0f));
-    g.drawText (platformLine, juce::Rectangle<float> { 64.0f, 492.0f, 300.0f, 24.0f }, juce::Justification::centredLeft, true);
+    vdr::drawFittedLine (g, lookAndFeel, platformLine, arimo (13.0f), juce::Rectangle<float> { 64.0f, 492.0f, 300.0f, 24.0f },
+                         juce::Justification::centredLeft);
 
     g.setColour (juce::Colour (0xff3b4149u));
     g.fillRect (juce::Rectangle<float> { 364.0f, 153.0f, 1.0f, 449.0f });

@@ -1,5 +1,6 @@
 #include "editor/LanguageSelector.h"
 
+#include "editor/TextFit.h"
 #include "editor/VdrLookAndFeel.h"
 
 namespace vdr
@@ -20,8 +21,8 @@ void LanguageSelector::Choice::paintButton (juce::Graphics& g, bool isHighlighte
                             juce::jmax (static_cast<float> (getHeight()) - 2.0f * s, 0.0f), 3.0f * s);
 
     g.setColour (juce::Colour (selected ? 0xffef5650u : 0xffbdc4cau));
-    g.setFont (getUiFont (lookAndFeel, UiFontFace::NotoSansSC, 13.0f * s, false, false));
-    g.drawText (getButtonText(), getLocalBounds(), juce::Justification::centred, true);
+    drawFittedLine (g, lookAndFeel, getButtonText(), getUiFont (lookAndFeel, UiFontFace::NotoSansSC, 13.0f * s, false, false),
+                    getLocalBounds().toFloat(), juce::Justification::centred);
 }
 
 LanguageSelector::LanguageSelector (VdrLookAndFeel& lookAndFeelToUse)

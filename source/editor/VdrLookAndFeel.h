@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
 
 namespace vdr
 {
@@ -16,6 +17,15 @@ enum class UiFontFace : int
     Arimo = 2,
     SystemDefault = 3,   ///< no embedded typeface: the framework's default font
     NotoSansSC = 4
+};
+
+/** One line of text as the interface drew it: the text asked for, the text shown (elided when it
+    could not fit), the font it was shown in and its box, in the drawing's own units. */
+struct DrawnText
+{
+    juce::String requested, shown;
+    juce::Font font;
+    juce::Rectangle<float> box;
 };
 
 /** The look-and-feel every part of the interface shares: the framework's V4 drawing untouched,
@@ -37,6 +47,10 @@ public:
     UiLanguage uiLanguage = UiLanguage::English;
 
     juce::Typeface::Ptr notoSansMediumTypeface, notoSansLightTypeface, arimoTypeface, notoSansScTypeface;
+
+    /** Called for every line of text drawn fitted into a box (see TextFit.h); empty unless a
+        check of the layout wants to see them. */
+    std::function<void (const DrawnText&)> onTextDrawn;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VdrLookAndFeel)

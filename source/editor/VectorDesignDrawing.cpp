@@ -2,6 +2,7 @@
 
 #include "editor/DesignPlacement.h"
 #include "editor/DesignProperties.h"
+#include "editor/TextFit.h"
 #include "editor/VdrLookAndFeel.h"
 
 #include <cmath>
@@ -256,8 +257,13 @@ void drawText (juce::Graphics& g, const ElementContext& e, const VdrLookAndFeel&
 
     for (int i = 0; i < lines.size(); ++i)
     {
+        // A line wider than its box (a long preset name, a translation) shrinks, then elides,
+        // rather than running into what stands beside the box.
+        const auto line = r.getWidth() > 0.0f ? fitLine (lines[i], font, r.getWidth()) : FittedLine { lines[i], font };
+        reportDrawnLine (lookAndFeel, lines[i], line, r);
+
         juce::GlyphArrangement glyphs;
-        glyphs.addCurtailedLineOfText (font, lines[i], 0.0f, r.getY() + size + (float) i * 1.2f * size, 1.0e10f, false);
+        glyphs.addCurtailedLineOfText (line.font, line.text, 0.0f, r.getY() + size + (float) i * 1.2f * size, 1.0e10f, false);
 
         const auto box = glyphs.getBoundingBox (0, -1, true);
         const auto left = alignment == "center" ? r.getX() + (r.getWidth() - box.getWidth()) / 2.0f

@@ -1,5 +1,6 @@
 #include "panel/AnimatedChoiceMenu.h"
 
+#include "editor/TextFit.h"
 #include "editor/UiLanguage.h"
 #include "panel/KeyModifiers.h"
 
@@ -222,9 +223,9 @@ void AnimatedChoiceMenu::paint (juce::Graphics& g)
         }
 
         g.setColour (selected ? selectedText : otherText);
-        g.drawFittedText (translateUi (items[i], lookAndFeel.uiLanguage),
-                          juce::Rectangle<float> { 16.0f, top + 7.0f, std::max (width - 32.0f, 0.0f), std::max (rowH - 6.0f, 0.0f) }.toNearestInt(),
-                          juce::Justification::centredLeft, 1, 0.82f);
+        drawFittedLine (g, lookAndFeel, translateUi (items[i], lookAndFeel.uiLanguage), g.getCurrentFont(),
+                        juce::Rectangle<float> { 16.0f, top + 7.0f, std::max (width - 32.0f, 0.0f), std::max (rowH - 6.0f, 0.0f) },
+                        juce::Justification::centredLeft);
 
         if (selected)
         {

@@ -1,5 +1,6 @@
 #include "panel/BasicPage.h"
 
+#include "editor/TextFit.h"
 #include "panel/ComponentTags.h"
 #include "panel/PanelGeometry.h"
 
@@ -107,6 +108,9 @@ void ProductControlPanel::BasicPage::layoutGroup (juce::Rectangle<int> group, ju
 void ProductControlPanel::BasicPage::resized()
 {
     const auto groups = groupBounds();
+    for (auto* choice : { &pitchModeChoice, &velocityCurveChoice })
+        choice->setScale (scale());
+    speakerChoice.setScale (scale());
     layoutGroup (groups[0], pitchModeChoice, pitchKnob, nullptr);
     layoutGroup (groups[1], velocityCurveChoice, sensitivityKnob, &velocityToggle);
     layoutGroup (groups[2], speakerChoice, mixKnob, &speakerToggle);
@@ -137,19 +141,21 @@ void ProductControlPanel::BasicPage::paint (juce::Graphics& g)
             g.fillRect (juce::Rectangle<float> (x + 13.0f * s, static_cast<float> (roundedPixels (y + 34.0f * s)), w - 26.0f * s, 1.0f));
         }
 
+        // The title stops short of the group's on/off dot, where it has one.
         const auto ix = roundedPixels (x), iy = roundedPixels (y), iw = roundedPixels (w), ih = roundedPixels (h);
+        const auto titleRight = i == 0 ? px (14.0f) : px (41.0f);
         g.setColour (juce::Colour (0xfff3f1ec));
-        g.setFont (getUiFont (lookAndFeel, UiFontFace::Arimo, std::max (10.0f, 16.0f * s), false, false));
-        g.drawText (lookAndFeel.translate (groupTitles[i]),
-                    juce::Rectangle<int> (ix + px (14.0f), iy + px (7.0f), std::max (0, iw - 2 * px (14.0f)),
-                                          std::min (std::max (0, ih - 2 * px (7.0f)), px (20.0f))),
-                    juce::Justification::centredLeft, false);
+        drawFittedLine (g, lookAndFeel, lookAndFeel.translate (groupTitles[i]),
+                        getUiFont (lookAndFeel, UiFontFace::Arimo, std::max (10.0f, 16.0f * s), false, false),
+                        juce::Rectangle<int> (ix + px (14.0f), iy + px (7.0f), std::max (0, iw - px (14.0f) - titleRight),
+                                              std::min (std::max (0, ih - 2 * px (7.0f)), px (20.0f))).toFloat(),
+                        juce::Justification::centredLeft);
 
         g.setColour (juce::Colour (0xfff3f5f7));
-        g.setFont (getUiFont (lookAndFeel, UiFontFace::Arimo, std::max (8.0f, 15.0f * s), false, false));
-        g.drawText (lookAndFeel.translate (choiceCaptions[i]),
-                    juce::Rectangle<int> (roundedPixels (x + 20.0f * s), roundedPixels (y + h - 53.0f * s), px (135.0f), px (20.0f)),
-                    juce::Justification::centred, false);
+        drawFittedLine (g, lookAndFeel, lookAndFeel.translate (choiceCaptions[i]),
+                        getUiFont (lookAndFeel, UiFontFace::Arimo, std::max (8.0f, 15.0f * s), false, false),
+                        juce::Rectangle<int> (roundedPixels (x + 20.0f * s), roundedPixels (y + h - 53.0f * s), px (135.0f), px (20.0f)).toFloat(),
+                        juce::Justification::centred);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "panel/ChoiceSelectors.h"
 
+#include "editor/TextFit.h"
 #include "editor/UiLanguage.h"
 #include "panel/ChoiceIndex.h"
 
@@ -7,11 +8,14 @@ namespace vdr
 {
 namespace
 {
+// The text, its margins and the chevron follow the window's scale (the design is drawn for scale 1),
+// and a text too wide for its box shrinks, then elides.
 void drawSelector (juce::Graphics& g, const juce::Component& component, const VdrLookAndFeel& lookAndFeel,
-                   const juce::String& text, float minimumHorizontalScale)
+                   const juce::String& text, float scale)
 {
     const auto W = static_cast<float> (component.getWidth());
     const auto H = static_cast<float> (component.getHeight());
+    const auto k = std::max (scale, 0.01f);
     const auto innerH = std::max (0.0f, H - 4.0f);
     const juce::Rectangle<float> box { 2.0f, 2.0f, std::max (0.0f, W - 4.0f), innerH };
 
@@ -20,19 +24,19 @@ void drawSelector (juce::Graphics& g, const juce::Component& component, const Vd
     g.setColour (juce::Colour (0xff3b4149));
     g.drawRoundedRectangle (box, 2.5f, 1.0f);
 
+    const auto designInnerH = std::max (0.0f, H / k - 4.0f);
+    const auto fontHeight = juce::jlimit (11.0f, 14.0f, 0.4f * designInnerH + 1.0f) * k;
     g.setColour (juce::Colour (0xfff3f1ec));
-    g.setFont (getUiFont (lookAndFeel, UiFontFace::Arimo, juce::jlimit (11.0f, 14.0f, 0.4f * innerH + 1.0f), false, false));
-    g.drawFittedText (text,
-                      juce::Rectangle<float> { 19.0f, 2.0f, std::max (0.0f, W - 38.0f), innerH }.toNearestInt(),
-                      juce::Justification::centred, 1, minimumHorizontalScale);
+    drawFittedLine (g, lookAndFeel, text, getUiFont (lookAndFeel, UiFontFace::Arimo, fontHeight, false, false),
+                    { 19.0f * k, 2.0f, std::max (0.0f, W - 38.0f * k), innerH }, juce::Justification::centred);
 
     const auto h2 = innerH / 2.0f;
     juce::Path chevron;
-    chevron.startNewSubPath (W - 15.5f, h2);
-    chevron.lineTo (W - 12.0f, h2 + 4.0f);
-    chevron.lineTo (W - 8.5f, h2);
+    chevron.startNewSubPath (W - 15.5f * k, h2);
+    chevron.lineTo (W - 12.0f * k, h2 + 4.0f * k);
+    chevron.lineTo (W - 8.5f * k, h2);
     g.setColour (juce::Colour (0xffaeb5bd));
-    g.strokePath (chevron, juce::PathStrokeType (1.1f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    g.strokePath (chevron, juce::PathStrokeType (1.1f * k, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
 } // namespace
 
@@ -85,7 +89,7 @@ juce::String PrecisionChoice::getDisplayText() const
 
 void PrecisionChoice::paint (juce::Graphics& g)
 {
-    drawSelector (g, *this, lookAndFeel, getDisplayText(), 0.72f);
+    drawSelector (g, *this, lookAndFeel, getDisplayText(), scale);
 }
 
 void PrecisionChoice::mouseUp (const juce::MouseEvent&)
@@ -174,7 +178,7 @@ juce::String SpeakerPairChoice::getDisplayText() const
 
 void SpeakerPairChoice::paint (juce::Graphics& g)
 {
-    drawSelector (g, *this, lookAndFeel, getDisplayText(), 0.75f);
+    drawSelector (g, *this, lookAndFeel, getDisplayText(), scale);
 }
 
 void SpeakerPairChoice::mouseUp (const juce::MouseEvent&)

@@ -28,12 +28,17 @@ public:
     juce::String getDisplayText() const;
     ChoiceMenuHolder& getMenu() noexcept { return menu; }
 
+    /** The window's scale (1 at the design size): the text and chevron are drawn to it. */
+    void setScale (float windowScale) { scale = windowScale; }
+
     void paint (juce::Graphics&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
 
 private:
     int currentIndex() const;
+
+    float scale = 1.0f;
 
     juce::RangedAudioParameter& parameter;
     VdrLookAndFeel& lookAndFeel;
@@ -64,12 +69,17 @@ public:
     juce::String getDisplayText() const;
     ChoiceMenuHolder& getMenu() noexcept { return menu; }
 
+    /** The window's scale (1 at the design size): the text and chevron are drawn to it. */
+    void setScale (float windowScale) { scale = windowScale; }
+
     void paint (juce::Graphics&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
 
 private:
     std::array<int, 4> positions() const;
+
+    float scale = 1.0f;
 
     juce::RangedAudioParameter& nearParameter;
     juce::RangedAudioParameter& farParameter;

@@ -1,5 +1,6 @@
 #include "panel/CurveDisplay.h"
 
+#include "editor/TextFit.h"
 #include "editor/UiLanguage.h"
 #include "engine/voice/LfoMath.h"
 
@@ -153,9 +154,9 @@ void CurveDisplay::paint (juce::Graphics& g)
         drawMarkers (g, plot);
 
     g.setColour (textColour);
-    g.setFont (uiFont (10.0f * s));
-    g.drawText (caption, juce::Rectangle<float> (12.0f * s, h - 18.0f * s, std::max (w - 24.0f * s, 0.0f), 18.0f * s),
-                juce::Justification::centredLeft, true);
+    drawFittedLine (g, lookAndFeel, caption, uiFont (10.0f * s),
+                    juce::Rectangle<float> (12.0f * s, h - 18.0f * s, std::max (w - 24.0f * s, 0.0f), 18.0f * s),
+                    juce::Justification::centredLeft);
 }
 
 void CurveDisplay::drawFrame (juce::Graphics& g, juce::Rectangle<float> plot) const
@@ -415,8 +416,7 @@ void CurveDisplay::drawMarkers (juce::Graphics& g, juce::Rectangle<float> plot)
     getProperties().set ("vdrVoiceCounterLeft", static_cast<double> (counterArea.getX()));
 
     g.setColour (textColour);
-    g.setFont (uiFont (10.0f * s));
-    g.drawText (translateUi ("Voices", lookAndFeel.uiLanguage) + ": " + juce::String (placed), counterArea,
-                juce::Justification::centredLeft, true);
+    drawFittedLine (g, lookAndFeel, translateUi ("Voices", lookAndFeel.uiLanguage) + ": " + juce::String (placed),
+                    uiFont (10.0f * s), counterArea, juce::Justification::centredLeft);
 }
 } // namespace vdr

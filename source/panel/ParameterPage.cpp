@@ -1,5 +1,6 @@
 #include "panel/ParameterPage.h"
 
+#include "editor/TextFit.h"
 #include "panel/ChoiceSelectors.h"
 #include "panel/ComponentTags.h"
 #include "panel/DotToggle.h"
@@ -16,6 +17,10 @@ const juce::Colour dividerColour { 0xff3b4149 };
 const juce::Colour brightText { 0xfff3f1ec };
 const juce::Colour mutedText { 0xffaeb5bd };
 const juce::Colour accent { 0xffe34a46 };
+
+// The row of section tabs, in design units.
+constexpr float sectionTabTop = advancedDesign::top + 9.0f;
+constexpr float sectionTabHeight = 37.0f;
 } // namespace
 
 //==============================================================================
@@ -33,9 +38,8 @@ void ProductControlPanel::ParameterPage::SectionTab::paintButton (juce::Graphics
         g.fillAll (juce::Colour (0xff272e35));
 
     g.setColour (selected ? brightText : mutedText);
-    g.setFont (getUiFont (lookAndFeel, UiFontFace::Arimo, 13.0f * s, false, false));
-    g.drawText (lookAndFeel.translate (getName()), juce::Rectangle<int> (0, 0, getWidth(), std::max (0, getHeight() - 6)),
-                juce::Justification::centred, true);
+    drawFittedLine (g, lookAndFeel, lookAndFeel.translate (getName()), getUiFont (lookAndFeel, UiFontFace::Arimo, 13.0f * s, false, false),
+                    juce::Rectangle<int> (0, 0, getWidth(), std::max (0, getHeight() - 6)).toFloat(), juce::Justification::centred);
 
     const auto thickness = std::max (1, roundedPixels (2.0f * s));
     g.setColour (selected ? accent : dividerColour);
@@ -160,8 +164,8 @@ void ProductControlPanel::ParameterPage::resized()
     for (size_t i = 0; i < sectionTabs.size(); ++i)
     {
         auto& tab = *sectionTabs[i];
-        tab.setBounds (roundedPixels ((layout.tabAreaX + static_cast<float> (i) * tabWidth) * s), roundedPixels (9.0f * s),
-                       roundedPixels (tabWidth * s), roundedPixels (37.0f * s));
+        tab.setBounds (roundedPixels ((layout.tabAreaX + static_cast<float> (i) * tabWidth) * s), roundedPixels ((sectionTabTop - advancedDesign::top) * s),
+                       roundedPixels (tabWidth * s), roundedPixels (sectionTabHeight * s));
         tab.setToggleState (static_cast<int> (i) == currentSection, juce::dontSendNotification);
     }
 
@@ -216,6 +220,8 @@ juce::Component* ProductControlPanel::ParameterPage::placeControl (const juce::S
     }
 
     const auto s = scale();
+    if (auto* choice = dynamic_cast<PrecisionChoice*> (it->component.get()))
+        choice->setScale (s);
     it->component->setBounds (roundedPixels (x * s), roundedPixels ((y - advancedDesign::top) * s), roundedPixels (w * s),
                               roundedPixels (h * s));
     it->component->setVisible (true);
@@ -233,12 +239,23 @@ void ProductControlPanel::ParameterPage::placeCurve (CurveDisplay::Kind kind, ju
 }
 
 void ProductControlPanel::ParameterPage::drawDesignText (juce::Graphics& g, const juce::String& text, float x, float y,
-                                                         float fontSize, juce::Colour colour) const
+                                                         float right, float fontSize, juce::Colour colour) const
 {
     g.setColour (colour);
-    g.setFont (getUiFont (lookAndFeel, UiFontFace::Arimo, fontSize, false, false));
-    g.drawText (lookAndFeel.translate (text), juce::Rectangle<float> (x, y - 9.0f, 970.0f - x, 22.0f),
-                juce::Justification::centredLeft, true);
+    drawFittedLine (g, lookAndFeel, lookAndFeel.translate (text), getUiFont (lookAndFeel, UiFontFace::Arimo, fontSize, false, false),
+                    juce::Rectangle<float> (x, y - 9.0f, std::max (0.0f, right - x), 22.0f), juce::Justification::centredLeft);
+}
+
+float ProductControlPanel::ParameterPage::textRightEdge (float x, float y) const
+{
+    // A text ends at the page's margin, or before the section tabs in the row they occupy, or
+    // before the section's divider when it stands left of it.
+    auto right = 970.0f;
+    if (! sectionTabs.empty() && x < layout.tabAreaX && y - 9.0f < sectionTabTop + sectionTabHeight)
+        right = layout.tabAreaX - 8.0f;
+    if (const auto& divider = currentLayout().dividerX; divider && x < *divider)
+        right = std::min (right, *divider - 8.0f);
+    return right;
 }
 
 void ProductControlPanel::ParameterPage::paint (juce::Graphics& g)
@@ -255,14 +272,14 @@ void ProductControlPanel::ParameterPage::paint (juce::Graphics& g)
 
         const auto b = control.designBounds;
         if (control.style == Style::Toggle)
-            drawDesignText (g, control.caption, b.getX() + 28.0f, b.getY() + 15.0f, 17.0f, brightText);
+            drawDesignText (g, control.caption, b.getX() + 28.0f, b.getY() + 15.0f, b.getRight(), 17.0f, brightText);
         else if (control.style == Style::Choice && control.caption.isNotEmpty())
-            drawDesignText (g, control.caption, b.getX(), b.getY() + 4.0f, 12.0f, mutedText);
+            drawDesignText (g, control.caption, b.getX(), b.getY() + 4.0f, b.getRight(), 12.0f, mutedText);
     }
 
     const auto& section = currentLayout();
     for (const auto& text : section.texts)
-        drawDesignText (g, text.text, text.x, text.y, text.size, juce::Colour (text.colour));
+        drawDesignText (g, text.text, text.x, text.y, textRightEdge (text.x, text.y), text.size, juce::Colour (text.colour));
 
     if (section.dividerX)
     {

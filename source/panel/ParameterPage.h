@@ -71,7 +71,9 @@ private:
     /** Places and shows the control of paramId; returns it, or null when the page has none. */
     juce::Component* placeControl (const juce::String& paramId, juce::Rectangle<float> designBounds);
     void placeCurve (CurveDisplay::Kind kind, juce::Rectangle<float> designBounds);
-    void drawDesignText (juce::Graphics&, const juce::String& text, float x, float y, float fontSize, juce::Colour colour) const;
+    void drawDesignText (juce::Graphics&, const juce::String& text, float x, float y, float right, float fontSize,
+                         juce::Colour colour) const;
+    float textRightEdge (float x, float y) const;
     const AdvancedSectionLayout& currentLayout() const;
     float scale() const noexcept { return static_cast<float> (getWidth()) / advancedDesign::width; }
 

@@ -1,5 +1,6 @@
 #include "panel/ParameterReadout.h"
 
+#include "editor/TextFit.h"
 #include "editor/UiLanguage.h"
 #include "panel/PanelGeometry.h"
 #include "panel/ParameterGesture.h"
@@ -68,10 +69,10 @@ void ParameterReadout::paint (juce::Graphics& g)
     const auto s = static_cast<float> (getHeight()) / 51.0f;
 
     g.setColour (juce::Colour (0xffaeb5bd));
-    g.setFont (getUiFont (lookAndFeel, UiFontFace::Arimo, 12.0f * s, false, false));
-    g.drawText (translateUi (caption, lookAndFeel.uiLanguage),
-                juce::Rectangle<int> (0, 0, getWidth(), roundedPixels (15.0f * s)),
-                juce::Justification::centredLeft, true);
+    drawFittedLine (g, lookAndFeel, translateUi (caption, lookAndFeel.uiLanguage),
+                    getUiFont (lookAndFeel, UiFontFace::Arimo, 12.0f * s, false, false),
+                    juce::Rectangle<int> (0, 0, getWidth(), roundedPixels (15.0f * s)).toFloat(),
+                    juce::Justification::centredLeft);
 
     if (getWidth() > 0)
     {

@@ -57,6 +57,7 @@ private:
     juce::String valueText (float normalised) const;
     void commitTypedValue();
     void applyFieldFont();
+    void applyCaption();
 
     juce::AudioProcessorParameter& parameter;
     VdrLookAndFeel& lookAndFeel;
@@ -70,6 +71,7 @@ private:
     float dragStartY = 0.0f;
     float dragStartValue = 0.0f;
     float fieldFontHeight = 11.0f;
+    float captionFontHeight = 15.0f;
     OpenGesture dragGesture;
     HiddenInHierarchyWatcher hiddenWatcher { *this, [this] { dragGesture.end(); } };
 

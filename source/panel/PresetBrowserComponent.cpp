@@ -2,6 +2,7 @@
 
 #include "editor/LineBreaks.h"
 #include "editor/PresetCategories.h"
+#include "editor/TextFit.h"
 #include "editor/VdrLookAndFeel.h"
 #include "panel/KeyModifiers.h"
 
@@ -372,8 +373,8 @@ void PresetBrowserComponent::paintCategories (juce::Graphics& g) const
         }
 
         g.setColour (selected ? accent : dimText);
-        g.drawText (getCategoryName (categories[static_cast<size_t> (c)], lookAndFeel.uiLanguage),
-                    juce::Rectangle<float> (123.0f, area.getY() + 6.0f, 124.0f, 46.0f), juce::Justification::centredLeft, true);
+        drawFittedLine (g, lookAndFeel, getCategoryName (categories[static_cast<size_t> (c)], lookAndFeel.uiLanguage), g.getCurrentFont(),
+                        juce::Rectangle<float> (123.0f, area.getY() + 6.0f, 124.0f, 46.0f), juce::Justification::centredLeft);
     }
 }
 
@@ -401,8 +402,8 @@ void PresetBrowserComponent::paintRows (juce::Graphics& g) const
             g.fillRect (juce::Rectangle<float> (277.0f, y + 7.0f, 246.0f, 34.0f));
             g.setColour (juce::Colour (0xff86a6b3u));
             g.setFont (font (13.0f));
-            g.drawText (getCategoryName (categories[static_cast<size_t> (row.category)], language),
-                        juce::Rectangle<float> (286.0f, y + 7.0f, 228.0f, 34.0f), juce::Justification::centredLeft, true);
+            drawFittedLine (g, lookAndFeel, getCategoryName (categories[static_cast<size_t> (row.category)], language), g.getCurrentFont(),
+                            juce::Rectangle<float> (286.0f, y + 7.0f, 228.0f, 34.0f), juce::Justification::centredLeft);
             continue;
         }
 
@@ -426,8 +427,8 @@ void PresetBrowserComponent::paintRows (juce::Graphics& g) const
         const float textX = 277.0f + inset;
         g.setColour (selected ? accent : brightText);
         g.setFont (font (14.0f));
-        g.drawText (getPresetName (entry, language), juce::Rectangle<float> (textX, y, 523.0f - textX - 28.0f, 48.0f),
-                    juce::Justification::centredLeft, true);
+        drawFittedLine (g, lookAndFeel, getPresetName (entry, language), g.getCurrentFont(),
+                        juce::Rectangle<float> (textX, y, 523.0f - textX - 28.0f, 48.0f), juce::Justification::centredLeft);
 
         if (selected)
         {
@@ -472,16 +473,16 @@ void PresetBrowserComponent::paintInformation (juce::Graphics& g) const
 
     g.setColour (dimText);
     g.setFont (font (10.0f));
-    g.drawText (lookAndFeel.translate ("Preset info"), juce::Rectangle<float> (558.0f, 108.0f, 314.0f, 16.0f),
-                juce::Justification::centredLeft, true);
+    drawFittedLine (g, lookAndFeel, lookAndFeel.translate ("Preset info"), g.getCurrentFont(),
+                    juce::Rectangle<float> (558.0f, 108.0f, 314.0f, 16.0f), juce::Justification::centredLeft);
 
     if (const auto* entry = getSelectedEntry())
     {
         const auto language = lookAndFeel.uiLanguage;
         g.setColour (brightText);
         g.setFont (font (20.0f));
-        g.drawText (getPresetName (*entry, language), juce::Rectangle<float> (558.0f, 139.0f, 314.0f, 27.0f),
-                    juce::Justification::centredLeft, true);
+        drawFittedLine (g, lookAndFeel, getPresetName (*entry, language), g.getCurrentFont(),
+                            juce::Rectangle<float> (558.0f, 139.0f, 314.0f, 27.0f), juce::Justification::centredLeft);
 
         layoutDescription (getPresetDescription (*entry, language), font (13.0f), brightText.withAlpha (0.9f))
             .draw (g, juce::Rectangle<float> (558.0f, 187.0f, descriptionWidth, descriptionHeight));
@@ -501,12 +502,14 @@ void PresetBrowserComponent::paintButtons (juce::Graphics& g) const
     g.drawRect (cancelArea, 1.0f);
     g.setColour (accent.withAlpha (cancelHovered ? 1.0f : 0.88f));
     g.setFont (font (11.5f));
-    g.drawText (lookAndFeel.translate ("CANCEL"), cancelArea, juce::Justification::centred, true);
+    drawFittedLine (g, lookAndFeel, lookAndFeel.translate ("CANCEL"), g.getCurrentFont(),
+                    cancelArea, juce::Justification::centred);
 
     const auto confirmArea = getConfirmArea();
     g.setColour (hoverKind == HitTarget::confirmButton ? accent.brighter (0.1f) : accent);
     g.fillRect (confirmArea);
     g.setColour (juce::Colours::white);
-    g.drawText (lookAndFeel.translate ("CONFIRM"), confirmArea, juce::Justification::centred, true);
+    drawFittedLine (g, lookAndFeel, lookAndFeel.translate ("CONFIRM"), g.getCurrentFont(),
+                    confirmArea, juce::Justification::centred);
 }
 } // namespace vdr

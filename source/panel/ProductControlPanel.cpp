@@ -1,5 +1,6 @@
 #include "panel/ProductControlPanel.h"
 
+#include "editor/TextFit.h"
 #include "editor/VdrLookAndFeel.h"
 #include "panel/BasicPage.h"
 #include "panel/ComponentTags.h"
@@ -56,9 +57,11 @@ void ProductControlPanel::NavigationButton::paintButton (juce::Graphics& g, bool
     }
 
     g.setColour (juce::Colour (selected ? 0xfff3f1ec : 0xffaeb5bd));
-    g.setFont (getUiFont (lookAndFeel, UiFontFace::Arimo, juce::jlimit (8.0f, 11.0f, static_cast<float> (h) * 0.31f), selected, false));
-    g.drawFittedText (lookAndFeel.translate (getName()), 5, 3, std::max (0, w - 10), std::max (0, h - 6),
-                      juce::Justification::centred, 1, 0.75f);
+    // The caption grows with the window like every other text; below the smallest size it keeps
+    // a readable height and shrinks only to fit.
+    drawFittedLine (g, lookAndFeel, lookAndFeel.translate (getName()),
+                    getUiFont (lookAndFeel, UiFontFace::Arimo, std::max (8.0f, static_cast<float> (h) * 0.31f), selected, false),
+                    juce::Rectangle<int> (5, 3, std::max (0, w - 10), std::max (0, h - 6)).toFloat(), juce::Justification::centred);
 }
 
 //==============================================================================

@@ -47,7 +47,9 @@ std::vector<Element> modelLabel()
         Element::rect ({ 400, 87, 200, 44 }, 22).named ("矩形")
             .filled (linear (90, { { 0, juce::Colour (0xff363c45) }, { 1, juce::Colour (0xff2a2f36) } }))
             .stroked (frame, 1),
-        Element::text ({ 400, 99.5, 200, 22 }, "Model X", uiText (16, text)).named ("文字"),
+        // The label's box stops short of the pill's rounded ends, so a long name shrinks before it
+        // reaches the border.
+        Element::text ({ 410, 99.5, 180, 22 }, "Model X", uiText (16, text)).named ("文字"),
         arrow,
     };
 }
@@ -109,7 +111,8 @@ std::vector<Element> bars()
         Element::rect ({ 0, 0, 259, 58 }).named ("logo点击判定框").hidden().filled (juce::Colours::white.withAlpha (0.06f)),
         logo,
         presetFrame,
-        Element::text ({ 395, 25, 210, 18 }, "Classic Model X", uiText (15, text)).named ("预设名称文字"),
+        // Centred in the frame and ending before the menu triangle at x 593.
+        Element::text ({ 411, 25, 178, 18 }, "Classic Model X", uiText (15, text)).named ("预设名称文字"),
         Element::text ({ 395, 11.5, 210, 12 }, "Presets", legendStyle (9, dimText, "center", "Noto Sans", 1.2)).named ("预设文字"),
     };
 }

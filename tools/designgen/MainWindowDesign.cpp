@@ -111,8 +111,8 @@ std::vector<Element> bars()
         Element::rect ({ 0, 0, 259, 58 }).named ("logo点击判定框").hidden().filled (juce::Colours::white.withAlpha (0.06f)),
         logo,
         presetFrame,
-        // Centred in the frame and ending before the menu triangle at x 593.
-        Element::text ({ 411, 25, 178, 18 }, "Classic Model X", uiText (15, text)).named ("预设名称文字"),
+        // Centred in the frame and ending well before the menu triangle at x 593.
+        Element::text ({ 419, 25, 162, 18 }, "Classic Model X", uiText (15, text)).named ("预设名称文字"),
         Element::text ({ 395, 11.5, 210, 12 }, "Presets", legendStyle (9, dimText, "center", "Noto Sans", 1.2)).named ("预设文字"),
     };
 }

@@ -1,5 +1,6 @@
 #include "panel/ChoiceSelectors.h"
 #include "panel/ComponentTags.h"
+#include "panel/PanelGeometry.h"
 #include "editor/UiLanguage.h"
 
 #include "PanelInput.h"
@@ -281,5 +282,26 @@ TEST (SpeakerPairChoice, TheMenuOpensWithNoRowSelectedForACustomPairAndAppliesTh
     f.finishClosing();
     pumpMessages();
     EXPECT_EQ (f.menu(), nullptr);
+}
+TEST (PrecisionChoice, ItsTextGrowsAndShrinksWithTheWindow)
+{
+    PanelParameters parameters;
+    VdrLookAndFeel lookAndFeel;
+    float drawnHeight = 0.0f;
+    lookAndFeel.onTextDrawn = [&] (const DrawnText& drawn) { drawnHeight = drawn.font.getHeight(); };
+
+    PrecisionChoice choice (parameters.parameter ("standardPitchInputMode"), lookAndFeel, "standardPitchInputMode");
+    const auto heightAt = [&] (float scale)
+    {
+        choice.setScale (scale);
+        choice.setBounds (0, 0, roundedPixels (125.0f * scale), roundedPixels (31.0f * scale));
+        choice.createComponentSnapshot (choice.getLocalBounds(), true, 1.0f);
+        return drawnHeight;
+    };
+
+    const auto designSize = heightAt (1.0f);
+    EXPECT_NEAR (designSize, 0.4f * 27.0f + 1.0f, 0.01f);
+    EXPECT_NEAR (heightAt (2.0f), 2.0f * designSize, 0.05f);
+    EXPECT_NEAR (heightAt (0.5f), 0.5f * designSize, 0.2f);
 }
 } // namespace vdr::test

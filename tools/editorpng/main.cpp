@@ -1,6 +1,7 @@
-// Writes pictures of the plug-in window without a display: one per keyboard model, one with an
-// advanced page of the panel, and one of the About page and one of the open preset browser (one
-// preset auditioned, then cancelled) per interface language, at a chosen window width.
+// Writes pictures of the plug-in window without a display: one per keyboard model (and per model
+// again in Chinese and Japanese), one with an advanced page of the panel, and one of the About
+// page and one of the open preset browser (one preset auditioned, then cancelled) per interface
+// language, at a chosen window width.
 //
 //   vdr_editorpng --output <folder> [--width 1000]
 //
@@ -72,6 +73,21 @@ int main (int argc, char** argv)
         editor->stepModel (1);
         settle();
     }
+
+    // Every model again in Chinese and Japanese, where the model and preset names are longest.
+    for (const auto& [language, code] : { std::pair { vdr::UiLanguage::Chinese, "zh" }, std::pair { vdr::UiLanguage::Japanese, "ja" } })
+    {
+        editor->setUiLanguage (language, false);
+        for (int i = 0; i < juce::jmax (1, numCategories); ++i)
+        {
+            editor->tick (juce::Time::getMillisecondCounterHiRes());
+            const auto name = "window-" + fileNameFor (editor->getCurrentModelName()) + "-" + code + ".png";
+            ok = writePng (*editor, output.getChildFile (name)) && ok;
+            editor->stepModel (1);
+            settle();
+        }
+    }
+    editor->setUiLanguage (vdr::UiLanguage::English, false);
 
     // An advanced page, once the panel has risen and the keyboard shrunk.
     editor->getControlPanel().setPage (1);

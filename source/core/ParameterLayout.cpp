@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <type_traits>
 
 namespace vdr
 {
@@ -54,24 +55,20 @@ float readHostText (const juce::String& paramId, const juce::String& text, const
         .value_or (parameter.convertFrom0to1 (parameter.getValue()));
 }
 
-juce::AudioParameterFloatAttributes floatTexts (const char* id, const ParameterSlot& slot)
+// Number is the parameter's value type: float, or int for whole-number parameters.
+template <typename Attributes, typename Number>
+Attributes hostTexts (const char* id, const ParameterSlot& slot)
 {
+    constexpr auto wholeNumbers = std::is_integral_v<Number>;
     const juce::String paramId (id);
-    return juce::AudioParameterFloatAttributes()
-        .withStringFromValueFunction ([paramId] (float value, int maximumLength)
-                                      { return limitedLength (hostValueText (paramId, value, false), maximumLength); })
+    return Attributes()
+        .withStringFromValueFunction ([paramId] (Number value, int maximumLength)
+                                      { return limitedLength (hostValueText (paramId, value, wholeNumbers), maximumLength); })
         .withValueFromStringFunction ([paramId, slot] (const juce::String& text)
-                                      { return readHostText (paramId, text, slot); });
-}
-
-juce::AudioParameterIntAttributes intTexts (const char* id, const ParameterSlot& slot)
-{
-    const juce::String paramId (id);
-    return juce::AudioParameterIntAttributes()
-        .withStringFromValueFunction ([paramId] (int value, int maximumLength)
-                                      { return limitedLength (hostValueText (paramId, value, true), maximumLength); })
-        .withValueFromStringFunction ([paramId, slot] (const juce::String& text)
-                                      { return static_cast<int> (std::lround (readHostText (paramId, text, slot))); });
+                                      {
+                                          const auto value = readHostText (paramId, text, slot);
+                                          return static_cast<Number> (wholeNumbers ? std::round (value) : value);
+                                      });
 }
 
 template <typename Parameter>
@@ -88,7 +85,7 @@ std::unique_ptr<juce::AudioParameterFloat> makeRangedFloatParameter (const char*
     auto slot = std::make_shared<const juce::RangedAudioParameter*> (nullptr);
     return filled (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, parameterVersion }, name,
                                                                 range, defaultValue,
-                                                                floatTexts (id, slot).withLabel (label)),
+                                                                hostTexts<juce::AudioParameterFloatAttributes, float> (id, slot).withLabel (label)),
                    slot);
 }
 
@@ -106,7 +103,7 @@ std::unique_ptr<juce::AudioParameterInt> makeIntParameter (const char* id, const
     auto slot = std::make_shared<const juce::RangedAudioParameter*> (nullptr);
     return filled (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { id, parameterVersion }, name,
                                                               minimum, maximum, defaultValue,
-                                                              intTexts (id, slot).withLabel (label)),
+                                                              hostTexts<juce::AudioParameterIntAttributes, int> (id, slot).withLabel (label)),
                    slot);
 }
 

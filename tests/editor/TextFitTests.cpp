@@ -4,6 +4,7 @@
 #include "EditorFixture.h"
 
 #include "editor/TextFit.h"
+#include "panel/ChoiceSelectors.h"
 #include "panel/ParameterPage.h"
 #include "panel/PrecisionKnob.h"
 
@@ -66,6 +67,7 @@ protected:
     void check (const DrawnText& drawn)
     {
         ++textsDrawn;
+        requestedTexts.insert (drawn.requested);
         const auto width = drawn.font.getStringWidthFloat (drawn.shown);
         if (drawn.shown != drawn.requested || width > drawn.box.getWidth() + 0.01f)
             misfits.push_back ({ situation, drawn.requested, width, drawn.box.getWidth() });
@@ -105,6 +107,38 @@ protected:
             misfits.push_back ({ situation, text, width, box });
     }
 
+    /** Opens the menu of each choice box in sight in turn and checks the window with it. */
+    void paintEachMenu (const juce::String& where)
+    {
+        std::vector<juce::Component*> boxes;
+        collectVisibleChoices (*editor, boxes);
+        for (auto* box : boxes)
+        {
+            const auto now = juce::Time::getCurrentTime();
+            const auto centre = box->getLocalBounds().getCentre().toFloat();
+            box->mouseUp ({ juce::Desktop::getInstance().getMainMouseSource(), centre, {},
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                            juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                            juce::MouseInputSource::defaultTiltY, box, box, now, centre, now, 1, false });
+            paintAndCheck (where + " menu of " + box->getComponentID());
+
+            if (auto* choice = dynamic_cast<PrecisionChoice*> (box))
+                choice->getMenu().reset();
+            else if (auto* pair = dynamic_cast<SpeakerPairChoice*> (box))
+                pair->getMenu().reset();
+        }
+    }
+
+    static void collectVisibleChoices (juce::Component& component, std::vector<juce::Component*>& boxes)
+    {
+        if (! component.isVisible())
+            return;
+        if (dynamic_cast<PrecisionChoice*> (&component) != nullptr || dynamic_cast<SpeakerPairChoice*> (&component) != nullptr)
+            boxes.push_back (&component);
+        for (auto* child : component.getChildren())
+            collectVisibleChoices (*child, boxes);
+    }
+
     void finishAnimation()
     {
         editor->tick (juce::Time::getMillisecondCounterHiRes() + 10000.0);
@@ -127,6 +161,7 @@ protected:
             showProgram (program);
             paintAndCheck (where + " program " + juce::String (program) + " " + editor->getCurrentModelName());
         }
+        paintEachMenu (where + " basic page");
 
         // Every advanced page and section.
         for (int page = 1; page < 5; ++page)
@@ -140,6 +175,7 @@ protected:
                 if (advanced->getNumSections() > 0)
                     advanced->getSectionTab (section).onClick();
                 paintAndCheck (where + " page " + juce::String (page) + " section " + juce::String (section));
+                paintEachMenu (where + " page " + juce::String (page) + " section " + juce::String (section));
             }
         }
         panel.setPage (0);
@@ -163,6 +199,7 @@ protected:
 
     juce::String situation;
     int textsDrawn = 0;
+    std::set<juce::String> requestedTexts;
     std::vector<Misfit> misfits;
 };
 } // namespace
@@ -183,6 +220,7 @@ TEST_F (TextFitInTheWindow, EveryTextFitsItsBoxInEachLanguageAtTheSmallestAndLar
         }
 
     EXPECT_GT (textsDrawn, 1000);
+    EXPECT_EQ (requestedTexts.count ("Logarithmic"), 1u) << "a choice menu was not drawn";
     for (const auto& misfit : misfits)
         ADD_FAILURE() << misfit.where << ": \"" << misfit.text << "\" is " << misfit.width << " wide in a box of " << misfit.box;
 }

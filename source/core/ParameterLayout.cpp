@@ -55,15 +55,16 @@ float readHostText (const juce::String& paramId, const juce::String& text, const
         .value_or (parameter.convertFrom0to1 (parameter.getValue()));
 }
 
-// Number is the parameter's value type: float, or int for whole-number parameters.
+// Number is the parameter's value type: float, or int for whole-number parameters. The unit
+// label is given here, because the host prints it after the value text.
 template <typename Attributes, typename Number>
-Attributes hostTexts (const char* id, const ParameterSlot& slot)
+Attributes hostTexts (const char* id, const ParameterSlot& slot, const juce::String& label)
 {
     constexpr auto wholeNumbers = std::is_integral_v<Number>;
     const juce::String paramId (id);
     return Attributes()
-        .withStringFromValueFunction ([paramId] (Number value, int maximumLength)
-                                      { return limitedLength (hostValueText (paramId, value, wholeNumbers), maximumLength); })
+        .withStringFromValueFunction ([paramId, label] (Number value, int maximumLength)
+                                      { return limitedLength (withoutUnitShownByLabel (hostValueText (paramId, value, wholeNumbers), label), maximumLength); })
         .withValueFromStringFunction ([paramId, slot] (const juce::String& text)
                                       {
                                           const auto value = readHostText (paramId, text, slot);
@@ -85,7 +86,7 @@ std::unique_ptr<juce::AudioParameterFloat> makeRangedFloatParameter (const char*
     auto slot = std::make_shared<const juce::RangedAudioParameter*> (nullptr);
     return filled (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, parameterVersion }, name,
                                                                 range, defaultValue,
-                                                                hostTexts<juce::AudioParameterFloatAttributes, float> (id, slot).withLabel (label)),
+                                                                hostTexts<juce::AudioParameterFloatAttributes, float> (id, slot, label).withLabel (label)),
                    slot);
 }
 
@@ -103,7 +104,7 @@ std::unique_ptr<juce::AudioParameterInt> makeIntParameter (const char* id, const
     auto slot = std::make_shared<const juce::RangedAudioParameter*> (nullptr);
     return filled (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { id, parameterVersion }, name,
                                                               minimum, maximum, defaultValue,
-                                                              hostTexts<juce::AudioParameterIntAttributes, int> (id, slot).withLabel (label)),
+                                                              hostTexts<juce::AudioParameterIntAttributes, int> (id, slot, label).withLabel (label)),
                    slot);
 }
 

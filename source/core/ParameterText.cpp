@@ -75,6 +75,17 @@ juce::String hostValueText (const juce::String& paramId, double value, bool whol
     return formatValueText (paramId, value, wholeNumbers);
 }
 
+juce::String withoutUnitShownByLabel (const juce::String& text, const juce::String& label)
+{
+    if (label.isEmpty())
+        return text;
+    if (label == "%" && text.endsWithChar ('%'))
+        return text.dropLastCharacters (1);
+
+    const auto lastSpace = text.lastIndexOfChar (' ');
+    return lastSpace > 0 && startsWithNumber (text) ? text.substring (0, lastSpace) : text;
+}
+
 bool startsWithNumber (const juce::String& text)
 {
     const auto trimmed = text.trimStart();

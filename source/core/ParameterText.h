@@ -21,6 +21,11 @@ juce::String formatValueText (const juce::String& paramId, double value, bool wh
     standard pitch values, which read as their tuning knob shows them ("440.00 Hz"). Pure. */
 juce::String hostValueText (const juce::String& paramId, double value, bool wholeNumbers);
 
+/** The value text a host shows beside the parameter's unit label: hosts print the label after
+    the text, so a unit the label already names is left to it ("1.5 ms" with the label "ms" reads
+    "1.5"). Text of a parameter without a label keeps its unit. Pure. */
+juce::String withoutUnitShownByLabel (const juce::String& text, const juce::String& label);
+
 /** True when the trimmed text starts with a number: an optional sign, then a digit or a decimal
     point followed by a digit. Text that does not is never taken as a value, so a stray "x5" or a
     lone unit cannot drop a parameter to its minimum. */

@@ -89,17 +89,20 @@ TEST_F (HostedValueTexts, EveryParameterReadsWithAtMostFourDecimalsAtItsEndsAndD
 
 TEST_F (HostedValueTexts, ValuesReadWithThePanelsDigitsAndUnits)
 {
-    const std::pair<const char*, const char*> defaults[] {
-        { "attackMs", "5.0 ms" }, { "sustain", "80.0%" }, { "filterCutoffHz", "9000 Hz" },
-        { "filterQ", "0.70" }, { "standardPitchA4Hz", "440.00 Hz" }, { "polyphony", "24" },
-        { "envelopeQuantizationLevels", "Continuous" }, { "masterGainDb", "-6.0 dB" },
+    // Hosts print the unit label after the value text: together they read as the panel does.
+    struct Row { const char* id; const char* text; const char* label; };
+    const Row defaults[] {
+        { "attackMs", "5.0", "ms" }, { "sustain", "80.0%", "" }, { "filterCutoffHz", "9000", "Hz" },
+        { "filterQ", "0.70", "" }, { "standardPitchA4Hz", "440.00", "Hz" }, { "polyphony", "24", "" },
+        { "envelopeQuantizationLevels", "Continuous", "" }, { "masterGainDb", "-6.0", "dB" },
     };
 
-    for (const auto& [id, expected] : defaults)
+    for (const auto& row : defaults)
     {
-        auto* p = parameter (id);
-        ASSERT_NE (p, nullptr) << id;
-        EXPECT_EQ (p->getText (p->getDefaultValue(), 128), juce::String (expected)) << id;
+        auto* p = parameter (row.id);
+        ASSERT_NE (p, nullptr) << row.id;
+        EXPECT_EQ (p->getText (p->getDefaultValue(), 128), juce::String (row.text)) << row.id;
+        EXPECT_EQ (p->getLabel(), juce::String (row.label)) << row.id;
     }
 }
 
@@ -112,11 +115,11 @@ TEST_F (HostedValueTexts, TextTypedInTheHostIsReadByThePanelsRules)
     const auto typed = a4->getValueForText ("440 Hz");
     EXPECT_NEAR (typed, (440.0f - 220.0f) / 660.0f, 1.0e-6f);
     a4->setValueNotifyingHost (typed);
-    EXPECT_EQ (a4->getText (a4->getValue(), 128), "440.00 Hz");
+    EXPECT_EQ (a4->getText (a4->getValue(), 128), "440.00");
 
     auto* attack = parameter ("attackMs");
     ASSERT_NE (attack, nullptr);
-    EXPECT_EQ (attack->getText (attack->getValueForText ("2.5s"), 128), "2500.0 ms");
+    EXPECT_EQ (attack->getText (attack->getValueForText ("2.5s"), 128), "2500.0");
 
     // Text with no number leaves the value where it is.
     const auto before = a4->getValue();

@@ -236,8 +236,9 @@ TEST (ParameterValueText, OnlyTextStartingWithANumberCounts)
 
 namespace vdr::test
 {
-// Hosts read the same text the panel shows; the three standard pitch values read as their tuning
-// knob shows them, and switches and choices keep their names.
+// Hosts read the same text the panel shows, its unit given by the parameter's label where it has
+// one; the three standard pitch values read as their tuning knob shows them, and switches and
+// choices keep their names.
 TEST (ParameterValueText, HostsSeeThePanelsTextAtTheDefaultAndBothEnds)
 {
     const std::map<juce::String, std::array<const char*, 3>> tuningTexts {
@@ -260,14 +261,29 @@ TEST (ParameterValueText, HostsSeeThePanelsTextAtTheDefaultAndBothEnds)
             p.setValueNotifyingHost (positions[i]);
             const auto hostText = p.getText (p.getValue(), 128);
 
+            // Hosts print the unit label after the text, so a unit the label names is left to it.
+            const auto label = p.getLabel();
             if (named)
                 EXPECT_TRUE (p.getAllValueStrings().contains (hostText)) << hostText;
             else if (const auto tuning = tuningTexts.find (id); tuning != tuningTexts.end())
-                EXPECT_EQ (hostText, juce::String (tuning->second[i]));
+                EXPECT_EQ (hostText, withoutUnitShownByLabel (tuning->second[i], label));
             else
-                EXPECT_EQ (hostText, formatParameterValue (p, id));
+                EXPECT_EQ (hostText, withoutUnitShownByLabel (formatParameterValue (p, id), label));
         }
     }
+}
+
+TEST (ParameterValueText, AUnitTheLabelNamesIsLeftToTheLabel)
+{
+    struct Row { const char* text; const char* label; const char* expected; };
+    const Row rows[] {
+        { "1.5 ms", "ms", "1.5" }, { "100%", "%", "100" }, { "0 cents", "cent", "0" },
+        { "80.0%", "", "80.0%" }, { "50.0%", "depth", "50.0%" }, { "Continuous", "cents", "Continuous" },
+        { "0.70", "", "0.70" }, { "9000 Hz", "", "9000 Hz" },
+    };
+
+    for (const auto& row : rows)
+        EXPECT_EQ (withoutUnitShownByLabel (row.text, row.label), juce::String (row.expected)) << row.text;
 }
 
 TEST (ParameterValueText, HostsTypeValuesByThePanelsRulesAndUnreadableTextChangesNothing)

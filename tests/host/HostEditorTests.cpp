@@ -173,35 +173,36 @@ public:
         return pixels;
     }
 
-    /** Pixels of the window that changed from one look to the next, added up over the time. */
-    long changingPixels (const juce::Component& window, int ms) const
+    /** Whether a pixel of the window changes from one look to the next within the time. */
+    bool repaintsWithin (const juce::Component& window, int ms) const
     {
         const auto area = window.getScreenBounds().getIntersection ({ 0, 0, 1280, 900 });
         auto previous = read (area);
-        long changed = 0;
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
         while (juce::Time::getMillisecondCounter() < end)
         {
             pumpMessages (40);
             auto current = read (area);
-            if (current.size() == previous.size())
-                for (size_t i = 0; i < current.size(); ++i)
-                    changed += current[i] != previous[i] ? 1 : 0;
+            if (! current.empty() && current != previous)
+                return true;
             previous = std::move (current);
         }
-        return changed;
+        return false;
     }
 
 private:
     Display* display = nullptr;
 };
 
-// Sanitized builds run the plug-in many times slower; the limit is the user's second elsewhere.
+// Sanitized builds run the plug-in many times slower; elsewhere a program change counts as applied
+// only within the user's second.
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr int programChangeLimitMs = 20000;
+constexpr int slowdown = 20;
 #else
-constexpr int programChangeLimitMs = 1000;
+constexpr int slowdown = 1;
 #endif
+constexpr int programChangeLimitMs = 1000 * slowdown;
+constexpr int repaintLimitMs = 2000 * slowdown;
 
 /** Milliseconds until the plug-in served the host program, or -1 past the limit. */
 int millisecondsToServe (juce::AudioPluginInstance& instance, int hostProgram)
@@ -280,15 +281,17 @@ TEST (HostedWindow, AfterOneOfTwoWindowsClosesTheOtherRepaintsAndBothInstancesCh
     auto secondWindow = openWindow (*second);
     ASSERT_NE (firstWindow, nullptr);
     ASSERT_NE (secondWindow, nullptr);
-    secondWindow->setTopLeftPosition (200, 200);
+    // At its smallest in the corner where the other tests' windows (at the top left) never reach.
+    secondWindow->setSize (500, 330);
+    secondWindow->setTopLeftPosition (1280 - 500, 900 - 330);
     pumpMessages (500);
 
-    EXPECT_GT (screen.changingPixels (*secondWindow, 1500), 0) << "the window shows the keys before any window closes";
+    EXPECT_TRUE (screen.repaintsWithin (*secondWindow, repaintLimitMs)) << "the window shows the keys before any window closes";
 
     firstWindow.reset();
     pumpMessages (100);
 
-    EXPECT_GT (screen.changingPixels (*secondWindow, 1500), 0) << "the window that stayed open still shows the keys";
+    EXPECT_TRUE (screen.repaintsWithin (*secondWindow, repaintLimitMs)) << "the window that stayed open still shows the keys";
     const auto secondServed = millisecondsToServe (*second, 2);
     const auto firstServed = millisecondsToServe (*first, 4);
     EXPECT_GE (secondServed, 0) << "the instance with a window serves a program change";

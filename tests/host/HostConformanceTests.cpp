@@ -3,11 +3,13 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "../support/ExpectedParameterTable.h"
+#include "HostedBundle.h"
 #include "core/StandardPitch.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -16,14 +18,9 @@
 
 namespace
 {
-juce::File bundleFile()
-{
-    // The build passes the folder of the bundle's binary: <bundle>/Contents/<architecture>.
-    const auto binaryDir = juce::SystemStats::getEnvironmentVariable ("VDR_VST3_BINARY_DIR", {});
-    if (binaryDir.isEmpty())
-        return {};
-    return juce::File (binaryDir).getParentDirectory().getParentDirectory();
-}
+using vdr::test::instrumentStateNow;
+using vdr::test::pluginServesHostProgram;
+using vdr::test::savedInstrumentState;
 
 /** Runs the host's message loop until the condition holds. The plug-in answers on its own message
     thread, which a loaded machine or a sanitizer build may hold back for seconds: the limit only
@@ -48,7 +45,7 @@ protected:
         formats.addFormat (new juce::VST3PluginFormat());
         auto& vst3 = *formats.getFormat (0);
 
-        const auto bundle = bundleFile();
+        const auto bundle = vdr::test::hostedBundleFile();
         ASSERT_TRUE (bundle.exists()) << "no bundle at '" << bundle.getFullPathName() << "'";
 
         juce::OwnedArray<juce::PluginDescription> found;
@@ -172,20 +169,6 @@ std::vector<float> randomNormalisedValues (juce::Random& random)
     return values;
 }
 
-/** The plug-in's own saved tree inside a host's state blob: the host keeps the plug-in's component
-    state as base64 text, our tree first and the wrapper's private data after it. */
-juce::ValueTree savedInstrumentState (const juce::MemoryBlock& hostState)
-{
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    if (xml == nullptr)
-        return {};
-    const auto* component = xml->getChildByName ("IComponent");
-    juce::MemoryBlock blob;
-    if (component == nullptr || ! blob.fromBase64Encoding (component->getAllSubText()))
-        return {};
-    return juce::ValueTree::readFromData (blob.getData(), blob.getSize());
-}
-
 /** The normalised form of a value in the parameter's own range, as the host should read it. */
 double normalisedFormOf (const vdr::test::ExpectedParameter& parameter, double value)
 {
@@ -194,14 +177,6 @@ double normalisedFormOf (const vdr::test::ExpectedParameter& parameter, double v
         return proportion;
     const auto skew = std::log (0.5) / std::log ((parameter.centre - (double) parameter.minimum) / ((double) parameter.maximum - parameter.minimum));
     return std::pow (proportion, skew);
-}
-
-/** The plug-in's own tree as it would save it now. */
-juce::ValueTree instrumentStateNow (juce::AudioPluginInstance& instance)
-{
-    juce::MemoryBlock state;
-    instance.getStateInformation (state);
-    return savedInstrumentState (state);
 }
 
 float savedParameterValue (const juce::ValueTree& parameterTree, const char* id)
@@ -248,18 +223,6 @@ juce::MemoryBlock settledState (juce::AudioPluginInstance& instance)
     });
     EXPECT_TRUE (settled) << "the plug-in never answered the edits";
     return current;
-}
-
-/** Whether the plug-in itself has made this host program current, with its project and its bank
-    loaded. The host's own getCurrentProgram() answers from the host's copy of the program
-    parameter as soon as the host sets it, long before the plug-in serves the change on its message
-    thread. */
-bool pluginServesHostProgram (juce::AudioPluginInstance& instance, int hostProgram)
-{
-    const auto state = instrumentStateNow (instance);
-    return (int) state.getProperty ("hostProgram", -1) == hostProgram
-           && state.getProperty ("activeProjectId").toString().isNotEmpty()
-           && state.getProperty ("loadedBankId").toString() == state.getProperty ("requestedBankId").toString();
 }
 
 /** Waits until the plug-in serves the host program, then saves once. The selection reports its
@@ -568,4 +531,141 @@ TEST_F (HostedInstrument, ATweakedProgramSavedThroughTheHostPlaysTheSameInAnothe
     EXPECT_EQ (second->getCurrentProgram(), 2);
     EXPECT_GT (peakOf (restored), 0.01f);
     EXPECT_LT (largestDifference (heard, restored), 1.0e-6f);
+}
+
+namespace
+{
+// The wrapper appends its own data to the plug-in's state: a zero word, its tree, that tree's size
+// as a little-endian 64-bit word, and a marker.
+const char* const frameworkTrailerMarker = "JUCEPrivateData";
+
+std::size_t trailerSizeFieldOffset (const juce::MemoryBlock& componentState)
+{
+    return componentState.getSize() - std::strlen (frameworkTrailerMarker) - sizeof (juce::int64);
+}
+
+juce::int64 readWord (const juce::MemoryBlock& block, std::size_t offset)
+{
+    juce::int64 value = 0;
+    std::memcpy (&value, static_cast<const char*> (block.getData()) + offset, sizeof (value));
+    return juce::ByteOrder::swapIfBigEndian (value);
+}
+
+void writeWord (juce::MemoryBlock& block, std::size_t offset, juce::int64 value)
+{
+    value = juce::ByteOrder::swapIfBigEndian (value);
+    std::memcpy (static_cast<char*> (block.getData()) + offset, &value, sizeof (value));
+}
+} // namespace
+
+// A damaged size field made the wrapper read far outside the state and crash the host before our
+// own checks saw the data. Such a state is now refused as a whole, as any damaged state is.
+TEST_F (HostedInstrument, AStateWithADamagedFrameworkTrailerChangesNothingAndTheInstanceKeepsPlaying)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_GT (waitForFirstProgram (*instance), 0.01f);
+
+    // Saved at the first program, restored over another one, so a restore would show.
+    juce::MemoryBlock saved;
+    instance->getStateInformation (saved);
+    instance->setCurrentProgram (3);
+    ASSERT_TRUE (waitUntilPluginServes (*instance, 3));
+    const auto running = savedInstrumentState (settledState (*instance));
+
+    const auto component = vdr::test::componentStateOf (saved);
+    ASSERT_GT (component.getSize(), 64u);
+    ASSERT_EQ (juce::String (static_cast<const char*> (component.getData()) + component.getSize() - std::strlen (frameworkTrailerMarker),
+                             std::strlen (frameworkTrailerMarker)),
+               frameworkTrailerMarker);
+    const auto sizeField = trailerSizeFieldOffset (component);
+    const auto trueSize = readWord (component, sizeField);
+    ASSERT_GT (trueSize, 0);
+
+    struct Case
+    {
+        const char* name;
+        juce::int64 sizeField;
+        int flippedPrivateByte; // counted back from the size field; -1 for none
+    };
+    const Case cases[] = {
+        { "one high bit flipped", trueSize ^ (juce::int64 (1) << 40), -1 },
+        { "one low bit flipped", trueSize ^ 8, -1 },
+        { "one past the whole state", (juce::int64) component.getSize(), -1 },
+        { "largest", std::numeric_limits<juce::int64>::max(), -1 },
+        { "minus one", -1, -1 },
+        { "most negative", std::numeric_limits<juce::int64>::min(), -1 },
+        { "zero", 0, -1 },
+        { "one short", trueSize - 1, -1 },
+        { "right size, damaged private tree", trueSize, 3 },
+    };
+
+    instance->prepareToPlay (48000.0, 512);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto damaged = component;
+        writeWord (damaged, sizeField, c.sizeField);
+        if (c.flippedPrivateByte >= 0)
+            static_cast<juce::uint8*> (damaged.getData())[sizeField - (std::size_t) c.flippedPrivateByte] ^= 0x40;
+
+        const auto hostState = vdr::test::withComponentState (saved, damaged);
+        instance->setStateInformation (hostState.getData(), (int) hostState.getSize());
+        pumpMessages (100);
+
+        const auto after = instrumentStateNow (*instance);
+        EXPECT_TRUE (after.getChildWithName ("PARAMETERS").isEquivalentTo (running.getChildWithName ("PARAMETERS")));
+        EXPECT_EQ (after.getProperty ("hostProgram"), running.getProperty ("hostProgram"));
+        EXPECT_EQ (after.getProperty ("activePresetId"), running.getProperty ("activePresetId"));
+        EXPECT_GT (peakOf (renderNote (*instance, 64)), 0.01f);
+    }
+    instance->releaseResources();
+
+    // The state itself, undamaged, still restores.
+    instance->setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_TRUE (waitUntilPluginServes (*instance, 0));
+}
+
+// A host may call with more samples than it announced; the wrapper's own scratch buffers were sized
+// by the announcement and written past their end (the sanitized builds catch that).
+TEST_F (HostedInstrument, ACallOfTwiceTheAnnouncedMaximumPlusThreeSoundsAsTheSameSamplesInAnnouncedCalls)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_GT (waitForFirstProgram (*instance), 0.01f);
+
+    constexpr int announced = 256;
+    constexpr int longCall = 2 * announced + 3;
+    const auto render = [&] (int callLength) {
+        instance->prepareToPlay (48000.0, announced);
+        std::vector<float> left;
+        juce::AudioBuffer<float> buffer (2, callLength);
+        for (int call = 0; (int) left.size() < 8 * longCall; ++call)
+        {
+            juce::MidiBuffer midi;
+            if (call == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+            buffer.clear();
+            instance->processBlock (buffer, midi);
+            for (int i = 0; i < callLength; ++i)
+                left.push_back (buffer.getSample (0, i));
+        }
+        juce::MidiBuffer off;
+        off.addEvent (juce::MidiMessage::allSoundOff (1), 0);
+        instance->processBlock (buffer, off);
+        instance->releaseResources();
+        left.resize (8 * longCall);
+        return left;
+    };
+
+    const auto inLongCalls = render (longCall);
+    const auto inAnnouncedCalls = render (announced);
+    for (auto s : inLongCalls)
+        ASSERT_TRUE (std::isfinite (s));
+    EXPECT_GT (peakOf (inLongCalls), 0.01f);
+
+    float largest = 0.0f;
+    for (std::size_t i = 0; i < inLongCalls.size(); ++i)
+        largest = std::max (largest, std::abs (inLongCalls[i] - inAnnouncedCalls[i]));
+    EXPECT_LT (largest, 1.0e-5f);
 }

@@ -1,0 +1,74 @@
+#pragma once
+
+// What both host test programs need to find the built bundle and to read what a hosted instance
+// saves. Header-only: each host program compiles it against its own copy of the hosting modules.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace vdr::test
+{
+inline juce::File hostedBundleFile()
+{
+    // The build passes the folder of the bundle's binary: <bundle>/Contents/<architecture>.
+    const auto binaryDir = juce::SystemStats::getEnvironmentVariable ("VDR_VST3_BINARY_DIR", {});
+    if (binaryDir.isEmpty())
+        return {};
+    return juce::File (binaryDir).getParentDirectory().getParentDirectory();
+}
+
+/** The component state inside a host's state blob: the host keeps it as base64 text. It holds the
+    plug-in's own tree first and the wrapper's private data after it. */
+inline juce::MemoryBlock componentStateOf (const juce::MemoryBlock& hostState)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    juce::MemoryBlock blob;
+    if (xml == nullptr)
+        return blob;
+    if (const auto* component = xml->getChildByName ("IComponent"); component == nullptr || ! blob.fromBase64Encoding (component->getAllSubText()))
+        blob.reset();
+    return blob;
+}
+
+/** The host's state blob with its component state replaced. */
+inline juce::MemoryBlock withComponentState (const juce::MemoryBlock& hostState, const juce::MemoryBlock& componentState)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    juce::MemoryBlock result;
+    if (xml == nullptr)
+        return result;
+    if (auto* component = xml->getChildByName ("IComponent"))
+    {
+        component->deleteAllTextElements();
+        component->addTextElement (componentState.toBase64Encoding());
+    }
+    juce::AudioProcessor::copyXmlToBinary (*xml, result);
+    return result;
+}
+
+/** The plug-in's own saved tree inside a host's state blob. */
+inline juce::ValueTree savedInstrumentState (const juce::MemoryBlock& hostState)
+{
+    const auto blob = componentStateOf (hostState);
+    return juce::ValueTree::readFromData (blob.getData(), blob.getSize());
+}
+
+/** The plug-in's own tree as it would save it now. */
+inline juce::ValueTree instrumentStateNow (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock state;
+    instance.getStateInformation (state);
+    return savedInstrumentState (state);
+}
+
+/** Whether the plug-in itself has made this host program current, with its project and its bank
+    loaded. The host's own getCurrentProgram() answers from the host's copy of the program
+    parameter as soon as the host sets it, long before the plug-in serves the change on its message
+    thread. */
+inline bool pluginServesHostProgram (juce::AudioPluginInstance& instance, int hostProgram)
+{
+    const auto state = instrumentStateNow (instance);
+    return (int) state.getProperty ("hostProgram", -1) == hostProgram
+           && state.getProperty ("activeProjectId").toString().isNotEmpty()
+           && state.getProperty ("loadedBankId").toString() == state.getProperty ("requestedBankId").toString();
+}
+} // namespace vdr::test

@@ -4,6 +4,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "../support/ExpectedParameterTable.h"
+#include "HostedBundle.h"
 
 #include <memory>
 
@@ -16,10 +17,8 @@ protected:
     {
         formats.addFormat (new juce::VST3PluginFormat());
 
-        // The build passes the folder of the bundle's binary: <bundle>/Contents/<architecture>.
-        const auto binaryDir = juce::SystemStats::getEnvironmentVariable ("VDR_VST3_BINARY_DIR", {});
-        const auto bundle = juce::File (binaryDir).getParentDirectory().getParentDirectory();
-        ASSERT_TRUE (binaryDir.isNotEmpty() && bundle.exists()) << "no bundle at '" << bundle.getFullPathName() << "'";
+        const auto bundle = vdr::test::hostedBundleFile();
+        ASSERT_TRUE (bundle.exists()) << "no bundle at '" << bundle.getFullPathName() << "'";
 
         juce::OwnedArray<juce::PluginDescription> found;
         formats.getFormat (0)->findAllTypesForFile (found, bundle.getFullPathName());

@@ -1,4 +1,4 @@
-// What the window costs: the 16 ms timer tick while nothing changes (the price of an open but
+// What the window costs: its timer tick while nothing changes (the price of an open but
 // idle window) and a full paint at the design size and at twice that size.
 
 #include "core/PluginProcessor.h"

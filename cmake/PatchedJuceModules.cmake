@@ -11,7 +11,12 @@ set(VDR_PATCHED_JUCE_DIR "${CMAKE_BINARY_DIR}/juce_patched" CACHE INTERNAL "Patc
 
 function(vdr_use_patched_juce_module module)
     set(system_dir "${JUCE_MODULES_DIR}")
-    set(patch_file "${PROJECT_SOURCE_DIR}/cmake/patches/${module}.patch")
+    file(GLOB patch_files "${PROJECT_SOURCE_DIR}/cmake/patches/${module}.patch"
+                          "${PROJECT_SOURCE_DIR}/cmake/patches/${module}-*.patch")
+    list(SORT patch_files)
+    if(NOT patch_files)
+        message(FATAL_ERROR "No patch for JUCE module '${module}' in cmake/patches")
+    endif()
     set(copy_dir "${VDR_PATCHED_JUCE_DIR}/${module}")
     set(stamp_file "${VDR_PATCHED_JUCE_DIR}/${module}.stamp")
 
@@ -21,7 +26,11 @@ function(vdr_use_patched_juce_module module)
 
     # A fresh copy only when the patch or the system module changed: an untouched copy keeps its
     # file times, so configuring again does not rebuild what compiled it.
-    file(SHA256 "${patch_file}" patch_hash)
+    set(patch_hash "")
+    foreach(patch_file IN LISTS patch_files)
+        file(SHA256 "${patch_file}" one_hash)
+        string(APPEND patch_hash "${patch_file}:${one_hash};")
+    endforeach()
     file(SHA256 "${system_dir}/${module}/${module}.h" header_hash)
     set(stamp "${system_dir};${patch_hash};${header_hash}")
     set(previous_stamp "")
@@ -32,20 +41,22 @@ function(vdr_use_patched_juce_module module)
     if(NOT previous_stamp STREQUAL stamp OR NOT EXISTS "${copy_dir}")
         file(REMOVE_RECURSE "${copy_dir}")
         file(COPY "${system_dir}/${module}" DESTINATION "${VDR_PATCHED_JUCE_DIR}")
-        execute_process(
-            COMMAND "${VDR_PATCH_EXECUTABLE}" --batch --forward --silent -p1 -d "${copy_dir}" -i "${patch_file}"
-            RESULT_VARIABLE patch_result
-            OUTPUT_VARIABLE patch_output
-            ERROR_VARIABLE patch_output)
-        if(NOT patch_result EQUAL 0)
-            file(REMOVE_RECURSE "${copy_dir}")
-            message(FATAL_ERROR "Could not apply ${patch_file} to JUCE's ${module}:\n${patch_output}")
-        endif()
+        foreach(patch_file IN LISTS patch_files)
+            execute_process(
+                COMMAND "${VDR_PATCH_EXECUTABLE}" --batch --forward --silent -p1 -d "${copy_dir}" -i "${patch_file}"
+                RESULT_VARIABLE patch_result
+                OUTPUT_VARIABLE patch_output
+                ERROR_VARIABLE patch_output)
+            if(NOT patch_result EQUAL 0)
+                file(REMOVE_RECURSE "${copy_dir}")
+                message(FATAL_ERROR "Could not apply ${patch_file} to JUCE's ${module}:\n${patch_output}")
+            endif()
+        endforeach()
         file(WRITE "${stamp_file}" "${stamp}")
         message(STATUS "Patched JUCE module ${module} in ${copy_dir}")
     endif()
 
-    set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${patch_file}")
+    set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patch_files})
 
     # The module's own target and the ones JUCE derives from it (the plug-in client's per-format
     # wrappers and utilities).

@@ -3,7 +3,10 @@
 #include "editor/DesignProperties.h"
 #include "editor/VectorDesign.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace vdr
 {
@@ -46,6 +49,25 @@ int velocityAt (float designY, juce::Rectangle<float> key) noexcept
         return 1;
 
     return (int) std::nearbyint (juce::jlimit (1.0f, 127.0f, raw));
+}
+
+/** Where the outline of a path crosses the row through p, as the smallest distance along the row
+    from p; nothing when the outline does not reach the row. */
+std::optional<float> distanceAlongRow (const juce::Path& path, juce::Point<float> p)
+{
+    std::optional<float> nearest;
+    for (juce::PathFlatteningIterator segment (path); segment.next();)
+    {
+        const auto y1 = segment.y1, y2 = segment.y2;
+        if (! ((y1 <= p.y && p.y < y2) || (y2 <= p.y && p.y < y1)))
+            continue;
+
+        const auto x = segment.x1 + (segment.x2 - segment.x1) * (p.y - y1) / (y2 - y1);
+        const auto distance = std::abs (x - p.x);
+        if (! nearest || distance < *nearest)
+            nearest = distance;
+    }
+    return nearest;
 }
 } // namespace
 
@@ -168,6 +190,21 @@ KeyHit VectorDesign::hitTestKey (juce::Point<float> position, juce::Rectangle<fl
     const juce::Point<float> designPoint (artBounds.getCentreX() + (position.x - area.getCentreX()) / scale,
                                           artBounds.getCentreY() + (position.y - area.getCentreY()) / scale);
 
+    const auto keyHit = [] (const KeyElement& key, juce::Rectangle<float> bounds, float y) -> KeyHit
+    {
+        // A key whose offset note falls outside MIDI's range is drawn but plays nothing.
+        if (key.note < 0 || key.note > 127)
+            return {};
+
+        return { key.note, velocityAt (y, bounds) };
+    };
+
+    const auto cachedPathOf = [this] (const KeyElement& key) -> const juce::Path*
+    {
+        const auto cached = pathCache.find (readElementId (key.element).toStdString());
+        return cached != pathCache.end() ? &cached->second : nullptr;
+    };
+
     for (auto entry = keyElements.rbegin(); entry != keyElements.rend(); ++entry)
     {
         const auto bounds = readGeometry (entry->element);
@@ -176,18 +213,56 @@ KeyHit VectorDesign::hitTestKey (juce::Point<float> position, juce::Rectangle<fl
 
         if (readElementType (entry->element) == "path")
         {
-            const auto cached = pathCache.find (readElementId (entry->element).toStdString());
-            if (cached == pathCache.end() || ! cached->second.contains (designPoint, 1.0f))
+            const auto* path = cachedPathOf (*entry);
+            if (path == nullptr || ! path->contains (designPoint, 1.0f))
                 continue;
         }
 
-        // A key whose offset note falls outside MIDI's range is drawn but plays nothing.
-        if (entry->note < 0 || entry->note > 127)
-            return {};
-
-        return { entry->note, velocityAt (designPoint.y, bounds) };
+        return keyHit (*entry, bounds, designPoint.y);
     }
 
-    return {};
+    // The drawn keys leave thin gaps between them (and round their corners): a press there belongs
+    // to the key whose outline is nearest along the row, as long as the row has keys on both
+    // sides of it, so that the keyboard's face has no dead points.
+    const KeyElement* nearestKey = nullptr;
+    juce::Rectangle<float> nearestBounds;
+    auto nearestDistance = std::numeric_limits<float>::max();
+    auto rowStart = std::numeric_limits<float>::max(), rowEnd = std::numeric_limits<float>::lowest();
+
+    for (auto entry = keyElements.rbegin(); entry != keyElements.rend(); ++entry)
+    {
+        const auto bounds = readGeometry (entry->element);
+        if (! (designPoint.y >= bounds.getY() && designPoint.y < bounds.getBottom()))
+            continue;
+
+        std::optional<float> distance;
+        if (readElementType (entry->element) == "path")
+        {
+            if (const auto* path = cachedPathOf (*entry))
+                distance = distanceAlongRow (*path, designPoint);
+        }
+        else
+        {
+            distance = std::max ({ bounds.getX() - designPoint.x, designPoint.x - bounds.getRight(), 0.0f });
+        }
+
+        if (! distance)
+            continue;
+
+        rowStart = std::min (rowStart, bounds.getX());
+        rowEnd = std::max (rowEnd, bounds.getRight());
+
+        if (*distance < nearestDistance)
+        {
+            nearestDistance = *distance;
+            nearestKey = &*entry;
+            nearestBounds = bounds;
+        }
+    }
+
+    if (nearestKey == nullptr || designPoint.x < rowStart || designPoint.x >= rowEnd)
+        return {};
+
+    return keyHit (*nearestKey, nearestBounds, designPoint.y);
 }
 } // namespace vdr

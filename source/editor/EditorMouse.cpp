@@ -74,7 +74,10 @@ bool VelnoraDravoKeysPluginEditor::hitTestRackKnob (juce::Point<float> designPoi
 void VelnoraDravoKeysPluginEditor::releaseUiNote()
 {
     if (heldNote >= 0)
+    {
         audioProcessor.getUiNoteQueue().push (-1, 0);
+        pollAtFrameRate();
+    }
 
     heldNote = -1;
     keyPressed = false;
@@ -96,6 +99,8 @@ void VelnoraDravoKeysPluginEditor::playKeyAt (juce::Point<float> designPoint)
     heldNote = note;
     if (note >= 0)
         queue.push (note, hit.velocity);
+
+    pollAtFrameRate(); // the key lights as soon as the audio thread took the press
 }
 
 void VelnoraDravoKeysPluginEditor::pressRackKnob()
@@ -107,6 +112,7 @@ void VelnoraDravoKeysPluginEditor::pressRackKnob()
     keyPressed = true;
     knobPressed = true;
     audioProcessor.getUiNoteQueue().push (note, rackDemoVelocity);
+    pollAtFrameRate();
     repaintDesignArea (getModelArtworkBounds());
 }
 

@@ -156,10 +156,24 @@ void VelnoraDravoKeysPluginEditor::tick (double now)
         repaint();
     }
 
-    if (! keyboardDisplay.update (audioProcessor.getKeyStateTracker(), now) || aboutVisible)
-        return;
+    const auto keysChanged = keyboardDisplay.update (audioProcessor.getKeyStateTracker(), now);
+    if (keysChanged && ! aboutVisible)
+        repaintDesignArea (getModelArtworkBounds().expanded (3.0f));
 
-    repaintDesignArea (getModelArtworkBounds().expanded (3.0f));
+    if (! layoutAnimation.active && ! keysChanged)
+        pollAtIdleRate();
+}
+
+void VelnoraDravoKeysPluginEditor::pollAtIdleRate()
+{
+    if (getTimerInterval() != idleTimerIntervalMs)
+        startTimer (idleTimerIntervalMs);
+}
+
+void VelnoraDravoKeysPluginEditor::pollAtFrameRate()
+{
+    if (getTimerInterval() != timerIntervalMs)
+        startTimer (timerIntervalMs);
 }
 
 void VelnoraDravoKeysPluginEditor::handlePageChanged (double now)
@@ -169,6 +183,8 @@ void VelnoraDravoKeysPluginEditor::handlePageChanged (double now)
 
     const float target = controlPanel.getCurrentPage() != 0 ? 1.0f : 0.0f;
     controlPanel.setTransitionProgress (layoutAnimation.headFor (target, now));
+    if (layoutAnimation.active)
+        pollAtFrameRate();
 
     updateChildVisibility();
     resized();

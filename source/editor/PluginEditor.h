@@ -26,6 +26,9 @@
     (release, focus loss, hiding, a page or program change, the About page, closing) releases the
     held note. Opening it changes neither the program nor the parameters.
 
+    Nothing is repainted while nothing shown changes: the timer repaints the artwork only when a key
+    level or the lamp moved, and polls slowly once all is still.
+
     Threading: message thread only, construction to destruction, the timer included.
 */
 class VelnoraDravoKeysPluginEditor : public juce::AudioProcessorEditor,
@@ -34,7 +37,8 @@ class VelnoraDravoKeysPluginEditor : public juce::AudioProcessorEditor,
 public:
     static constexpr float designWidth = 1000.0f;
     static constexpr float designHeight = 660.0f;
-    static constexpr int timerIntervalMs = 16;
+    static constexpr int timerIntervalMs = 16;      ///< while keys fade, the lamp blinks or the layout moves
+    static constexpr int idleTimerIntervalMs = 50;  ///< otherwise: waits for key events and program changes
 
     /** The speaker-distance slider: takes the mouse like a plain horizontal slider but draws
         nothing; the window draws the design's slider with its value. */
@@ -68,7 +72,8 @@ public:
     void resized() override;
 
     /** One timer tick at the given time on the high-resolution millisecond clock (the timer passes
-        the clock; tests and benchmarks their own times). */
+        the clock; tests and benchmarks their own times). The timer runs at the frame rate while
+        something moves and drops to a slower poll once everything shown has settled. */
     void tick (double nowMs);
 
     // Keyboard ----------------------------------------------------------------------------------
@@ -127,6 +132,8 @@ private:
     juce::Rectangle<float> getNamedBounds (const char* name) const;
     bool areModelArrowsActive() const noexcept;
     void repaintDesignArea (juce::Rectangle<float> designRect);
+    void pollAtFrameRate();
+    void pollAtIdleRate();
     void pressRackKnob();
     void updateHover (juce::Point<float> designPoint);
     juce::MouseCursor getCursorFor (juce::Point<float> designPoint);

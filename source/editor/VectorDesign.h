@@ -75,7 +75,10 @@ public:
 
     /** The key under position, where area is the rectangle the whole design is drawn into and
         position is in the same coordinates. The topmost key wins: keys are tried from the last
-        to the first, by their half-open geometry rectangle, then a path key by its path. */
+        to the first, by their half-open geometry rectangle, then a path key by its path. A point
+        that no key covers but that lies on a row of keys, between the first and the last key
+        reaching that height, belongs to the key whose outline is nearest along the row, so the
+        gaps between drawn keys play too. Velocity follows the height within the chosen key. */
     KeyHit hitTestKey (juce::Point<float> position, juce::Rectangle<float> area) const;
 
     /** Draws the whole design fitted into area: uniform scale, art centred, clipped to the area.

@@ -121,6 +121,26 @@ std::array<float, CurveDisplay::keySize> CurveDisplay::currentKey (float physica
     return key;
 }
 
+bool CurveDisplay::repaintIfChanged()
+{
+    decltype (shownState) state {};
+    for (int i = 0; i < watchedCount; ++i)
+        state[static_cast<size_t> (i)] = value (static_cast<WatchedParameter> (i));
+    state[watchedCount] = static_cast<float> (kind);
+    state[watchedCount + 1] = static_cast<float> (lookAndFeel.uiLanguage);
+    state[watchedCount + 2] = isLiveKind (kind) ? static_cast<float> (liveFrame.count) : 0.0f;
+
+    // Sounding voices move along the curve between frames, so a live picture with voices always changes.
+    const auto voicesShown = isLiveKind (kind) && liveFrame.count > 0;
+    if (shownStateValid && state == shownState && ! voicesShown)
+        return false;
+
+    shownState = state;
+    shownStateValid = true;
+    repaint();
+    return true;
+}
+
 void CurveDisplay::paint (juce::Graphics& g)
 {
     const auto s = scale();

@@ -48,6 +48,12 @@ public:
 
     void paint (juce::Graphics&) override;
 
+    /** Asks for a repaint only when the picture would differ from the one last asked for: a drawn
+        parameter, the kind or the language changed, or live markers are shown (every tick while
+        voices sound, once more when the last one has gone). A curve without voices is a still
+        picture. Returns true when it asked. */
+    bool repaintIfChanged();
+
     /** True for the kinds that place voice markers and so need telemetry. */
     static bool isLiveKind (Kind kind) noexcept { return kind == AmpEnvelope || kind == FilterEnvelope || kind == Lfo; }
 
@@ -95,6 +101,8 @@ private:
     EnvelopeView envelope;
     juce::String caption;
     std::array<float, keySize> geometryKey {};
+    std::array<float, watchedCount + 3> shownState {};
+    bool shownStateValid = false;
     bool geometryValid = false;
     int geometryBuilds = 0;
 

@@ -316,7 +316,7 @@ void ProductControlPanel::ParameterPage::refreshFromParameters()
     }
 
     if (curve.isVisible())
-        curve.repaint();
+        curve.repaintIfChanged();
 }
 
 bool ProductControlPanel::ParameterPage::wantsLiveTelemetry() const

@@ -278,6 +278,12 @@ void ProductControlPanel::timerCallback()
 
     if (showing && validPage)
         pages[static_cast<size_t> (currentPage)]->refreshFromParameters();
+
+    // Markers of sounding voices move every frame; otherwise only parameter changes from the host
+    // and the first frame with a voice are waited for, which a slower poll catches soon enough.
+    const auto period = telemetry.isCaptureEnabled() && liveFrame.count > 0 ? timerPeriodMs : idleTimerPeriodMs;
+    if (getTimerInterval() != period)
+        startTimer (period);
 }
 
 void refreshTextsRecursively (juce::Component& component)

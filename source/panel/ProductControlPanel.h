@@ -33,10 +33,11 @@ struct LayoutOverride
     keeps a picture of the outgoing page that fades out meanwhile; the incoming page ignores clicks
     until the fade has ended.
 
-    A 16 ms timer feeds the live curves: it asks the audio thread for voice telemetry only while
-    the panel shows a page with a live curve, takes the newest ready frame (older ones are dropped
+    A timer feeds the live curves: it asks the audio thread for voice telemetry only while the
+    panel shows a page with a live curve, takes the newest ready frame (older ones are dropped
     unseen), empties the copy when no frame came for 250 ms, and lets the visible page follow
-    parameter changes.
+    parameter changes. It ticks every 16 ms while voices move on a shown curve and every 100 ms
+    otherwise; nothing is repainted while nothing shown changes.
 
     Threading: message thread only. The telemetry ring is read without locks; the capture flag is
     a plain store the audio thread picks up at its next block.
@@ -45,7 +46,8 @@ class ProductControlPanel : public juce::Component, private juce::Timer
 {
 public:
     static constexpr int numPages = 5;
-    static constexpr int timerPeriodMs = 16;
+    static constexpr int timerPeriodMs = 16;      ///< while live voices move on a curve
+    static constexpr int idleTimerPeriodMs = 100; ///< otherwise: polls for parameter changes and voices
     static constexpr double staleTelemetryMs = 250.0;
 
     /** One page: refreshed from the parameters while it shows, and asking for telemetry when it
@@ -88,7 +90,7 @@ public:
     /** The copy of the newest telemetry frame the live curves draw. */
     const VoiceTraceFrame& getLiveFrame() const noexcept { return liveFrame; }
 
-    /** One tick of the feed; the timer calls it every 16 ms, also while the panel is hidden. */
+    /** One tick of the feed; the timer calls it, also while the panel is hidden. */
     void timerCallback() override;
 
     void paint (juce::Graphics&) override;

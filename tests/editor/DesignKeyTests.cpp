@@ -2,9 +2,13 @@
 
 #include "DesignFixtures.h"
 #include "EditorTestHelpers.h"
+#include "editor/DesignPlacement.h"
 #include "editor/DesignProperties.h"
+#include "editor/KeyboardModels.h"
 
+#include <algorithm>
 #include <iterator>
+#include <map>
 #include <string>
 
 using vdr::test::designJson;
@@ -161,8 +165,10 @@ TEST (DesignKeys, HitTestFindsTheTopmostKeyAndItsVelocity)
         { "64.5 rounds half to even", onScreen (20.0f, 63.5f), 60, 64 },
         { "just above the front edge", onScreen (20.0f, 125.9f), 60, 127 },
         { "bottom edge of the key is outside it", onScreen (60.0f, 126.0f), -1, 0 },
-        { "inside the rectangle, outside the path", onScreen (1.0f, 125.0f), -1, 0 },
-        { "key bed between keys", onScreen (120.0f, 50.0f), -1, 0 },
+        { "cut-off corner of a path key belongs to it", onScreen (1.0f, 125.0f), 60, 126 },
+        { "gap nearer the left key", onScreen (110.0f, 50.0f), 62, 51 },
+        { "gap nearer the right key", onScreen (130.0f, 50.0f), 64, 64 },
+        { "beside the only key reaching the row", onScreen (60.0f, 150.0f), -1, 0 },
         { "area margin outside the art", onScreen (20.0f, -20.0f), -1, 0 },
         { "top edge of the area", { 400.0f, 20.0f }, 64, 28 },
         { "left of the right area edge", { 409.99f, 100.0f }, 64, 45 },
@@ -195,4 +201,74 @@ TEST (DesignKeys, HitTestAddsTheNoteOffsetAndNeedsAnAreaAndArtBounds)
     ASSERT_EQ (noArt->keyCount, 1);
     EXPECT_TRUE (noArt->artBounds.isEmpty());
     EXPECT_EQ (noArt->hitTestKey ({ 5.0f, 5.0f }, area).note, -1);
+}
+
+// A press anywhere on a keyboard's face plays a key, at the window's default and double size:
+// along every pixel row, from the first to the last key reaching that height, each pixel gives a
+// note, and the next pixel gives the same key or its neighbour on that row.
+TEST (DesignKeys, EveryPointBetweenTheFirstAndLastKeyOfARowPlaysAKey)
+{
+    for (const auto model : { vdr::KeyboardModel::modelX, vdr::KeyboardModel::modelX2, vdr::KeyboardModel::modelB })
+    {
+        const auto& info = vdr::getKeyboardModelInfo (model);
+        SCOPED_TRACE (info.name);
+        const vdr::VectorDesign design (info.designResource, info.noteOffset);
+        ASSERT_GT (design.keyCount, 0);
+
+        const auto area = vdr::getModelArtworkBoundsAt (model, 0.0f);
+        const auto placement = vdr::getDesignPlacement (design, area);
+        ASSERT_TRUE (placement.has_value());
+        const auto toArt = placement->inverted();
+
+        struct Key { int note; juce::Rectangle<float> bounds; };
+        std::vector<Key> keys;
+        for (const auto& key : design.keyElements)
+            keys.push_back ({ key.note, vdr::readGeometry (key.element) });
+        std::sort (keys.begin(), keys.end(), [] (const Key& a, const Key& b) { return a.bounds.getX() < b.bounds.getX(); });
+
+        for (const float scale : { 1.0f, 2.0f })
+        {
+            SCOPED_TRACE ("window scale " + std::to_string (scale));
+            const auto pixels = (area * scale).getSmallestIntegerContainer();
+            int presses = 0;
+
+            for (int py = pixels.getY(); py < pixels.getBottom(); ++py)
+            {
+                // The keys reaching this row, left to right, and the row's extent.
+                const auto artY = juce::Point<float> (0.0f, static_cast<float> (py) / scale).transformedBy (toArt).y;
+                std::map<int, int> orderOnRow;
+                float rowStart = 1.0e9f, rowEnd = -1.0e9f;
+                for (const auto& key : keys)
+                    if (artY >= key.bounds.getY() && artY < key.bounds.getBottom())
+                    {
+                        orderOnRow[key.note] = static_cast<int> (orderOnRow.size());
+                        rowStart = std::min (rowStart, key.bounds.getX());
+                        rowEnd = std::max (rowEnd, key.bounds.getRight());
+                    }
+
+                int previous = -1;
+                for (int px = pixels.getX(); px < pixels.getRight(); ++px)
+                {
+                    const juce::Point<float> designPoint (static_cast<float> (px) / scale, static_cast<float> (py) / scale);
+                    const auto artX = designPoint.transformedBy (toArt).x;
+                    if (orderOnRow.empty() || artX < rowStart || artX >= rowEnd)
+                        continue;
+
+                    ++presses;
+                    const auto hit = design.hitTestKey (designPoint, area);
+                    ASSERT_GE (hit.note, 0) << "dead point at pixel " << px << ", " << py;
+                    ASSERT_TRUE (orderOnRow.count (hit.note) == 1) << hit.note << " does not reach row " << py;
+                    EXPECT_GE (hit.velocity, 1);
+                    EXPECT_LE (hit.velocity, 127);
+
+                    if (previous >= 0)
+                        ASSERT_LE (std::abs (orderOnRow[hit.note] - orderOnRow[previous]), 1)
+                            << "from " << previous << " to " << hit.note << " at pixel " << px << ", " << py;
+                    previous = hit.note;
+                }
+            }
+
+            EXPECT_GT (presses, 1000);
+        }
+    }
 }

@@ -54,13 +54,22 @@ bool KeyboardDisplay::update (KeyStateTracker& tracker, double now) noexcept
 {
     KeyStateEvent event;
 
+    // Events taken later than one frame (the window polls slowly while all is still) are moved
+    // together so that the first is shown one frame late: a tap shorter than the poll still
+    // flashes, with its press and release as far apart as they were played.
+    auto delay = -1.0;
+
     while (tracker.popEventDueBy (now, event))
     {
         if (event.note < 0 || event.note >= numNotes)
             continue;
 
+        if (delay < 0.0)
+            delay = std::max (0.0, now - latestFrameMs - event.timeMs);
+
+        const auto at = std::min (event.timeMs + delay, now);
         auto& fade = fades[static_cast<size_t> (event.note)];
-        fade = { event.timeMs, fade.levelAt (event.timeMs), event.isDown };
+        fade = { at, fade.levelAt (at), event.isDown };
     }
 
     const int overflowCount = tracker.getOverflowCount();

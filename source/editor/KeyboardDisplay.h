@@ -27,7 +27,9 @@ struct KeyFade
 /** What the on-screen keyboard shows: a level per MIDI note and the status-lamp level.
 
     Keys light from the key-state tracker's events, each fade restarted at the event's own time so
-    that a press and release shorter than a display tick still flashes. Events stamped ahead of the
+    that a press and release shorter than a display tick still flashes; an event taken more than a
+    frame late is shown from one frame before the tick, later events of the same tick as far
+    after it as they came. Events stamped ahead of the
     caller's clock stay queued until their time comes. When the audio side lost events (its queue
     overflowed) the display rebuilds itself from the key masks instead of replaying them.
 
@@ -37,6 +39,9 @@ class KeyboardDisplay
 {
 public:
     static constexpr int numNotes = 128;
+
+    /** The latest a key event is shown: one frame after it happened, however late it is taken. */
+    static constexpr double latestFrameMs = 16.0;
 
     /** Start-up: drops every event already due and takes the held keys as they stand, fully lit. */
     void syncFrom (KeyStateTracker& tracker, double now) noexcept;

@@ -87,6 +87,24 @@ TEST (KeyboardDisplay, APressAndReleaseWithinOneTickStillLights)
     EXPECT_NEAR (display.getLevel (64), expected, 1.0e-6f);
 }
 
+TEST (KeyboardDisplay, ATapSeenOnlyBySlowPollStillFlashesAsIfSeenOneFrameLate)
+{
+    KeyStateTracker tracker;
+    KeyboardDisplay display;
+    display.syncFrom (tracker, 0.0);
+
+    // A 10 ms tap, first seen 45 ms after it began: shown as if pressed at 1029 ms, one frame
+    // before the tick, and released 10 ms later, so the release fade is still under way instead of
+    // long finished.
+    pressMidi (tracker, 64, 1000.0);
+    releaseMidi (tracker, 64, 1010.0);
+    EXPECT_TRUE (display.update (tracker, 1045.0));
+
+    const float expected = 1.0f - smoothstep (6.0 / 20.0);
+    EXPECT_GT (display.getLevel (64), 0.0f);
+    EXPECT_NEAR (display.getLevel (64), expected, 1.0e-6f);
+}
+
 TEST (KeyboardDisplay, AnEventAheadOfTheClockWaitsForItsTime)
 {
     KeyStateTracker tracker;

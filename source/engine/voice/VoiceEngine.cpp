@@ -3,6 +3,7 @@
 #include "core/VoiceEngineSettings.h"
 #include "engine/bank/SampleBank.h"
 #include "engine/voice/SampleCounts.h"
+#include "engine/voice/VelocityResponse.h"
 
 #include <algorithm>
 #include <cmath>
@@ -281,6 +282,13 @@ void VoiceEngine::fireDueTriggers (const VoiceEngineSettings& settings) noexcept
 
         SampleBank::releaseRef (due.bank);
     }
+}
+
+void VoiceEngine::adoptProgram (const VoiceEngineSettings& settings) noexcept
+{
+    for (auto& voice : voices)
+        if (voice.active)
+            voice.velocityGain = velocityResponse (voice.velocity, settings.velocityCurve, settings.velocitySensitivity);
 }
 
 //==============================================================================

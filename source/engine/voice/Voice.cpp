@@ -91,6 +91,7 @@ void Voice::clear() noexcept
     fadeCurve = 1;
     lastFilterType = 0;
     lastInterpolationMode = 1;
+    rested = false;
 
     if (heldBank != nullptr)
         SampleBank::releaseRef (heldBank);
@@ -294,9 +295,10 @@ void Voice::render (juce::AudioBuffer<float>& output, int startSample, int numSa
     {
         const auto piece = renderChunk (std::min (numSamples - done, chunkLength), lanes, outputChannels, false);
 
-        for (int ch = 0; ch < outputChannels; ++ch)
-            for (int i = 0; i < piece.count; ++i)
-                out[ch][done + i] += lanes[i * outputChannels + ch];
+        if (! piece.silent)
+            for (int ch = 0; ch < outputChannels; ++ch)
+                for (int i = 0; i < piece.count; ++i)
+                    out[ch][done + i] += lanes[i * outputChannels + ch];
 
         if (piece.ends)
         {
@@ -384,10 +386,81 @@ bool Voice::beginStretch (const VoiceEngineSettings& settings, int numOutputChan
                                           settings.filterVelocityMode, settings.filterCutoffHz);
 
     p.fading = cutoffFading;
+    p.filterGainBound = p.filtering ? 2.0f * std::max (1.0f, filter.getResonance()) : 1.0f;
+    p.lfoGainBound = p.lfoModulates ? 1.0f + std::clamp (settings.lfoAmd, 0.0f, 1.0f) : 1.0f;
     return true;
 }
 
-template <typename Tag, bool constantStep>
+bool Voice::mayRest() const noexcept
+{
+    const auto& p = plan;
+    if (p.fading || p.holdLowPass)
+        return false;
+
+    // The highest level the amplitude envelope can give before the next change from outside:
+    // decay, release and final ramp only fall towards their targets.
+    float level = 0.0f;
+    const auto& envelope = ampEnvelope;
+    switch (envelope.getState())
+    {
+        case VoiceEnvelope::sustain: level = envelope.getParameters().sustain; break;
+        case VoiceEnvelope::decay:
+            level = std::max ({ envelope.getLevel(), envelope.getSegmentTarget(), envelope.getParameters().sustain });
+            break;
+        case VoiceEnvelope::release:
+        case VoiceEnvelope::finalRamp: level = std::max (envelope.getLevel(), envelope.getSegmentTarget()); break;
+        default: return false;
+    }
+
+    if (p.quantizationLevels >= 2 && level * p.quantizationSteps >= 0.5f)
+        return false; // the volume steps round it up to a step that is heard
+
+    // A read never leaves four times the sample's full scale (the sinc readers overshoot a
+    // little); an ended sample reads nothing.
+    constexpr float sourceBound = 4.0f;
+    const float quantised = p.quantizationLevels >= 2 ? 0.0f : level;
+    const float bound = sampleEnded ? 0.0f : quantised * velocityGain * regionGain * p.lfoGainBound * sourceBound * p.filterGainBound;
+    if (! (bound <= restLevel))
+        return false;
+
+    if (p.filtering)
+    {
+        // What the filter still rings with must be below the same level.
+        const float limit = restLevel / p.filterGainBound;
+        for (int ch = 0; ch < VoiceFilter::numChannels; ++ch)
+        {
+            const auto& state = filter.channelState (ch);
+            if (! (std::abs (state.s1) <= limit && std::abs (state.s2) <= limit))
+                return false;
+        }
+    }
+
+    return true;
+}
+
+Voice::ChunkResult Voice::restChunk (int count) noexcept
+{
+    alignas (16) float levels[chunkLength];
+    ChunkResult result;
+    result.count = ampEnvelope.render (levels, count);
+    result.ends = ampEnvelope.getState() == VoiceEnvelope::idle;
+    result.silent = true;
+    filterEnvelope.render (levels, result.count);
+
+    // The position, the rate segment and the LFO move on sample by sample, as a full piece moves them.
+    using Nearest = KindTag<interp::Kind::nearest>;
+    if (plan.fixedRate && ! plan.lfoModulates)
+        readStretch<Nearest, true, false> (Nearest {}, std::true_type {}, result.count, nullptr, nullptr, nullptr, nullptr);
+    else
+        readStretch<Nearest, false, false> (Nearest {}, std::false_type {}, result.count, nullptr, nullptr, nullptr, nullptr);
+
+    if (plan.filtering)
+        filter.reset(); // rung out below the rest level
+    rested = true;
+    return result;
+}
+
+template <typename Tag, bool constantStep, bool reads>
 void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float* first, float* second, double* rates,
                          float* lfoGains) noexcept
 {
@@ -510,7 +583,8 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
                     pitchFactor = lastPitchFactor;
                 amplitudeFactor = lfo::amplitudeFactor (p.lfoDepthAmplitude, v);
             }
-            lfoGains[i] = amplitudeFactor;
+            if constexpr (reads)
+                lfoGains[i] = amplitudeFactor;
 
             double rate = p.sourceRate;
             step = fixedStep * pitchFactor; // exact: the factor is 1 without pitch modulation
@@ -522,14 +596,14 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
                     step *= pitchFactor;
             }
 
-            if (keepRates)
+            if (reads && keepRates)
                 rates[i] = rate;
         }
 
         float a = 0.0f, b = 0.0f;
         if (! ended)
         {
-            if (firstSource == nullptr)
+            if (! reads || firstSource == nullptr)
             {
                 // A sample without frames reads silence.
             }
@@ -560,8 +634,11 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
             if (pos >= lastFrame)
                 ended = true;
         }
-        first[i] = a;
-        second[i] = b;
+        if constexpr (reads)
+        {
+            first[i] = a;
+            second[i] = b;
+        }
 
         if (lfoOn)
         {
@@ -575,7 +652,7 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
         }
     }
 
-    if constexpr (constantStep)
+    if constexpr (constantStep && reads)
         if (keepRates)
             std::fill (rates, rates + count, p.sourceRate);
 
@@ -608,6 +685,17 @@ Voice::ChunkResult Voice::renderChunk (int count, float* lanes, int laneStride, 
     alignas (16) double rates[chunkLength];
 
     count = std::clamp (count, 0, chunkLength);
+
+    if (mayRest())
+        return restChunk (count);
+
+    if (rested)
+    {
+        // The sinc readers carry values from one read to the next; after a rest they start afresh.
+        reader = interp::InterpolationWeights {};
+        crossfadeReader = interp::InterpolationWeights {};
+        rested = false;
+    }
 
     // The amplitude of each sample: envelope, retrigger fade and volume steps. The piece stops at
     // the sample that ends the voice, which is still output.

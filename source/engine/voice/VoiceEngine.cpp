@@ -200,6 +200,8 @@ void VoiceEngine::renderVoices (juce::AudioBuffer<float>& output, int start, int
     }
 
     std::array<Voice::ChunkResult, maxVoices> pieces {};
+    // The lane column of each running voice in this piece; resting voices take none.
+    std::array<int, maxVoices> columns {};
 
     for (int done = 0; done < count && numRunning > 0;)
     {
@@ -207,13 +209,21 @@ void VoiceEngine::renderVoices (juce::AudioBuffer<float>& output, int start, int
         const int stride = numRunning * outputChannels;
         float* lanes = laneValues.data();
         filterLanes.clear();
+        int numColumns = 0;
 
         for (int k = 0; k < numRunning; ++k)
         {
             auto& voice = voices[(size_t) running[(size_t) k]];
-            float* voiceLanes = lanes + k * outputChannels;
+            float* voiceLanes = lanes + numColumns * outputChannels;
             auto& piece = pieces[(size_t) k];
             piece = voice.renderChunk (length, voiceLanes, stride, sideBySide);
+
+            if (piece.silent)
+            {
+                columns[(size_t) k] = -1;
+                continue;
+            }
+            columns[(size_t) k] = numColumns++;
 
             // A voice that ends early leaves silence for the filters to run on.
             for (int i = piece.count; i < length; ++i)
@@ -225,13 +235,14 @@ void VoiceEngine::renderVoices (juce::AudioBuffer<float>& output, int start, int
                     filterLanes.add (voice.filter, ch);
         }
 
-        if (sideBySide)
+        if (sideBySide && numColumns > 0)
         {
             filterLanes.process (filterType, lanes, stride, length);
 
             for (int k = 0; k < numRunning; ++k)
-                for (int ch = 0; ch < outputChannels; ++ch)
-                    filterLanes.storeState (k * outputChannels + ch, voices[(size_t) running[(size_t) k]].filter, ch);
+                if (columns[(size_t) k] >= 0)
+                    for (int ch = 0; ch < outputChannels; ++ch)
+                        filterLanes.storeState (columns[(size_t) k] * outputChannels + ch, voices[(size_t) running[(size_t) k]].filter, ch);
         }
 
         // Added in voice order, as if each voice had rendered the whole stretch in turn.
@@ -239,13 +250,16 @@ void VoiceEngine::renderVoices (juce::AudioBuffer<float>& output, int start, int
         for (int k = 0; k < numRunning; ++k)
         {
             const auto& piece = pieces[(size_t) k];
-            const float* voiceLanes = lanes + k * outputChannels;
 
-            for (int ch = 0; ch < outputChannels; ++ch)
+            if (columns[(size_t) k] >= 0)
             {
-                float* destination = out[ch] + done;
-                for (int i = 0; i < piece.count; ++i)
-                    destination[i] += voiceLanes[i * stride + ch];
+                const float* voiceLanes = lanes + columns[(size_t) k] * outputChannels;
+                for (int ch = 0; ch < outputChannels; ++ch)
+                {
+                    float* destination = out[ch] + done;
+                    for (int i = 0; i < piece.count; ++i)
+                        destination[i] += voiceLanes[i * stride + ch];
+                }
             }
 
             if (piece.ends)

@@ -3,6 +3,7 @@
 #include "core/VoiceEngineSettings.h"
 #include "engine/bank/SampleBank.h"
 #include "engine/voice/LfoMath.h"
+#include "engine/voice/RepeatedSum.h"
 #include "engine/voice/VelocityResponse.h"
 
 #include <algorithm>
@@ -438,26 +439,89 @@ bool Voice::mayRest() const noexcept
     return true;
 }
 
+void Voice::advanceFixedStep (int count) noexcept
+{
+    // As the per-sample loop moves them, sample by sample: the position by the fixed step with
+    // the loop's wrap and the sample's end, the LFO phase once its delay has passed.
+    const auto& p = plan;
+    const double lastFrame = (double) p.frames;
+    std::int64_t left = count;
+    while (left > 0 && ! sampleEnded)
+    {
+        const double limit = p.looping ? std::min (p.loopEnd, lastFrame) : lastFrame;
+        left -= addRepeatedly (position, p.fixedStep, left, limit);
+
+        if (p.looping && position >= p.loopEnd)
+        {
+            position = p.loopRestart + std::fmod (position - p.loopEnd, p.loopRemainder);
+            rateSegmentCursor = 0;
+        }
+        if (position >= lastFrame)
+            sampleEnded = true;
+    }
+
+    if (! p.lfoOn)
+        return;
+
+    std::int64_t moving = count;
+    if (lfoSampleCounter < p.lfoDelay)
+        moving -= (std::int64_t) std::min<std::uint64_t> (p.lfoDelay - lfoSampleCounter, (std::uint64_t) count);
+    while (moving > 0)
+    {
+        moving -= addRepeatedly (lfoPhase, p.lfoIncrement, moving, 1.0);
+        if (lfoPhase >= 1.0)
+            lfoPhase -= std::floor (lfoPhase);
+    }
+    lfoSampleCounter += (std::uint64_t) count;
+}
+
 Voice::ChunkResult Voice::restChunk (int count) noexcept
 {
-    alignas (16) float levels[chunkLength];
     ChunkResult result;
-    result.count = ampEnvelope.render (levels, count);
-    result.ends = ampEnvelope.getState() == VoiceEnvelope::idle;
     result.silent = true;
-    filterEnvelope.render (levels, result.count);
+    result.count = count;
+
+    // A sustain holds its level without stepping; other segments step sample by sample.
+    alignas (16) float levels[chunkLength];
+    if (ampEnvelope.getState() != VoiceEnvelope::sustain)
+    {
+        for (int done = 0; done < count;)
+        {
+            const int piece = std::min (chunkLength, count - done);
+            const int made = ampEnvelope.render (levels, piece);
+            done += made;
+            if (ampEnvelope.getState() == VoiceEnvelope::idle)
+            {
+                result.count = done;
+                result.ends = true;
+                break;
+            }
+        }
+    }
+    if (filterEnvelope.getState() != VoiceEnvelope::sustain && filterEnvelope.getState() != VoiceEnvelope::idle)
+        for (int done = 0; done < result.count; done += chunkLength)
+            filterEnvelope.render (levels, std::min (chunkLength, result.count - done));
 
     // The position, the rate segment and the LFO move on sample by sample, as a full piece moves them.
     using Nearest = KindTag<interp::Kind::nearest>;
     if (plan.fixedRate && ! plan.lfoModulates)
-        readStretch<Nearest, true, false> (Nearest {}, std::true_type {}, result.count, nullptr, nullptr, nullptr, nullptr);
+        advanceFixedStep (result.count);
     else
-        readStretch<Nearest, false, false> (Nearest {}, std::false_type {}, result.count, nullptr, nullptr, nullptr, nullptr);
+        for (int done = 0; done < result.count; done += chunkLength)
+            readStretch<Nearest, false, false> (Nearest {}, std::false_type {}, std::min (chunkLength, result.count - done),
+                                                nullptr, nullptr, nullptr, nullptr);
 
     if (plan.filtering)
         filter.reset(); // rung out below the rest level
     rested = true;
     return result;
+}
+
+Voice::ChunkResult Voice::restFor (int count) noexcept
+{
+    if (count <= 0)
+        return {};
+    return restChunk (count);
 }
 
 template <typename Tag, bool constantStep, bool reads>

@@ -103,6 +103,7 @@ struct Voice
         int count = 0;       // samples rendered; below the requested count only when the voice ends
         bool ends = false;   // the voice is to be cleared once these samples are output
         bool silent = false; // the voice rested: nothing was written to the lanes, and nothing is to be added
+        bool passedOver = false; // the caller rested the voice to the end of the stretch
     };
 
     /** Takes the settings for a stretch (fresh envelope and filter parameters) for a buffer of the
@@ -121,6 +122,11 @@ struct Voice
         filtered or written, and the result is marked silent. The next piece after a change
         that could make it heard (a stretch's new settings, a note-off) renders in full again. */
     ChunkResult renderChunk (int count, float* lanes, int laneStride, bool filterLater) noexcept;
+
+    /** After a piece that rested: rests the next count samples of the stretch at once (a voice
+        that rests stays resting until the stretch ends). Returns what renderChunk would have
+        returned over them together. */
+    ChunkResult restFor (int count) noexcept;
 
     /** The most a resting voice could add to any sample: -156 dBFS, so that even 64 resting
         voices together stay below -120 dBFS. */
@@ -198,6 +204,7 @@ private:
                       float* lfoGains) noexcept;
     bool mayRest() const noexcept;
     ChunkResult restChunk (int count) noexcept;
+    void advanceFixedStep (int count) noexcept;
 
     // Reading weights of the current position and of the loop's cross-fade partner, shared by
     // both output channels.

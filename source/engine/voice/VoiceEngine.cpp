@@ -220,7 +220,13 @@ void VoiceEngine::renderVoices (juce::AudioBuffer<float>& output, int start, int
 
             if (piece.silent)
             {
+                // Resting stays resting until the stretch ends: the rest of it is passed over at once.
                 columns[(size_t) k] = -1;
+                if (! piece.ends)
+                {
+                    piece.ends = voice.restFor (count - done - length).ends;
+                    piece.passedOver = true;
+                }
                 continue;
             }
             columns[(size_t) k] = numColumns++;
@@ -264,7 +270,7 @@ void VoiceEngine::renderVoices (juce::AudioBuffer<float>& output, int start, int
 
             if (piece.ends)
                 voices[(size_t) running[(size_t) k]].clear();
-            else
+            else if (! piece.passedOver)
                 running[(size_t) kept++] = running[(size_t) k];
         }
 

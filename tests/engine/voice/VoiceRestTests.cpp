@@ -4,9 +4,11 @@
 
 #include "../VoiceTestBank.h"
 
+#include "engine/voice/RepeatedSum.h"
 #include "engine/voice/Voice.h"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace vdr::test
@@ -26,6 +28,7 @@ struct Played
     std::vector<float> beforeRise; // output while the level is held down
     std::vector<float> afterRise;  // output once the sustain is raised
     int endsAfter = -1;            // samples after the note-off until the voice is cleared
+    double positionAtRise = 0.0, lfoPhaseAtRise = 0.0;
 };
 
 /** Holds a note at `heldSustain` for `heldSamples` (the decay reaching it within the first
@@ -49,6 +52,8 @@ Played play (const SampleBank& bank, VoiceEngineSettings settings, float heldSus
     for (int done = 0; done < heldSamples; done += buffer.getNumSamples())
         renderInto (played.beforeRise);
 
+    played.positionAtRise = voice.position;
+    played.lfoPhaseAtRise = voice.lfoPhase;
     settings.ampEnvelope.sustain = 0.8f;
     for (int block = 0; block < 30; ++block)
         renderInto (played.afterRise);
@@ -102,6 +107,7 @@ TEST (VoiceRest, AVoiceHeldAtNothingResumesOnItsExactSample)
     };
     const Row rows[] = {
         { "linear", loopedBank.get(), 1, 0, false, false, 0.0f },
+        { "linear, LFO without depth", loopedBank.get(), 1, 0, true, false, 0.0f },
         { "linear, pitch and level LFO", loopedBank.get(), 1, 0, true, false, 0.0f },
         { "nearest, rate segments, LFO", segmentedBank.get(), 0, 0, true, false, 0.0f },
         { "windowed sinc, order 8", loopedBank.get(), 1, 8, false, false, 1.0e-6f },
@@ -116,8 +122,9 @@ TEST (VoiceRest, AVoiceHeldAtNothingResumesOnItsExactSample)
         settings.sampleInterpolationMode = row.mode;
         settings.sampleFirOrder = row.order;
         settings.lfoEnabled = row.lfo;
-        settings.lfoPmdCents = 60.0f;
-        settings.lfoAmd = 0.4f;
+        const bool depth = std::string (row.name).find ("without depth") == std::string::npos;
+        settings.lfoPmdCents = depth ? 60.0f : 0.0f;
+        settings.lfoAmd = depth ? 0.4f : 0.0f;
         settings.lfoRateHz = 5.5f;
         settings.lfoDelayMs = 30.0f;
         settings.filterEnabled = row.filter;
@@ -137,8 +144,45 @@ TEST (VoiceRest, AVoiceHeldAtNothingResumesOnItsExactSample)
             worst = std::max (worst, std::abs (resting.afterRise[i] - audible.afterRise[i]));
         EXPECT_LE (worst, row.tolerance);
         EXPECT_GT (largest (resting.afterRise), 0.1f);
+        EXPECT_EQ (resting.positionAtRise, audible.positionAtRise);
+        EXPECT_EQ (resting.lfoPhaseAtRise, audible.lfoPhaseAtRise);
         EXPECT_EQ (resting.endsAfter, audible.endsAfter);
         EXPECT_GT (resting.endsAfter, 1000);
+    }
+}
+TEST (VoiceRest, RepeatedAdditionsTakenAtOnceEqualTheAdditionsOneByOne)
+{
+    // Steps of playback positions and LFO phases, across binades, near limits, from tiny values
+    // and with steps of exactly half a unit in the last place.
+    struct Row { double x, d; std::int64_t n; double limit; };
+    const Row rows[] = {
+        { 0.0, 0.9187, 5000, 1.0e9 },
+        { 1234.5678, 1.4983 * 44100.0 / 48000.0, 64, 1300.0 },
+        { 20000.0, 0.5, 100000, 60000.0 },
+        { 1.0e-7, 5.5 / 48000.0, 20000, 1.0 },
+        { 0.999, 0.01 / 192000.0, 64, 1.0 },
+        { 3.0, 0x1p-51, 1000, 1.0e9 },          // half a unit of [4, 8): rounds to even
+        { 4096.0, 0.0001220703125, 10000, 4097.0 },
+        { 65535.9, 2.0, 100, 65600.0 },
+        { 7.0, 1.0e-300, 10, 8.0 },
+    };
+
+    for (const auto& row : rows)
+    {
+        double oneByOne = row.x;
+        std::int64_t expected = 0;
+        while (expected < row.n)
+        {
+            oneByOne += row.d;
+            ++expected;
+            if (oneByOne >= row.limit)
+                break;
+        }
+
+        double atOnce = row.x;
+        const auto made = addRepeatedly (atOnce, row.d, row.n, row.limit);
+        EXPECT_EQ (made, expected) << row.x << " + " << row.d;
+        EXPECT_EQ (atOnce, oneByOne) << row.x << " + " << row.d;
     }
 }
 } // namespace vdr::test

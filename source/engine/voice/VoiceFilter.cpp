@@ -14,7 +14,7 @@ void VoiceFilter::prepare (double newSampleRate) noexcept
 void VoiceFilter::setCutoffFrequency (float newCutoffHz) noexcept
 {
     cutoffFrequency = newCutoffHz;
-    update();
+    updateCutoff(); // the resonance's term stays as it was
 }
 
 void VoiceFilter::setResonance (float newResonance) noexcept
@@ -52,8 +52,13 @@ void VoiceFilter::update() noexcept
 {
     // Mixed float and double steps exactly as the framework's filter takes them, so that both give
     // the same coefficients (the tangent to within a unit of the float it is rounded to).
-    g = (float) tangent (pi * cutoffFrequency / sampleRate);
     R2 = (float) (1.0 / resonance);
+    updateCutoff();
+}
+
+void VoiceFilter::updateCutoff() noexcept
+{
+    g = (float) tangent (pi * cutoffFrequency / sampleRate);
     h = (float) (1.0 / (1.0 + R2 * g + g * g));
 }
 } // namespace vdr

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ProgramFixtures.h"
+#include "support/AllocationCounter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -104,6 +105,7 @@ struct Run
     std::vector<Figures> nearChanges;
     Figures elsewhere;
     Figures whole;
+    std::int64_t allocations = 0, locks = 0; // made by the audio callback
 };
 
 Run play (const Score& score, int blockSize, bool switching, int fixedProgram)
@@ -134,7 +136,11 @@ Run play (const Score& score, int blockSize, bool switching, int fixedProgram)
 
         {
             const juce::ScopedLock sl (processor.getCallbackLock());
+            vdr::test::ScopedAllocationCounter counter;
             processor.processBlock (buffer, midi);
+            run.allocations += counter.allocations();
+            if (vdr::test::ScopedAllocationCounter::lockingIsObserved())
+                run.locks += counter.locks();
         }
 
         for (int i = 0; i < blockSize; ++i)
@@ -171,6 +177,8 @@ void checkProgramChanges (int blockSize, juce::int64 seed)
 
     const auto score = makeScore (programs, 20 * programs, blockSize, seed, 0.0);
     const auto run = play (score, blockSize, true, 0);
+    EXPECT_EQ (run.allocations, 0);
+    EXPECT_EQ (run.locks, 0);
 
     // Peaks: the louder of the two programs' own playing, with a margin for the other
     // performance of the score it was measured on. Steps: no larger than anywhere in ordinary

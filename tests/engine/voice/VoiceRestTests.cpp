@@ -77,10 +77,8 @@ Played play (const SampleBank& bank, VoiceEngineSettings settings, float heldSus
 
 float largest (const std::vector<float>& values)
 {
-    float peak = 0.0f;
-    for (auto v : values)
-        peak = std::max (peak, std::abs (v));
-    return peak;
+    const auto range = juce::FloatVectorOperations::findMinAndMax (values.data(), (int) values.size());
+    return std::max (-range.getStart(), range.getEnd());
 }
 } // namespace
 

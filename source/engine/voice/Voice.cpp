@@ -53,6 +53,22 @@ float roundHalfAway (float x) noexcept
 {
     return std::round (x);
 }
+
+/** values[i] = round(clamp(values[i], lowest, 1) x steps) / steps, halves away from zero, as
+    std::round gives it: the clamped products stay far below 2^31, so the rounding is a
+    truncation and a comparison, and the loop runs in vector registers. */
+void quantise (float* values, int count, float lowest, float steps) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const float y = std::max (lowest, std::min (1.0f, values[i])) * steps;
+        const auto truncated = (float) (std::int32_t) y;
+        const float rest = y - truncated; // exact
+        const float up = rest >= 0.5f ? 1.0f : 0.0f;
+        const float down = rest <= -0.5f ? 1.0f : 0.0f;
+        values[i] = (truncated + up - down) / steps;
+    }
+}
 } // namespace
 
 void Voice::prepare (double sampleRate, int /* maximumBlockSize: the filter's state is fixed storage */)
@@ -785,8 +801,7 @@ Voice::ChunkResult Voice::renderChunk (int count, float* lanes, int laneStride, 
     }
 
     if (p.quantizationLevels >= 2)
-        for (int i = 0; i < count; ++i)
-            amp[i] = roundHalfAway (std::clamp (amp[i], 0.0f, 1.0f) * p.quantizationSteps) / p.quantizationSteps;
+        quantise (amp, count, 0.0f, p.quantizationSteps);
 
     // A voice without rate segments or pitch modulation steps by one fixed amount.
     if (p.fixedRate && ! p.lfoModulates)
@@ -817,8 +832,7 @@ Voice::ChunkResult Voice::renderChunk (int count, float* lanes, int laneStride, 
         float* x = values[ch];
 
         if (p.reduceBits)
-            for (int i = 0; i < count; ++i)
-                x[i] = roundHalfAway (std::clamp (x[i], -1.0f, 1.0f) * p.bitSteps) / p.bitSteps;
+            quantise (x, count, -1.0f, p.bitSteps);
 
         if (p.holdLowPass)
         {

@@ -70,7 +70,7 @@ public:
     bool selected = true;
 };
 
-void measure (benchmark::State& state, Rig& rig, double rate, int blockSize)
+void measure (benchmark::State& state, Rig& rig, double rate, int blockSize, int notes = 0)
 {
     double total = 0.0;
     std::int64_t blocks = 0;
@@ -87,6 +87,9 @@ void measure (benchmark::State& state, Rig& rig, double rate, int blockSize)
     }
 
     state.counters["rt_fraction"] = blocks > 0 ? total * rate / (static_cast<double> (blocks) * blockSize) : 0.0;
+    // The whole chain's time shared out over the sounding notes.
+    if (notes > 0 && blocks > 0)
+        state.counters["ns_per_voice_sample"] = total * 1.0e9 / (static_cast<double> (blocks) * blockSize * notes);
     if (! calls.empty())
     {
         const auto rank = calls.begin() + (std::ptrdiff_t) (static_cast<double> (calls.size() - 1) * 0.999);
@@ -129,7 +132,7 @@ void tinyBlocksPerProgram (benchmark::State& state)
         state.SkipWithError ("no such host program");
         return;
     }
-    measure (state, rig, rate, blockSize);
+    measure (state, rig, rate, blockSize, notes);
 }
 
 void tinyBlocks (benchmark::internal::Benchmark* benchmark)
@@ -153,7 +156,15 @@ void tinyBlocks (benchmark::internal::Benchmark* benchmark)
             benchmark->Args ({ program, 192000, block, 64 });
     }
 }
+/** Every factory program with 64 held notes (the polyphony raised to 64), 512-sample blocks. */
+void factoryProgramsAt64Voices (benchmark::internal::Benchmark* benchmark)
+{
+    for (int program = 0; program < 12; ++program)
+        for (const int rate : { 48000, 192000 })
+            benchmark->Args ({ program, rate, 512, 64 });
+}
 } // namespace
 
+BENCHMARK (tinyBlocksPerProgram)->Name ("everyProgram64Voices")->Apply (factoryProgramsAt64Voices)->ArgNames ({ "program", "rate", "block", "notes" })->UseManualTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK (announcedMaximumAgainstProcessedBlock)->Apply (matrix)->ArgNames ({ "chain", "announced", "block", "notes" })->UseManualTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK (tinyBlocksPerProgram)->Apply (tinyBlocks)->ArgNames ({ "program", "rate", "block", "notes" })->UseManualTime()->Unit (benchmark::kMicrosecond);

@@ -8,6 +8,7 @@
 #include "engine/voice/Voice.h"
 #include "engine/voice/VoiceEngine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -145,6 +146,8 @@ void BM_VoicePerSample (benchmark::State& state)
 enum class Chord
 {
     held,      // past the attack and decay: both envelopes in their sustain
+    silent,    // held, past a decay to a sustain of nothing
+    silentFixedRate, // the same on the samples without rate segments (keys below 86)
     releasing, // released, with a long release running on both envelopes
     vibrato,   // held, with the LFO moving pitch and amplitude
     sweep      // just started, with the filter envelope sweeping the cutoff
@@ -159,6 +162,8 @@ void renderChord (benchmark::State& state, vdr::VoiceEngineSettings settings, Ch
         settings.ampEnvelope.releaseMs = 60000.0f;
         settings.filterEnvelope.releaseMs = 60000.0f;
     }
+    if (chord == Chord::silent || chord == Chord::silentFixedRate)
+        settings.ampEnvelope = { 2.0f, 80.0f, 0.0f, 250.0f, 1, 1, 1, 0.0f };
     if (chord == Chord::vibrato)
     {
         settings.lfoPmdCents = 30.0f;
@@ -174,8 +179,9 @@ void renderChord (benchmark::State& state, vdr::VoiceEngineSettings settings, Ch
     engine.setPolyphony (64);
     engine.setSampleBank (bank.get());
 
+    const int keySpan = chord == Chord::silentFixedRate ? 62 : 80;
     for (int i = 0; i < 64; ++i)
-        engine.noteOn (1 + i % 16, 24 + (i * 37) % 80, 0.4f + 0.009f * (float) i, settings);
+        engine.noteOn (1 + i % 16, 24 + (i * 37) % keySpan, 0.4f + 0.009f * (float) i, settings);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     const juce::MidiBuffer midi;
@@ -204,6 +210,9 @@ void renderChord (benchmark::State& state, vdr::VoiceEngineSettings settings, Ch
 
     // Seconds of CPU per second of audio.
     state.counters["voices"] = active;
+    state.counters["ns_per_voice_sample"] = benchmark::Counter ((double) state.iterations() * blockSize * std::max (active, 1),
+                                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                                                                benchmark::Counter::kIs1000);
     state.counters["realtime_fraction"] = benchmark::Counter ((double) state.iterations() * blockSize / hostRate,
                                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     engine.reset();
@@ -214,6 +223,18 @@ void renderChord (benchmark::State& state, vdr::VoiceEngineSettings settings, Ch
 void BM_EngineBlock64Voices (benchmark::State& state)
 {
     renderChord (state, settingsFor ((int) state.range (0), (int) state.range (1)), Chord::held);
+}
+
+// Args: interpolation mode, FIR order. The chord held after a decay to nothing: every voice rests.
+void BM_EngineBlock64VoicesHeldSilent (benchmark::State& state)
+{
+    renderChord (state, settingsFor ((int) state.range (0), (int) state.range (1)), Chord::silent);
+}
+
+// The same on samples without rate segments: a resting voice's position moves on by whole runs.
+void BM_EngineBlock64VoicesHeldSilentFixedRate (benchmark::State& state)
+{
+    renderChord (state, settingsFor ((int) state.range (0), (int) state.range (1)), Chord::silentFixedRate);
 }
 
 // Linear interpolation; the chord released, held with vibrato and tremolo, or swept by the
@@ -243,6 +264,8 @@ void modes (benchmark::internal::Benchmark* b)
 BENCHMARK (BM_InterpolationPerSample)->Apply (modes);
 BENCHMARK (BM_VoicePerSample)->Apply (modes);
 BENCHMARK (BM_EngineBlock64Voices)->Apply (modes)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_EngineBlock64VoicesHeldSilent)->Apply (modes)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_EngineBlock64VoicesHeldSilentFixedRate)->Apply (modes)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_EngineBlock64VoicesReleasing)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_EngineBlock64VoicesVibrato)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_EngineBlock64VoicesFilterSweep)->Unit (benchmark::kMicrosecond);

@@ -4,6 +4,7 @@
 #include "core/MasterGain.h"
 #include "core/OnScreenNotes.h"
 #include "core/ParameterLayout.h"
+#include "core/ProgramChangeFade.h"
 #include "core/ReducerRate.h"
 #include "core/StageSwitch.h"
 #include "core/StandardPitch.h"
@@ -104,6 +105,10 @@ void VelnoraDravoKeysAudioProcessor::prepareToPlay (double sampleRate, int maxim
 
     masterGain.setCurrentAndTargetValue (vdr::masterGainFromDecibels (snapshot.masterGainDb));
 
+    playingSnapshot = snapshot;
+    programFade.prepare (sampleRate, parameterSequence.load());
+    outputSounding = false;
+
     prepared = true;
 }
 
@@ -160,26 +165,35 @@ void VelnoraDravoKeysAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
     const double nowMs = juce::Time::getMillisecondCounterHiRes();
     vdr::feedKeyDisplay (keyStateTracker, midi, nowMs, currentSampleRate);
 
-    const auto snapshot = vdr::readSnapshotForBlock (parameterSources, parameterSequence, lastGoodSnapshot);
-    const float reducerRateHz = vdr::reducerRateForBlock (reducerFollowsHost.load(), currentSampleRate,
-                                                          getSampleRate(), snapshot.reducerSampleRateHz);
+    // The sequence is read before the snapshot, so a set rewritten since the last block is seen
+    // no later than its values are.
+    const auto sequence = parameterSequence.load();
+    const auto fresh = vdr::readSnapshotForBlock (parameterSources, parameterSequence, lastGoodSnapshot);
+    programFade.beginBlock (sequence, outputSounding);
+    if (! programFade.holdsPrevious())
+        playingSnapshot = fresh;
 
-    voiceEngine.setPolyphony (snapshot.polyphony);
+    voiceEngine.setPolyphony (playingSnapshot.polyphony);
     voiceEngine.adoptSampleBank (sampleBankRegistry.acquireCurrent());
 
-    const auto settings = vdr::VoiceEngineSettings::fromSnapshot (snapshot);
-
-    vdr::applyOnScreenNotes (uiNoteQueue, keyStateTracker, nowMs,
-                             [this, &settings] (int note, int velocity) { voiceEngine.handleUiNote (note, velocity, settings); });
+    {
+        const auto settings = vdr::VoiceEngineSettings::fromSnapshot (playingSnapshot);
+        vdr::applyOnScreenNotes (uiNoteQueue, keyStateTracker, nowMs,
+                                 [this, &settings] (int note, int velocity) { voiceEngine.handleUiNote (note, velocity, settings); });
+    }
 
     // Every stage is sized for the announced maximum. A host that hands over more (JUCE asks
     // plug-ins to expect it) gets the block rendered in pieces of at most that size, each with the
-    // MIDI of its own stretch, so no stage ever works past its buffers.
+    // MIDI of its own stretch, so no stage ever works past its buffers. A program change that
+    // arrives while the instrument sounds also splits the block where its fade-out ends.
     const int numSamples = buffer.getNumSamples();
+    float peak = 0.0f;
 
-    if (numSamples <= maxBlockSize)
+    if (numSamples <= maxBlockSize && ! programFade.holdsPrevious())
     {
-        renderPiece (buffer, midi.cbegin(), midi.cend(), 0, snapshot, settings, reducerRateHz, nowMs);
+        renderSpan (buffer, midi.cbegin(), midi.cend(), 0, nowMs);
+        peak = buffer.getMagnitude (0, numSamples);
+        outputSounding = peak > silenceThreshold;
         return;
     }
 
@@ -187,20 +201,48 @@ void VelnoraDravoKeysAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
     // last, as they do when the block is rendered whole; each piece starts where the last ended.
     auto first = midi.cbegin();
 
-    for (int start = 0; start < numSamples; start += maxBlockSize)
+    for (int start = 0; start < numSamples;)
     {
-        const int length = std::min (maxBlockSize, numSamples - start);
+        if (programFade.holdsPrevious() && programFade.samplesBeforeSwitch() == 0 && programFade.trySwitch (sequence))
+        {
+            // Nothing is heard here: the notes still sounding go on as the new program plays them.
+            playingSnapshot = fresh;
+            voiceEngine.adoptProgram (vdr::VoiceEngineSettings::fromSnapshot (playingSnapshot));
+            dacDegradation.reset();
+        }
+
+        int length = std::min (maxBlockSize, numSamples - start);
+        if (programFade.holdsPrevious() && programFade.samplesBeforeSwitch() > 0)
+            length = std::min (length, programFade.samplesBeforeSwitch());
+
         const bool lastPiece = start + length >= numSamples;
         const auto last = lastPiece ? midi.cend() : midi.findNextSamplePosition (start + length);
 
         // A view of the host's channels: for a stereo bus it keeps its channel list inside the object.
         juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
-        renderPiece (piece, first, last, start, snapshot, settings, reducerRateHz, nowMs);
+        renderSpan (piece, first, last, start, nowMs);
+        peak = std::max (peak, piece.getMagnitude (0, length));
         first = last;
+        start += length;
     }
+
+    outputSounding = peak > silenceThreshold;
 
     // The pieces wrote through views; the host's buffer must not keep the mark of the clear above.
     buffer.setNotClear();
+}
+
+void VelnoraDravoKeysAudioProcessor::renderSpan (juce::AudioBuffer<float>& piece, juce::MidiBufferIterator firstEvent,
+                                                 juce::MidiBufferIterator lastEvent, int firstSample, double nowMs) noexcept
+{
+    const auto& snapshot = playingSnapshot;
+    const float reducerRateHz = vdr::reducerRateForBlock (reducerFollowsHost.load(), currentSampleRate,
+                                                          getSampleRate(), snapshot.reducerSampleRateHz);
+    voiceEngine.setPolyphony (snapshot.polyphony);
+    const auto settings = vdr::VoiceEngineSettings::fromSnapshot (snapshot);
+
+    renderPiece (piece, firstEvent, lastEvent, firstSample, snapshot, settings, reducerRateHz, nowMs);
+    programFade.apply (piece);
 }
 
 void VelnoraDravoKeysAudioProcessor::renderPiece (juce::AudioBuffer<float>& piece, juce::MidiBufferIterator firstEvent,

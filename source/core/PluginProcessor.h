@@ -9,6 +9,7 @@
 #include "core/PendingStateRestore.h"
 #include "core/SilentChainGate.h"
 #include "core/ProcessorStatus.h"
+#include "core/ProgramChangeFade.h"
 #include "core/ProgramRequestWord.h"
 #include "core/UiNoteQueue.h"
 #include "core/VoiceTelemetry.h"
@@ -233,6 +234,9 @@ private:
     void renderPiece (juce::AudioBuffer<float>& piece, juce::MidiBufferIterator firstEvent, juce::MidiBufferIterator lastEvent,
                       int firstSample, const vdr::ParameterSnapshot& snapshot, const vdr::VoiceEngineSettings& settings,
                       float reducerRateHz, double nowMs) noexcept;
+    /** A piece rendered under the set being played, scaled by the program-change fade. */
+    void renderSpan (juce::AudioBuffer<float>& piece, juce::MidiBufferIterator firstEvent, juce::MidiBufferIterator lastEvent,
+                     int firstSample, double nowMs) noexcept;
     /** With resting set, the stages after the reducer only let the time pass (see SilentChainGate). */
     void runEffectStages (juce::AudioBuffer<float>& buffer, const vdr::ParameterSnapshot& snapshot, float reducerRateHz,
                           bool resting) noexcept;
@@ -283,6 +287,13 @@ private:
     std::atomic<bool> transactionActive { false };
     juce::MemoryBlock cachedState;
     vdr::ParameterSnapshot lastGoodSnapshot;
+    // The set the audio thread plays: the block's snapshot, except while a program-change fade
+    // still holds the one played before it.
+    vdr::ParameterSnapshot playingSnapshot;
+    vdr::ProgramChangeFade programFade;
+    // Whether the previous block was heard at all (above -100 dBFS); a change then fades.
+    bool outputSounding = false;
+    static constexpr float silenceThreshold = 1.0e-5f;
     const vdr::ParameterValueSources parameterSources { parameters };
 
     vdr::PresetLibrary presetLibrary { vdr::PresetLibrary::defaultMaxResidentSourceBytes };

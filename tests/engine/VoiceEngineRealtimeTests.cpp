@@ -88,4 +88,24 @@ TEST (VoiceEngineRealtime, RenderingSixtyFourVoicesNeitherAllocatesNorLocks)
         EXPECT_GT (buffer.getMagnitude (0, 0, 512), 0.0f);
         ++block;
     }
+
+    // The voices fall to a sustain of nothing and rest, then rise again.
+    for (const auto& mode : modes)
+    {
+        settings.sampleInterpolationMode = mode.mode;
+        settings.sampleFirOrder = mode.order;
+        settings.triggerDelayMs = 0.0f;
+        juce::MidiBuffer midi;
+        for (int round = 0; round < 24; ++round)
+        {
+            settings.ampEnvelope.sustain = round < 20 ? 0.0f : 0.7f;
+            buffer.clear();
+            ScopedAllocationCounter counter;
+            engine.renderBlock (buffer, midi, settings);
+            EXPECT_EQ (counter.allocations(), 0) << "resting, mode " << mode.mode << " order " << mode.order;
+            if (ScopedAllocationCounter::lockingIsObserved())
+                EXPECT_EQ (counter.locks(), 0) << "resting, mode " << mode.mode << " order " << mode.order;
+        }
+        EXPECT_GT (buffer.getMagnitude (0, 0, 512), 0.0f);
+    }
 }

@@ -3,6 +3,7 @@
 #include "core/VoiceEngineSettings.h"
 #include "engine/bank/SampleBank.h"
 #include "engine/voice/LfoMath.h"
+#include "engine/voice/RepeatedSum.h"
 #include "engine/voice/VelocityResponse.h"
 
 #include <algorithm>
@@ -52,6 +53,22 @@ float roundHalfAway (float x) noexcept
 {
     return std::round (x);
 }
+
+/** values[i] = round(clamp(values[i], lowest, 1) x steps) / steps, halves away from zero, as
+    std::round gives it: the clamped products stay far below 2^31, so the rounding is a
+    truncation and a comparison, and the loop runs in vector registers. */
+void quantise (float* values, int count, float lowest, float steps) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const float y = std::max (lowest, std::min (1.0f, values[i])) * steps;
+        const auto truncated = (float) (std::int32_t) y;
+        const float rest = y - truncated; // exact
+        const float up = rest >= 0.5f ? 1.0f : 0.0f;
+        const float down = rest <= -0.5f ? 1.0f : 0.0f;
+        values[i] = (truncated + up - down) / steps;
+    }
+}
 } // namespace
 
 void Voice::prepare (double sampleRate, int /* maximumBlockSize: the filter's state is fixed storage */)
@@ -91,6 +108,7 @@ void Voice::clear() noexcept
     fadeCurve = 1;
     lastFilterType = 0;
     lastInterpolationMode = 1;
+    rested = false;
 
     if (heldBank != nullptr)
         SampleBank::releaseRef (heldBank);
@@ -294,9 +312,10 @@ void Voice::render (juce::AudioBuffer<float>& output, int startSample, int numSa
     {
         const auto piece = renderChunk (std::min (numSamples - done, chunkLength), lanes, outputChannels, false);
 
-        for (int ch = 0; ch < outputChannels; ++ch)
-            for (int i = 0; i < piece.count; ++i)
-                out[ch][done + i] += lanes[i * outputChannels + ch];
+        if (! piece.silent)
+            for (int ch = 0; ch < outputChannels; ++ch)
+                for (int i = 0; i < piece.count; ++i)
+                    out[ch][done + i] += lanes[i * outputChannels + ch];
 
         if (piece.ends)
         {
@@ -384,10 +403,144 @@ bool Voice::beginStretch (const VoiceEngineSettings& settings, int numOutputChan
                                           settings.filterVelocityMode, settings.filterCutoffHz);
 
     p.fading = cutoffFading;
+    p.filterGainBound = p.filtering ? 2.0f * std::max (1.0f, filter.getResonance()) : 1.0f;
+    p.lfoGainBound = p.lfoModulates ? 1.0f + std::clamp (settings.lfoAmd, 0.0f, 1.0f) : 1.0f;
     return true;
 }
 
-template <typename Tag, bool constantStep>
+bool Voice::mayRest() const noexcept
+{
+    const auto& p = plan;
+    if (p.fading || p.holdLowPass)
+        return false;
+
+    // The highest level the amplitude envelope can give before the next change from outside:
+    // decay, release and final ramp only fall towards their targets.
+    float level = 0.0f;
+    const auto& envelope = ampEnvelope;
+    switch (envelope.getState())
+    {
+        case VoiceEnvelope::sustain: level = envelope.getParameters().sustain; break;
+        case VoiceEnvelope::decay:
+            level = std::max ({ envelope.getLevel(), envelope.getSegmentTarget(), envelope.getParameters().sustain });
+            break;
+        case VoiceEnvelope::release:
+        case VoiceEnvelope::finalRamp: level = std::max (envelope.getLevel(), envelope.getSegmentTarget()); break;
+        default: return false;
+    }
+
+    if (p.quantizationLevels >= 2 && level * p.quantizationSteps >= 0.5f)
+        return false; // the volume steps round it up to a step that is heard
+
+    // A read never leaves four times the sample's full scale (the sinc readers overshoot a
+    // little); an ended sample reads nothing.
+    constexpr float sourceBound = 4.0f;
+    const float quantised = p.quantizationLevels >= 2 ? 0.0f : level;
+    const float bound = sampleEnded ? 0.0f : quantised * velocityGain * regionGain * p.lfoGainBound * sourceBound * p.filterGainBound;
+    if (! (bound <= restLevel))
+        return false;
+
+    if (p.filtering)
+    {
+        // What the filter still rings with must be below the same level.
+        const float limit = restLevel / p.filterGainBound;
+        for (int ch = 0; ch < VoiceFilter::numChannels; ++ch)
+        {
+            const auto& state = filter.channelState (ch);
+            if (! (std::abs (state.s1) <= limit && std::abs (state.s2) <= limit))
+                return false;
+        }
+    }
+
+    return true;
+}
+
+void Voice::advanceFixedStep (int count) noexcept
+{
+    // As the per-sample loop moves them, sample by sample: the position by the fixed step with
+    // the loop's wrap and the sample's end, the LFO phase once its delay has passed.
+    const auto& p = plan;
+    const double lastFrame = (double) p.frames;
+    std::int64_t left = count;
+    while (left > 0 && ! sampleEnded)
+    {
+        const double limit = p.looping ? std::min (p.loopEnd, lastFrame) : lastFrame;
+        left -= addRepeatedly (position, p.fixedStep, left, limit);
+
+        if (p.looping && position >= p.loopEnd)
+        {
+            position = p.loopRestart + std::fmod (position - p.loopEnd, p.loopRemainder);
+            rateSegmentCursor = 0;
+        }
+        if (position >= lastFrame)
+            sampleEnded = true;
+    }
+
+    if (! p.lfoOn)
+        return;
+
+    std::int64_t moving = count;
+    if (lfoSampleCounter < p.lfoDelay)
+        moving -= (std::int64_t) std::min<std::uint64_t> (p.lfoDelay - lfoSampleCounter, (std::uint64_t) count);
+    while (moving > 0)
+    {
+        moving -= addRepeatedly (lfoPhase, p.lfoIncrement, moving, 1.0);
+        if (lfoPhase >= 1.0)
+            lfoPhase -= std::floor (lfoPhase);
+    }
+    lfoSampleCounter += (std::uint64_t) count;
+}
+
+Voice::ChunkResult Voice::restChunk (int count) noexcept
+{
+    ChunkResult result;
+    result.silent = true;
+    result.count = count;
+
+    // A sustain holds its level without stepping; other segments step sample by sample.
+    alignas (16) float levels[chunkLength];
+    if (ampEnvelope.getState() != VoiceEnvelope::sustain)
+    {
+        for (int done = 0; done < count;)
+        {
+            const int piece = std::min (chunkLength, count - done);
+            const int made = ampEnvelope.render (levels, piece);
+            done += made;
+            if (ampEnvelope.getState() == VoiceEnvelope::idle)
+            {
+                result.count = done;
+                result.ends = true;
+                break;
+            }
+        }
+    }
+    if (filterEnvelope.getState() != VoiceEnvelope::sustain && filterEnvelope.getState() != VoiceEnvelope::idle)
+        for (int done = 0; done < result.count; done += chunkLength)
+            filterEnvelope.render (levels, std::min (chunkLength, result.count - done));
+
+    // The position, the rate segment and the LFO move on sample by sample, as a full piece moves them.
+    using Nearest = KindTag<interp::Kind::nearest>;
+    if (plan.fixedRate && ! plan.lfoModulates)
+        advanceFixedStep (result.count);
+    else
+        for (int done = 0; done < result.count; done += chunkLength)
+            readStretch<Nearest, false, false> (Nearest {}, std::false_type {}, std::min (chunkLength, result.count - done),
+                                                nullptr, nullptr, nullptr, nullptr);
+
+    if (plan.filtering)
+        filter.reset(); // rung out below the rest level
+    rested = true;
+    return result;
+}
+
+Voice::ChunkResult Voice::restFor (int count) noexcept
+{
+    if (count <= 0)
+        return {};
+    return restChunk (count);
+}
+
+template <typename Tag, bool constantStep, bool reads>
 void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float* first, float* second, double* rates,
                          float* lfoGains) noexcept
 {
@@ -510,7 +663,8 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
                     pitchFactor = lastPitchFactor;
                 amplitudeFactor = lfo::amplitudeFactor (p.lfoDepthAmplitude, v);
             }
-            lfoGains[i] = amplitudeFactor;
+            if constexpr (reads)
+                lfoGains[i] = amplitudeFactor;
 
             double rate = p.sourceRate;
             step = fixedStep * pitchFactor; // exact: the factor is 1 without pitch modulation
@@ -522,14 +676,14 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
                     step *= pitchFactor;
             }
 
-            if (keepRates)
+            if (reads && keepRates)
                 rates[i] = rate;
         }
 
         float a = 0.0f, b = 0.0f;
         if (! ended)
         {
-            if (firstSource == nullptr)
+            if (! reads || firstSource == nullptr)
             {
                 // A sample without frames reads silence.
             }
@@ -560,8 +714,11 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
             if (pos >= lastFrame)
                 ended = true;
         }
-        first[i] = a;
-        second[i] = b;
+        if constexpr (reads)
+        {
+            first[i] = a;
+            second[i] = b;
+        }
 
         if (lfoOn)
         {
@@ -575,7 +732,7 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
         }
     }
 
-    if constexpr (constantStep)
+    if constexpr (constantStep && reads)
         if (keepRates)
             std::fill (rates, rates + count, p.sourceRate);
 
@@ -609,6 +766,17 @@ Voice::ChunkResult Voice::renderChunk (int count, float* lanes, int laneStride, 
 
     count = std::clamp (count, 0, chunkLength);
 
+    if (mayRest())
+        return restChunk (count);
+
+    if (rested)
+    {
+        // The sinc readers carry values from one read to the next; after a rest they start afresh.
+        reader = interp::InterpolationWeights {};
+        crossfadeReader = interp::InterpolationWeights {};
+        rested = false;
+    }
+
     // The amplitude of each sample: envelope, retrigger fade and volume steps. The piece stops at
     // the sample that ends the voice, which is still output.
     if (p.fading)
@@ -633,8 +801,7 @@ Voice::ChunkResult Voice::renderChunk (int count, float* lanes, int laneStride, 
     }
 
     if (p.quantizationLevels >= 2)
-        for (int i = 0; i < count; ++i)
-            amp[i] = roundHalfAway (std::clamp (amp[i], 0.0f, 1.0f) * p.quantizationSteps) / p.quantizationSteps;
+        quantise (amp, count, 0.0f, p.quantizationSteps);
 
     // A voice without rate segments or pitch modulation steps by one fixed amount.
     if (p.fixedRate && ! p.lfoModulates)
@@ -665,8 +832,7 @@ Voice::ChunkResult Voice::renderChunk (int count, float* lanes, int laneStride, 
         float* x = values[ch];
 
         if (p.reduceBits)
-            for (int i = 0; i < count; ++i)
-                x[i] = roundHalfAway (std::clamp (x[i], -1.0f, 1.0f) * p.bitSteps) / p.bitSteps;
+            quantise (x, count, -1.0f, p.bitSteps);
 
         if (p.holdLowPass)
         {

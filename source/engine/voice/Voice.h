@@ -100,8 +100,10 @@ struct Voice
 
     struct ChunkResult
     {
-        int count = 0;     // samples rendered; below the requested count only when the voice ends
-        bool ends = false; // the voice is to be cleared once these samples are output
+        int count = 0;       // samples rendered; below the requested count only when the voice ends
+        bool ends = false;   // the voice is to be cleared once these samples are output
+        bool silent = false; // the voice rested: nothing was written to the lanes, and nothing is to be added
+        bool passedOver = false; // the caller rested the voice to the end of the stretch
     };
 
     /** Takes the settings for a stretch (fresh envelope and filter parameters) for a buffer of the
@@ -112,8 +114,23 @@ struct Voice
     /** Renders the next count (1..chunkLength) samples of the stretch into the lanes. Unless
         filterLater, the filter has been applied; with it, the values are ready but for the
         filter, which the caller runs with this voice's filter coefficients and state (possible
-        only when hasFixedFilter). Lanes past the returned count are left as they are. */
+        only when hasFixedFilter). Lanes past the returned count are left as they are.
+
+        A voice whose output cannot rise above restLevel before something changes (its level
+        held at or falling towards nothing, a filter that has rung out) rests instead: its
+        position, envelopes, LFO and fade move on exactly as they would, but nothing is read,
+        filtered or written, and the result is marked silent. The next piece after a change
+        that could make it heard (a stretch's new settings, a note-off) renders in full again. */
     ChunkResult renderChunk (int count, float* lanes, int laneStride, bool filterLater) noexcept;
+
+    /** After a piece that rested: rests the next count samples of the stretch at once (a voice
+        that rests stays resting until the stretch ends). Returns what renderChunk would have
+        returned over them together. */
+    ChunkResult restFor (int count) noexcept;
+
+    /** The most a resting voice could add to any sample: -156 dBFS, so that even 64 resting
+        voices together stay below -120 dBFS. */
+    static constexpr float restLevel = 1.5e-8f;
 
     /** Whether this stretch filters with coefficients that stay fixed over it. */
     bool hasFixedFilter() const noexcept { return plan.filtering && ! plan.envelopeCutoff; }
@@ -174,15 +191,20 @@ private:
         float cutoffDepth = 0.0f;
 
         bool fading = false;
+        float filterGainBound = 1.0f; // how far the filter can raise a signal at its resonance
+        float lfoGainBound = 1.0f;    // the largest amplitude factor of the LFO
     };
 
     void setEnvelopeParameters (const VoiceEngineSettings& settings) noexcept;
     void setFilterCutoff (float cutoffHz) noexcept;
     template <bool constantStep>
     void readPiece (std::bool_constant<constantStep>, int count, float* first, float* second, double* rates, float* lfoGains) noexcept;
-    template <typename KindTag, bool constantStep>
+    template <typename KindTag, bool constantStep, bool reads = true>
     void readStretch (KindTag, std::bool_constant<constantStep>, int count, float* first, float* second, double* rates,
                       float* lfoGains) noexcept;
+    bool mayRest() const noexcept;
+    ChunkResult restChunk (int count) noexcept;
+    void advanceFixedStep (int count) noexcept;
 
     // Reading weights of the current position and of the loop's cross-fade partner, shared by
     // both output channels.
@@ -190,5 +212,6 @@ private:
     interp::InterpolationWeights crossfadeReader;
     StretchPlan plan;
     lfo::SineRotation lfoSine;
+    bool rested = false; // the last piece rested: the readers start afresh
 };
 } // namespace vdr

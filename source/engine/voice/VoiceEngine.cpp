@@ -3,6 +3,7 @@
 #include "core/VoiceEngineSettings.h"
 #include "engine/bank/SampleBank.h"
 #include "engine/voice/SampleCounts.h"
+#include "engine/voice/VelocityResponse.h"
 
 #include <algorithm>
 #include <cmath>
@@ -199,6 +200,8 @@ void VoiceEngine::renderVoices (juce::AudioBuffer<float>& output, int start, int
     }
 
     std::array<Voice::ChunkResult, maxVoices> pieces {};
+    // The lane column of each running voice in this piece; resting voices take none.
+    std::array<int, maxVoices> columns {};
 
     for (int done = 0; done < count && numRunning > 0;)
     {
@@ -206,13 +209,27 @@ void VoiceEngine::renderVoices (juce::AudioBuffer<float>& output, int start, int
         const int stride = numRunning * outputChannels;
         float* lanes = laneValues.data();
         filterLanes.clear();
+        int numColumns = 0;
 
         for (int k = 0; k < numRunning; ++k)
         {
             auto& voice = voices[(size_t) running[(size_t) k]];
-            float* voiceLanes = lanes + k * outputChannels;
+            float* voiceLanes = lanes + numColumns * outputChannels;
             auto& piece = pieces[(size_t) k];
             piece = voice.renderChunk (length, voiceLanes, stride, sideBySide);
+
+            if (piece.silent)
+            {
+                // Resting stays resting until the stretch ends: the rest of it is passed over at once.
+                columns[(size_t) k] = -1;
+                if (! piece.ends)
+                {
+                    piece.ends = voice.restFor (count - done - length).ends;
+                    piece.passedOver = true;
+                }
+                continue;
+            }
+            columns[(size_t) k] = numColumns++;
 
             // A voice that ends early leaves silence for the filters to run on.
             for (int i = piece.count; i < length; ++i)
@@ -224,13 +241,14 @@ void VoiceEngine::renderVoices (juce::AudioBuffer<float>& output, int start, int
                     filterLanes.add (voice.filter, ch);
         }
 
-        if (sideBySide)
+        if (sideBySide && numColumns > 0)
         {
             filterLanes.process (filterType, lanes, stride, length);
 
             for (int k = 0; k < numRunning; ++k)
-                for (int ch = 0; ch < outputChannels; ++ch)
-                    filterLanes.storeState (k * outputChannels + ch, voices[(size_t) running[(size_t) k]].filter, ch);
+                if (columns[(size_t) k] >= 0)
+                    for (int ch = 0; ch < outputChannels; ++ch)
+                        filterLanes.storeState (columns[(size_t) k] * outputChannels + ch, voices[(size_t) running[(size_t) k]].filter, ch);
         }
 
         // Added in voice order, as if each voice had rendered the whole stretch in turn.
@@ -238,18 +256,21 @@ void VoiceEngine::renderVoices (juce::AudioBuffer<float>& output, int start, int
         for (int k = 0; k < numRunning; ++k)
         {
             const auto& piece = pieces[(size_t) k];
-            const float* voiceLanes = lanes + k * outputChannels;
 
-            for (int ch = 0; ch < outputChannels; ++ch)
+            if (columns[(size_t) k] >= 0)
             {
-                float* destination = out[ch] + done;
-                for (int i = 0; i < piece.count; ++i)
-                    destination[i] += voiceLanes[i * stride + ch];
+                const float* voiceLanes = lanes + columns[(size_t) k] * outputChannels;
+                for (int ch = 0; ch < outputChannels; ++ch)
+                {
+                    float* destination = out[ch] + done;
+                    for (int i = 0; i < piece.count; ++i)
+                        destination[i] += voiceLanes[i * stride + ch];
+                }
             }
 
             if (piece.ends)
                 voices[(size_t) running[(size_t) k]].clear();
-            else
+            else if (! piece.passedOver)
                 running[(size_t) kept++] = running[(size_t) k];
         }
 
@@ -281,6 +302,13 @@ void VoiceEngine::fireDueTriggers (const VoiceEngineSettings& settings) noexcept
 
         SampleBank::releaseRef (due.bank);
     }
+}
+
+void VoiceEngine::adoptProgram (const VoiceEngineSettings& settings) noexcept
+{
+    for (auto& voice : voices)
+        if (voice.active)
+            voice.velocityGain = velocityResponse (voice.velocity, settings.velocityCurve, settings.velocitySensitivity);
 }
 
 //==============================================================================

@@ -60,6 +60,11 @@ public:
     void renderBlock (juce::AudioBuffer<float>& output, juce::MidiBufferIterator first, juce::MidiBufferIterator last,
                       int firstSample, const VoiceEngineSettings& settings) noexcept;
 
+    /** Makes the sounding voices play on as if the current program had started them: their
+        velocity gain follows the settings' velocity curve and sensitivity. For a program change,
+        at a moment when the output is faded out. */
+    void adoptProgram (const VoiceEngineSettings& settings) noexcept;
+
     void handleMidiEvent (const juce::MidiMessage& message, const VoiceEngineSettings& settings) noexcept;
 
     /** One on-screen keyboard event: a negative note releases every on-screen note, a velocity

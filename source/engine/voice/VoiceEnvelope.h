@@ -66,6 +66,7 @@ public:
 
     std::uint32_t getState() const noexcept { return state; }
     float getLevel() const noexcept { return level; }
+    float getSegmentTarget() const noexcept { return segmentTarget; }
     double getSampleRate() const noexcept { return sampleRate; }
     const Parameters& getParameters() const noexcept { return parameters; }
 

@@ -101,6 +101,7 @@ public:
 
 private:
     void update() noexcept;
+    void updateCutoff() noexcept;
 
     float g = 0.0f, h = 0.0f, R2 = 0.0f;
     std::array<State, numChannels> state {};

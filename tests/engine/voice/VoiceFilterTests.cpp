@@ -150,3 +150,24 @@ TEST (VoiceFilter, StartsWithTheFrameworksDefaultsAndResetsItsState)
     EXPECT_EQ (filter.processSample (1, 0.0f), 0.0f);
 }
 } // namespace vdr::test
+
+namespace vdr::test
+{
+TEST (VoiceFilter, CoefficientsEqualTheLibraryTangentsToTheLastBitOfTheFloat)
+{
+    // The tangent is worked out by series; every cutoff the voice can ask for, at every common
+    // rate, must give the library's value rounded to float, or its neighbour.
+    for (const double rate : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        VoiceFilter filter;
+        filter.prepare (rate);
+        for (double cutoff = 20.0; cutoff <= 0.475 * rate; cutoff *= 1.0137)
+        {
+            filter.setCutoffFrequency ((float) cutoff);
+            const auto expected = (float) std::tan (3.14159265358979323846 * (float) cutoff / rate);
+            const auto g = filter.getCoefficients().g;
+            EXPECT_LE (std::abs (g - expected), std::nextafter (expected, 1.0e9f) - expected) << rate << " Hz, cutoff " << cutoff;
+        }
+    }
+}
+} // namespace vdr::test

@@ -120,7 +120,8 @@ TEST_F (HostedValueTexts, TextTypedInTheHostIsReadByThePanelsRules)
     ASSERT_NE (attack, nullptr);
     EXPECT_EQ (attack->getText (attack->getValueForText ("2.5s"), 128), "2500.0");
 
-    // Text with no number leaves the value where it is.
-    const auto before = a4->getValue();
-    EXPECT_NEAR (a4->getValueForText ("loud"), before, 1.0e-6f);
+    // Text with no number leaves the value where it is. (The attack: the standard pitch values
+    // follow each other on the instrument's own timer, so theirs may move meanwhile.)
+    attack->setValueNotifyingHost (0.25f);
+    EXPECT_NEAR (attack->getValueForText ("loud"), 0.25f, 1.0e-6f);
 }

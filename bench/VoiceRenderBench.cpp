@@ -7,6 +7,7 @@
 #include "engine/voice/Interpolation.h"
 #include "engine/voice/Voice.h"
 #include "engine/voice/VoiceEngine.h"
+#include "support/PreviousInterpolation.h"
 
 #include <cmath>
 #include <memory>
@@ -83,30 +84,34 @@ vdr::VoiceEngineSettings settingsFor (int mode, int order)
     return s;
 }
 
-// Args: interpolation mode, FIR order. The reader alone: one set of weights per output sample,
-// applied to both channels of a stereo sample, at positions a fixed step apart.
-void BM_InterpolationPerSample (benchmark::State& state)
+// The reader alone: one set of weights per output sample, applied to both channels of a stereo
+// sample, at positions a step apart. Reader is the engine's or the previous one.
+template <typename Reader>
+void readerPerSample (benchmark::State& state)
 {
     const auto sample = stereoLoop (44100.0, 60, 3);
-    const auto mode = (int) state.range (0);
-    const auto order = (int) state.range (1);
+    const auto mode = (int) state.range (1);
+    const auto order = (int) state.range (2);
+    const bool gliding = state.range (3) != 0;
     const auto kind = vdr::interp::kindForMode (mode, order);
     const auto firOrder = vdr::interp::effectiveFirOrder (mode, order);
     const auto frames = sample.getNumFrames();
     const double step = 44100.0 / hostRate * 1.4983; // a fifth up: the sinc readers narrow their cutoff
-    vdr::interp::InterpolationWeights reader;
+    Reader reader;
     double position = 100.0;
+    double glide = 1.0;
 
     for (auto _ : state)
     {
         float left = 0.0f, right = 0.0f;
         for (int i = 0; i < blockSize; ++i)
         {
-            reader.setPosition (kind, firOrder, position, step, frames);
+            const double at = gliding ? step * (glide += 1.0e-7) : step;
+            reader.setPosition (kind, firOrder, position, at, frames);
             reader.readPair (sample.channels[0].data(), sample.channels[1].data(), left, right);
             benchmark::DoNotOptimize (left);
             benchmark::DoNotOptimize (right);
-            position += step;
+            position += at;
             if (position > 80000.0)
                 position -= 60000.0;
         }
@@ -115,6 +120,16 @@ void BM_InterpolationPerSample (benchmark::State& state)
     state.counters["ns_per_voice_sample"] = benchmark::Counter ((double) state.iterations() * blockSize,
                                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
                                                                 benchmark::Counter::kIs1000);
+}
+
+// Args: reader (0 the engine's, 1 the previous one), interpolation mode, FIR order, whether the
+// step glides (as under vibrato, changing every sample).
+void BM_InterpolationPerSample (benchmark::State& state)
+{
+    if (state.range (0) == 0)
+        readerPerSample<vdr::interp::InterpolationWeights> (state);
+    else
+        readerPerSample<vdr::bench::previous::InterpolationWeights> (state);
 }
 
 // Args: interpolation mode, FIR order.
@@ -238,9 +253,28 @@ void modes (benchmark::internal::Benchmark* b)
     b->ArgNames ({ "mode", "order" });
     b->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 1, 8 })->Args ({ 1, 32 })->Args ({ 2, 0 })->Args ({ 3, 0 })->Args ({ 4, 0 });
 }
+
+// Every mode and every FIR order, each at a fixed and at a gliding step; the engine's reader and
+// the previous one alternate, so that one run compares them under the same load.
+void readerModes (benchmark::internal::Benchmark* b)
+{
+    b->ArgNames ({ "reader", "mode", "order", "glide" });
+    auto both = [b] (int mode, int order, int glide)
+    {
+        b->Args ({ 0, mode, order, glide })->Args ({ 1, mode, order, glide });
+    };
+
+    for (int glide = 0; glide <= 1; ++glide)
+    {
+        for (int mode : { 0, 2, 3, 4 })
+            both (mode, 0, glide);
+        for (int order = 0; order <= 32; ++order)
+            both (1, order, glide);
+    }
+}
 } // namespace
 
-BENCHMARK (BM_InterpolationPerSample)->Apply (modes);
+BENCHMARK (BM_InterpolationPerSample)->Apply (readerModes);
 BENCHMARK (BM_VoicePerSample)->Apply (modes);
 BENCHMARK (BM_EngineBlock64Voices)->Apply (modes)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_EngineBlock64VoicesReleasing)->Unit (benchmark::kMicrosecond);

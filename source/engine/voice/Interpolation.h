@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/voice/InterpolationTables.h"
+
 #include <array>
 #include <cstdint>
 
@@ -72,15 +74,18 @@ float lanczosFir (const DecodedSample& sample, int channel, double position, int
 float blackmanSinc16 (const DecodedSample& sample, int channel, double position, double step) noexcept;
 float sampleAt (const DecodedSample& sample, int channel, double position, int mode, int order, double step) noexcept;
 
-/** Computes the weights of one read position once, so that every channel of a sample is read
-    with the same weights; keeps the sine tables of the last cutoff and tap count, so that a voice
-    whose step does not change pays no table work.
+/** The weights of one read position, computed once so that every channel of a sample is read
+    with the same weights.
 
-    The sinc and window values of every tap come from one sine and cosine of the fractional
-    position nearest to its frame and tables of whole-tap angles, which equals evaluating each tap
-    directly to within rounding.
+    The band-limited weights come from shapes sampled once for every voice
+    (InterpolationTables): each tap's sinc and window follow from the sines of the read's offset
+    from its nearest frame and the sines of whole-tap angles, so a read takes no sine of its own.
+    The whole-tap angles of the anti-alias cutoff are kept for the last cutoff only; they depend
+    on nothing else, so every read equals a read by a fresh reader whatever modes, orders, steps
+    or positions came before.
 
-    Called on the audio thread; never allocates, locks or throws. */
+    Called on the audio thread; never allocates, locks or throws. Construct readers before audio
+    starts (the first construction builds the shared tables). */
 class InterpolationWeights
 {
 public:
@@ -114,7 +119,7 @@ public:
         if (kind == Kind::nearest)
             return channel[index];
 
-        if (kind == Kind::linear || useLinearFallback)
+        if (kind == Kind::linear)
             return readLinear (channel);
 
         float unused = 0.0f, result = 0.0f;
@@ -125,7 +130,7 @@ public:
     /** Reads two channels of the same frame count with the same weights. */
     void readPair (const float* first, const float* second, float& firstOut, float& secondOut) const noexcept
     {
-        if (first == nullptr || second == nullptr || frames <= 0 || kind == Kind::nearest || kind == Kind::linear || useLinearFallback)
+        if (first == nullptr || second == nullptr || frames <= 0 || kind == Kind::nearest || kind == Kind::linear)
         {
             firstOut = read (first);
             secondOut = read (second);
@@ -136,51 +141,22 @@ public:
     }
 
 private:
-    // Whole-tap distances reach from -17 to 17 (33 taps, shifted by one when the fraction is
-    // above one half).
-    static constexpr int tableReach = 17;
+    static constexpr int tableSize = InterpolationTables::tapTableSize;
 
-    static constexpr int tableSize = 2 * tableReach + 1;
-
-    // cos and sin of j x angle for j from +tableReach down to -tableReach, so that consecutive
-    // taps read consecutive entries.
-    struct AngleTable
+    // cos and sin of pi x cutoff x j, laid out as the shared whole-tap tables; built for the
+    // entries firstEntry..lastEntry.
+    struct KernelAngles
     {
-        double key = -1.0;
-        std::array<double, tableSize + 3> cosines {};
-        std::array<double, tableSize + 3> sines {};
-    };
-
-    // sin and cos of angle x r, where r is the read position's offset from its nearest frame.
-    struct OffsetSine
-    {
-        double angle = -1.0;
-        double sine = 0.0;
-        double cosine = 1.0;
-        double stepKey = -1.0;   // the step whose rotation is cached below
-        double stepSine = 0.0;
-        double stepCosine = 1.0;
-    };
-
-    // Consecutive reads a step apart move r by the step less whole frames, so the sines of the
-    // new offset follow from the old ones by a rotation; they are taken directly again every
-    // anchorInterval reads, close to r = 0 (where their relative precision matters) and whenever
-    // the step or the jump changes.
-    static constexpr int anchorInterval = 64;
-
-    struct Rotation
-    {
-        bool valid = false;
-        int wholeFrames = 0;   // frames crossed besides the step
-        double residual = 0.0; // rounding left over, far below a millionth of a frame
+        double cutoff = -1.0;
+        int firstEntry = 0;
+        int lastEntry = -1;
+        std::array<double, tableSize> cosines {};
+        std::array<double, tableSize> sines {};
     };
 
     void prepareSinc (int firOrder, double frac, double step) noexcept;
+    void buildKernelAngles (double cutoff, int firstEntry, int lastEntry) noexcept;
     void readSinc (const float* first, const float* second, float& firstOut, float& secondOut) const noexcept;
-    void prepareAngleTable (AngleTable& table, double angle) noexcept;
-    Rotation rotationTo (double r, double step) const noexcept;
-    void updateOffsetSine (OffsetSine& target, const AngleTable& table, double angle, double r, double step, const Rotation& rotation) noexcept;
-    void computeSincWeights (double cutoff, int taps, int firstDistance, double r, double step, const double* tapWindow, double halfTaps) noexcept;
 
     float readLinear (const float* channel) const noexcept
     {
@@ -189,6 +165,7 @@ private:
         return a + (b - a) * fraction;
     }
 
+    const InterpolationTables& tables;
     Kind kind = Kind::linear;
     std::int64_t frames = 0;
     std::int64_t index = 0;
@@ -196,19 +173,7 @@ private:
     float fraction = 0.0f;
     int tapCount = 0;
     bool inside = false;
-    bool useLinearFallback = false;
-    double inverseWeightSum = 1.0;
-
-    AngleTable kernelAngles;
-    AngleTable windowAngles;
-    OffsetSine kernelOffset;
-    OffsetSine windowOffset;
-    bool tracking = false;
-    double lastOffset = 0.0;
-    double lastStep = 0.0;
-    int readsSinceAnchor = 0;
-    std::array<double, tableSize + 3> wholeDistances {};
-    std::array<double, 16> blackmanWindow {};
-    alignas (16) std::array<double, maxFirTaps + 3> weights {};
+    KernelAngles kernel;
+    alignas (16) std::array<double, tableSize> weights {};
 };
 } // namespace vdr::interp

@@ -218,30 +218,47 @@ InterpolationWeights::InterpolationWeights() noexcept
 {
 }
 
-void InterpolationWeights::buildKernelAngles (double cutoff, int firstEntry, int lastEntry) noexcept
+void InterpolationWeights::buildKernelAngles (double cutoff, int reach) noexcept
 {
-    if (kernel.cutoff == cutoff)
+    // cos and sin of pi c j for j = 0..reach, as powers of those of pi c: each doubling step turns
+    // the angles of 1..span by that of span, so a rebuild (under vibrato, every sample) costs a
+    // handful of vector steps and one table read. The powers carry the table's error of 5e-9
+    // times j at most, far below what the weights of the distant taps can show.
+    constexpr int centre = InterpolationTables::tapReach;
+    std::array<double, centre + 1> c, s;
+    c[0] = 1.0;
+    s[0] = 0.0;
+
+    if (reach >= 1)
     {
-        firstEntry = std::min (firstEntry, kernel.firstEntry);
-        lastEntry = std::max (lastEntry, kernel.lastEntry);
+        const bool beyondHalf = cutoff > 0.5; // pi c = pi + pi (c - 1)
+        const auto shape = tables.sincCosPi (beyondHalf ? cutoff - 1.0 : cutoff);
+        const double sign = beyondHalf ? -1.0 : 1.0;
+        c[1] = sign * shape.cosine;
+        s[1] = sign * pi * (beyondHalf ? cutoff - 1.0 : cutoff) * shape.sinc;
     }
 
-    for (int m = firstEntry; m <= lastEntry; ++m)
+    for (int span = 1; span < reach; span *= 2)
     {
-        // pi x cutoff x |j| = pi (n + f) with n whole and |f| <= 1/2.
-        const int j = InterpolationTables::tapReach - m;
-        const double x = cutoff * (j < 0 ? -j : j);
-        const auto n = (long) (x + 0.5);
-        const double f = x - (double) n;
-        const auto shape = tables.sincCosPi (f);
-        const double sign = (n & 1) != 0 ? -1.0 : 1.0;
-        kernel.cosines[(size_t) m] = sign * shape.cosine;
-        kernel.sines[(size_t) m] = (j < 0 ? -sign : sign) * pi * f * shape.sinc;
+        const double cs = c[(size_t) span], ss = s[(size_t) span];
+        const int count = std::min (span, reach - span);
+        for (int j = 1; j <= count; ++j)
+        {
+            c[(size_t) (span + j)] = cs * c[(size_t) j] - ss * s[(size_t) j];
+            s[(size_t) (span + j)] = ss * c[(size_t) j] + cs * s[(size_t) j];
+        }
+    }
+
+    for (int j = 0; j <= reach; ++j)
+    {
+        kernel.cosines[(size_t) (centre - j)] = c[(size_t) j];
+        kernel.cosines[(size_t) (centre + j)] = c[(size_t) j];
+        kernel.sines[(size_t) (centre - j)] = s[(size_t) j];
+        kernel.sines[(size_t) (centre + j)] = -s[(size_t) j];
     }
 
     kernel.cutoff = cutoff;
-    kernel.firstEntry = firstEntry;
-    kernel.lastEntry = lastEntry;
+    kernel.reach = reach;
 }
 
 void InterpolationWeights::prepareSinc (int firOrder, double frac, double step) noexcept
@@ -276,9 +293,9 @@ void InterpolationWeights::prepareSinc (int firOrder, double frac, double step) 
 
     // Tap t lies at whole-tap distance j = centre - t, found at table entry mBase + t.
     const int mBase = InterpolationTables::tapReach - centre;
-    const int mLast = mBase + pairedTaps - 1;
-    if (kernel.cutoff != cutoff || kernel.firstEntry > mBase || kernel.lastEntry < mLast)
-        buildKernelAngles (cutoff, mBase, mLast);
+    const int reach = std::max (centre, pairedTaps - 1 - centre);
+    if (kernel.cutoff != cutoff || kernel.reach < reach)
+        buildKernelAngles (cutoff, reach);
 
     const double kernelOffset = cutoff * r;
     const auto kernelShape = tables.sincCosPi (kernelOffset);

@@ -143,19 +143,18 @@ public:
 private:
     static constexpr int tableSize = InterpolationTables::tapTableSize;
 
-    // cos and sin of pi x cutoff x j, laid out as the shared whole-tap tables; built for the
-    // entries firstEntry..lastEntry.
+    // cos and sin of pi x cutoff x j, laid out as the shared whole-tap tables, for |j| <= reach.
+    // They depend on the cutoff alone, so they are never stale.
     struct KernelAngles
     {
         double cutoff = -1.0;
-        int firstEntry = 0;
-        int lastEntry = -1;
+        int reach = -1;
         std::array<double, tableSize> cosines {};
         std::array<double, tableSize> sines {};
     };
 
     void prepareSinc (int firOrder, double frac, double step) noexcept;
-    void buildKernelAngles (double cutoff, int firstEntry, int lastEntry) noexcept;
+    void buildKernelAngles (double cutoff, int reach) noexcept;
     void readSinc (const float* first, const float* second, float& firstOut, float& secondOut) const noexcept;
 
     float readLinear (const float* channel) const noexcept

@@ -217,10 +217,13 @@ void renderChord (benchmark::State& state, vdr::VoiceEngineSettings settings, Ch
     for (int i = 0; i < vdr::VoiceEngine::maxVoices; ++i)
         active += engine.getVoice (i).active ? 1 : 0;
 
-    // Seconds of CPU per second of audio.
+    // Seconds of CPU per second of audio, and per voice and output sample.
     state.counters["voices"] = active;
     state.counters["realtime_fraction"] = benchmark::Counter ((double) state.iterations() * blockSize / hostRate,
                                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_voice_sample"] = benchmark::Counter ((double) state.iterations() * blockSize * std::max (active, 1),
+                                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                                                                benchmark::Counter::kIs1000);
     engine.reset();
     engine.setSampleBank (nullptr);
 }
@@ -251,7 +254,7 @@ void BM_EngineBlock64VoicesFilterSweep (benchmark::State& state)
 void modes (benchmark::internal::Benchmark* b)
 {
     b->ArgNames ({ "mode", "order" });
-    b->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 1, 8 })->Args ({ 1, 32 })->Args ({ 2, 0 })->Args ({ 3, 0 })->Args ({ 4, 0 });
+    b->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 1, 4 })->Args ({ 1, 8 })->Args ({ 1, 32 })->Args ({ 2, 0 })->Args ({ 3, 0 })->Args ({ 4, 0 });
 }
 
 // Every mode and every FIR order, each at a fixed and at a gliding step; the engine's reader and

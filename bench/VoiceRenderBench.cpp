@@ -92,11 +92,13 @@ void readerPerSample (benchmark::State& state)
     const auto sample = stereoLoop (44100.0, 60, 3);
     const auto mode = (int) state.range (1);
     const auto order = (int) state.range (2);
-    const bool gliding = state.range (3) != 0;
+    const bool gliding = state.range (4) != 0;
     const auto kind = vdr::interp::kindForMode (mode, order);
     const auto firOrder = vdr::interp::effectiveFirOrder (mode, order);
     const auto frames = sample.getNumFrames();
-    const double step = 44100.0 / hostRate * 1.4983; // a fifth up: the sinc readers narrow their cutoff
+    // At the root (the step below 1, as most samples play) or a fifth up (above 1: the sinc
+    // readers narrow their cutoff).
+    const double step = 44100.0 / hostRate * (state.range (3) != 0 ? 1.4983 : 1.0);
     Reader reader;
     double position = 100.0;
     double glide = 1.0;
@@ -123,7 +125,7 @@ void readerPerSample (benchmark::State& state)
 }
 
 // Args: reader (0 the engine's, 1 the previous one), interpolation mode, FIR order, whether the
-// step glides (as under vibrato, changing every sample).
+// step is above 1, whether it glides (as under vibrato, changing every sample).
 void BM_InterpolationPerSample (benchmark::State& state)
 {
     if (state.range (0) == 0)
@@ -261,19 +263,20 @@ void modes (benchmark::internal::Benchmark* b)
 // the previous one alternate, so that one run compares them under the same load.
 void readerModes (benchmark::internal::Benchmark* b)
 {
-    b->ArgNames ({ "reader", "mode", "order", "glide" });
-    auto both = [b] (int mode, int order, int glide)
+    b->ArgNames ({ "reader", "mode", "order", "up", "glide" });
+    auto both = [b] (int mode, int order, int up, int glide)
     {
-        b->Args ({ 0, mode, order, glide })->Args ({ 1, mode, order, glide });
+        b->Args ({ 0, mode, order, up, glide })->Args ({ 1, mode, order, up, glide });
     };
 
-    for (int glide = 0; glide <= 1; ++glide)
-    {
-        for (int mode : { 0, 2, 3, 4 })
-            both (mode, 0, glide);
-        for (int order = 0; order <= 32; ++order)
-            both (1, order, glide);
-    }
+    for (int up = 0; up <= 1; ++up)
+        for (int glide = 0; glide <= 1; ++glide)
+        {
+            for (int mode : { 0, 2, 3, 4 })
+                both (mode, 0, up, glide);
+            for (int order = 0; order <= 32; ++order)
+                both (1, order, up, glide);
+        }
 }
 } // namespace
 

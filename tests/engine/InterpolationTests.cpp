@@ -356,6 +356,49 @@ TEST (Interpolation, EveryOrderAndStepMatchesTheDefiningSumsWithinOneMillionth)
     RecordProperty ("worstDifference", text);
 }
 
+TEST (Interpolation, TabulatedWeightsMatchTheDefiningSumsAtEveryFraction)
+{
+    // At steps of 1 and below the weights come from a table over the fraction: a dense sweep of
+    // fractions, crossing every table interval several times and landing on its edges, for every
+    // tap count and the Blackman read, on a full-scale signal of random signs (the one that adds
+    // the weights' errors up most).
+    std::vector<float> left (400), right (400);
+    std::uint32_t seed = 21;
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        left[i] = (seed & 0x100000u) != 0 ? 0.99f : -0.99f;
+        right[i] = (seed & 0x200000u) != 0 ? 0.99f : -0.99f;
+    }
+
+    double worst = 0.0;
+    for (int order = 0; order <= 33; ++order)
+        for (double step : { 1.0, 0.37 })
+        {
+            // Order 0 stands for the Blackman read here (mode 1 order 0 is linear).
+            const int mode = order == 0 ? 2 : 1;
+            const auto kind = vdr::interp::kindForMode (mode, order);
+            vdr::interp::InterpolationWeights reader;
+
+            for (int n = 0; n <= 2 * 1024; ++n)
+            {
+                const double p = 200.0 + n / 1024.0 + (n % 3 == 1 ? 1.0e-9 : 0.0);
+                reader.setPosition (kind, order, p, step, 400);
+                float gotLeft = 0.0f, gotRight = 0.0f;
+                reader.readPair (left.data(), right.data(), gotLeft, gotRight);
+                const float expectedLeft = reference::sampleAt (left, p, mode, order, step);
+                const float expectedRight = reference::sampleAt (right, p, mode, order, step);
+                worst = std::max ({ worst, (double) std::abs (gotLeft - expectedLeft), (double) std::abs (gotRight - expectedRight) });
+                ASSERT_NEAR (gotLeft, expectedLeft, 1.0e-6) << "mode " << mode << " order " << order << " position " << p;
+                ASSERT_NEAR (gotRight, expectedRight, 1.0e-6) << "mode " << mode << " order " << order << " position " << p;
+            }
+        }
+
+    char text[32];
+    std::snprintf (text, sizeof (text), "%.3e", worst);
+    RecordProperty ("worstDifference", text);
+}
+
 TEST (Interpolation, ReadsDependOnlyOnTheirOwnModeOrderStepAndPosition)
 {
     // A voice's reader goes through whatever sequence of modes, orders and steps its programs ask

@@ -105,8 +105,16 @@ public:
         const double frac = p - (double) index;
         fraction = (float) frac;
 
+        tabled = false;
         if (kind == Kind::windowedSinc || kind == Kind::blackman16)
-            prepareSinc (firOrder, frac, step);
+        {
+            // Steps of 1 and below (and steps that are not numbers) keep the full cutoff, whose
+            // weights depend on the fraction alone.
+            if (! (step > 1.0))
+                prepareTabled (firOrder, frac);
+            else
+                prepareSinc (firOrder, frac, step);
+        }
     }
 
     /** Reads one channel at the prepared position; the channel must hold the frame count given
@@ -123,7 +131,10 @@ public:
             return readLinear (channel);
 
         float unused = 0.0f, result = 0.0f;
-        readSinc (channel, nullptr, result, unused);
+        if (tabled)
+            readTabled (channel, nullptr, result, unused);
+        else
+            readSinc (channel, nullptr, result, unused);
         return result;
     }
 
@@ -137,7 +148,10 @@ public:
             return;
         }
 
-        readSinc (first, second, firstOut, secondOut);
+        if (tabled)
+            readTabled (first, second, firstOut, secondOut);
+        else
+            readSinc (first, second, firstOut, secondOut);
     }
 
 private:
@@ -154,6 +168,8 @@ private:
     };
 
     void prepareSinc (int firOrder, double frac, double step) noexcept;
+    void prepareTabled (int firOrder, double frac) noexcept;
+    void readTabled (const float* first, const float* second, float& firstOut, float& secondOut) const noexcept;
     void buildKernelAngles (double cutoff, int reach) noexcept;
     void readSinc (const float* first, const float* second, float& firstOut, float& secondOut) const noexcept;
 
@@ -172,7 +188,9 @@ private:
     float fraction = 0.0f;
     int tapCount = 0;
     bool inside = false;
+    bool tabled = false;
     KernelAngles kernel;
     alignas (16) std::array<double, tableSize> weights {};
+    alignas (16) std::array<float, tableSize> tabledWeights {}; // normalised, tapCount a multiple of 4
 };
 } // namespace vdr::interp

@@ -2,9 +2,50 @@
 
 #include <array>
 #include <cstddef>
+#include <vector>
 
 namespace vdr::interp
 {
+/** Normalised weights of the band-limited reads whose cutoff does not depend on the step (steps
+    of 1 and below: cutoff 1 for the windowed sinc of 2..33 taps, 0.94 for the 16-tap Blackman
+    sinc). Such weights depend on the fractional position alone, so they are tabulated once as a
+    cubic in the fraction over each of `phases` equal intervals, fitted through the exact
+    double-precision weights at a third and two thirds of the interval and at both ends (the fit
+    meets them exactly at whole frames, and well within 1e-8 between; float storage rounds to a
+    few 1e-8). Coefficients are stored a group of four taps at a time, the tap count padded with
+    zero weights to a multiple of four.
+
+    Threading: built once, inside InterpolationTables; read-only afterwards. */
+class PhaseWeightTable
+{
+public:
+    static constexpr int phases = 128;
+    static constexpr int blackmanKey = 34; // taps 2..33 are keyed by their count
+
+    PhaseWeightTable();
+
+    /** The four coefficient rows (constant, linear, square, cube; each `stride` floats) of the
+        interval that holds phase index i of the given key. */
+    const float* rows (int key, int i) const noexcept
+    {
+        const auto& t = tables[(std::size_t) key];
+        return data.data() + t.offset + (std::size_t) (i * 4 * t.stride);
+    }
+
+    /** Taps of the key rounded up to a multiple of four. */
+    int stride (int key) const noexcept { return tables[(std::size_t) key].stride; }
+
+private:
+    struct Entry
+    {
+        std::size_t offset = 0;
+        int stride = 0;
+    };
+
+    std::array<Entry, blackmanKey + 1> tables {};
+    std::vector<float> data;
+};
+
 /** The shapes the band-limited readers build their weights from, sampled once for every voice and
     channel: sinc (x) and cos (pi x) for 0 <= x <= 1/2, read by linear interpolation between
     entries (within 5e-9 of the functions), the whole-tap sines and cosines of the windowed-sinc
@@ -68,8 +109,11 @@ public:
     /** 0.42 - 0.5 cos (2 pi i / 15) + 0.08 cos (4 pi i / 15) for tap i of the 16-tap reader. */
     const double* blackmanWindow() const noexcept { return blackman.data(); }
 
+    /** The tabulated weights of reads whose cutoff does not depend on the step. */
+    const PhaseWeightTable& phaseWeights() const noexcept { return phaseTable; }
+
 private:
-    InterpolationTables() noexcept;
+    InterpolationTables();
 
     static constexpr int halfEntries = resolution / 2 + 2; // 0..1/2 and one entry beyond
 
@@ -77,5 +121,6 @@ private:
     std::array<Window, 34> windows {};
     std::array<double, tapTableSize> wholeDistances {};
     std::array<double, 16> blackman {};
+    PhaseWeightTable phaseTable;
 };
 } // namespace vdr::interp

@@ -50,20 +50,6 @@ double sumOf (Pair v) noexcept
     return v[0] + v[1];
 }
 
-// Four floats in one vector register.
-using Quad = float __attribute__ ((vector_size (16)));
-
-Quad loadQuad (const float* p) noexcept
-{
-    Quad v;
-    std::memcpy (&v, p, sizeof (v));
-    return v;
-}
-
-float sumOf (Quad v) noexcept
-{
-    return (v[0] + v[2]) + (v[1] + v[3]);
-}
 
 // The weights of a read, a pair of taps at a time. Tap t lies at distance d = r + distance[t];
 // weightAt gives the weights of a pair from d and the table entries at t. The centre tap, whose
@@ -350,73 +336,6 @@ void InterpolationWeights::prepareSinc (int firOrder, double frac, double step) 
         return (kernelSinR * load (kernelCos + t) + kernelCosR * load (kernelSin + t))
              * (windowSinR * load (windowCos + t) + windowCosR * load (windowSin + t)) * (scale * inverse * inverse);
     });
-}
-
-void InterpolationWeights::prepareTabled (int firOrder, double frac) noexcept
-{
-    const bool blackman = kind == Kind::blackman16;
-    const int key = blackman ? PhaseWeightTable::blackmanKey : firTapsForOrder (firOrder);
-    const int half = blackman ? 7 : (key - 1) / 2;
-    const auto& table = tables.phaseWeights();
-
-    // The fraction times a power of two is exact, so the interval index stays below phases.
-    const double at = frac * PhaseWeightTable::phases;
-    const auto interval = (int) at;
-    const Quad t = Quad {} + (float) (at - (double) interval);
-    const int stride = table.stride (key);
-    const float* c = table.rows (key, interval);
-
-    for (int g = 0; g < stride; g += 4)
-    {
-        const Quad w = loadQuad (c + g) + t * (loadQuad (c + stride + g) + t * (loadQuad (c + 2 * stride + g) + t * loadQuad (c + 3 * stride + g)));
-        std::memcpy (tabledWeights.data() + g, &w, sizeof (w));
-    }
-
-    // The taps padded to a whole group read frames past the last tap with weight 0.
-    tapCount = stride;
-    firstTap = index - half;
-    inside = firstTap >= 0 && firstTap + stride <= frames;
-    tabled = true;
-}
-
-void InterpolationWeights::readTabled (const float* first, const float* second, float& firstOut, float& secondOut) const noexcept
-{
-    const float* a = first + (inside ? firstTap : 0);
-    const float* b = (second != nullptr ? second : first) + (inside ? firstTap : 0);
-
-    // Near the ends of the sample the taps read the nearest end frame.
-    alignas (16) std::array<float, tableSize> edgeA, edgeB;
-    if (! inside)
-    {
-        const float* other = second != nullptr ? second : first;
-        for (int t = 0; t < tapCount; ++t)
-        {
-            const auto i = std::clamp<std::int64_t> (firstTap + t, 0, frames - 1);
-            edgeA[(size_t) t] = first[i];
-            edgeB[(size_t) t] = other[i];
-        }
-        a = edgeA.data();
-        b = edgeB.data();
-    }
-
-    const float* w = tabledWeights.data();
-    Quad sumA {}, sumB {};
-    if (second != nullptr)
-    {
-        for (int g = 0; g < tapCount; g += 4)
-        {
-            const Quad x = loadQuad (w + g);
-            sumA += x * loadQuad (a + g);
-            sumB += x * loadQuad (b + g);
-        }
-        firstOut = sumOf (sumA);
-        secondOut = sumOf (sumB);
-        return;
-    }
-
-    for (int g = 0; g < tapCount; g += 4)
-        sumA += loadQuad (w + g) * loadQuad (a + g);
-    firstOut = secondOut = sumOf (sumA);
 }
 
 void InterpolationWeights::readSinc (const float* first, const float* second, float& firstOut, float& secondOut) const noexcept

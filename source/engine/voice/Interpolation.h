@@ -2,8 +2,10 @@
 
 #include "engine/voice/InterpolationTables.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace vdr
 {
@@ -193,4 +195,91 @@ private:
     alignas (16) std::array<double, tableSize> weights {};
     alignas (16) std::array<float, tableSize> tabledWeights {}; // normalised, tapCount a multiple of 4
 };
+
+namespace simd
+{
+// Four floats in one vector register, in the compilers' generic vector notation (SSE on x86-64,
+// NEON on ARM, plain code where there is none).
+using Quad = float __attribute__ ((vector_size (16)));
+
+inline Quad loadQuad (const float* p) noexcept
+{
+    Quad v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+inline float sumOf (Quad v) noexcept
+{
+    return (v[0] + v[2]) + (v[1] + v[3]);
+}
+} // namespace simd
+
+// The reads at steps of 1 and below run inside the voice's sample loop, so they are defined here.
+inline void InterpolationWeights::prepareTabled (int firOrder, double frac) noexcept
+{
+    const bool blackman = kind == Kind::blackman16;
+    const int key = blackman ? PhaseWeightTable::blackmanKey : firTapsForOrder (firOrder);
+    const int half = blackman ? 7 : (key - 1) / 2;
+    const auto& table = tables.phaseWeights();
+
+    // The fraction times a power of two is exact, so the interval index stays below phases.
+    const double at = frac * PhaseWeightTable::phases;
+    const auto interval = (int) at;
+    const simd::Quad t = simd::Quad {} + (float) (at - (double) interval);
+    const int stride = table.stride (key);
+    const float* c = table.rows (key, interval);
+
+    for (int g = 0; g < stride; g += 4)
+    {
+        const simd::Quad w = simd::loadQuad (c + g) + t * (simd::loadQuad (c + stride + g) + t * (simd::loadQuad (c + 2 * stride + g) + t * simd::loadQuad (c + 3 * stride + g)));
+        std::memcpy (tabledWeights.data() + g, &w, sizeof (w));
+    }
+
+    // The taps padded to a whole group read frames past the last tap with weight 0.
+    tapCount = stride;
+    firstTap = index - half;
+    inside = firstTap >= 0 && firstTap + stride <= frames;
+    tabled = true;
+}
+
+inline void InterpolationWeights::readTabled (const float* first, const float* second, float& firstOut, float& secondOut) const noexcept
+{
+    const float* a = first + (inside ? firstTap : 0);
+    const float* b = (second != nullptr ? second : first) + (inside ? firstTap : 0);
+
+    // Near the ends of the sample the taps read the nearest end frame.
+    alignas (16) std::array<float, tableSize> edgeA, edgeB;
+    if (! inside)
+    {
+        const float* other = second != nullptr ? second : first;
+        for (int t = 0; t < tapCount; ++t)
+        {
+            const auto i = std::clamp<std::int64_t> (firstTap + t, 0, frames - 1);
+            edgeA[(size_t) t] = first[i];
+            edgeB[(size_t) t] = other[i];
+        }
+        a = edgeA.data();
+        b = edgeB.data();
+    }
+
+    const float* w = tabledWeights.data();
+    simd::Quad sumA {}, sumB {};
+    if (second != nullptr)
+    {
+        for (int g = 0; g < tapCount; g += 4)
+        {
+            const simd::Quad x = simd::loadQuad (w + g);
+            sumA += x * simd::loadQuad (a + g);
+            sumB += x * simd::loadQuad (b + g);
+        }
+        firstOut = simd::sumOf (sumA);
+        secondOut = simd::sumOf (sumB);
+        return;
+    }
+
+    for (int g = 0; g < tapCount; g += 4)
+        sumA += simd::loadQuad (w + g) * simd::loadQuad (a + g);
+    firstOut = secondOut = simd::sumOf (sumA);
+}
 } // namespace vdr::interp

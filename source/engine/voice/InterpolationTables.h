@@ -10,16 +10,16 @@ namespace vdr::interp
     of 1 and below: cutoff 1 for the windowed sinc of 2..33 taps, 0.94 for the 16-tap Blackman
     sinc). Such weights depend on the fractional position alone, so they are tabulated once as a
     cubic in the fraction over each of `phases` equal intervals, fitted through the exact
-    double-precision weights at a third and two thirds of the interval and at both ends (the fit
-    meets them exactly at whole frames, and well within 1e-8 between; float storage rounds to a
-    few 1e-8). Coefficients are stored a group of four taps at a time, the tap count padded with
+    double-precision weights at a third and two thirds of the interval and at both ends. The fit
+    meets them exactly at whole frames; between, its errors summed over the taps stay below 2e-8
+    (two taps) and 4e-9 (more), under the float storage's own rounding. Coefficients are stored a group of four taps at a time, the tap count padded with
     zero weights to a multiple of four.
 
     Threading: built once, inside InterpolationTables; read-only afterwards. */
 class PhaseWeightTable
 {
 public:
-    static constexpr int phases = 128;
+    static constexpr int phases = 64;
     static constexpr int blackmanKey = 34; // taps 2..33 are keyed by their count
 
     PhaseWeightTable();

@@ -110,6 +110,59 @@ TapSums weightedSums (const double* w, const float* a, const float* b, int count
 }
 } // namespace
 
+//==============================================================================
+// Built for the baseline and for processors with AVX2 and FMA, chosen once when the program loads.
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
+ #define VDR_WIDE_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
+#else
+ #define VDR_WIDE_CLONES
+#endif
+
+// The helpers are always inlined into the clones, so their calling convention never matters.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+namespace
+{
+using Octet = float __attribute__ ((vector_size (32)));
+
+[[gnu::always_inline]] inline Octet loadOctet (const float* p) noexcept
+{
+    Octet v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+[[gnu::always_inline]] inline float sumOctet (Octet v) noexcept
+{
+    return ((v[0] + v[4]) + (v[2] + v[6])) + ((v[1] + v[5]) + (v[3] + v[7]));
+}
+} // namespace
+
+VDR_WIDE_CLONES void simd::evaluateWide (const float* c, int stride, float t, float* weights) noexcept
+{
+    const Octet x = Octet {} + t;
+    for (int g = 0; g < stride; g += 8)
+    {
+        const Octet w = loadOctet (c + g) + x * (loadOctet (c + stride + g) + x * (loadOctet (c + 2 * stride + g) + x * loadOctet (c + 3 * stride + g)));
+        std::memcpy (weights + g, &w, sizeof (w));
+    }
+}
+
+VDR_WIDE_CLONES void simd::sumWide (const float* w, const float* a, const float* b, int count, float& aOut, float& bOut) noexcept
+{
+    Octet sumA {}, sumB {};
+    for (int g = 0; g < count; g += 8)
+    {
+        const Octet x = loadOctet (w + g);
+        sumA += x * loadOctet (a + g);
+        sumB += x * loadOctet (b + g);
+    }
+    aOut = sumOctet (sumA);
+    bOut = sumOctet (sumB);
+}
+#pragma GCC diagnostic pop
+
+//==============================================================================
 Kind kindForMode (int mode, int firOrder) noexcept
 {
     switch (mode)

@@ -193,7 +193,7 @@ private:
     bool tabled = false;
     KernelAngles kernel;
     alignas (16) std::array<double, tableSize> weights {};
-    alignas (16) std::array<float, tableSize> tabledWeights {}; // normalised, tapCount a multiple of 4
+    alignas (32) std::array<float, PhaseWeightTable::maxStride> tabledWeights {}; // normalised, tapCount of them
 };
 
 namespace simd
@@ -213,6 +213,11 @@ inline float sumOf (Quad v) noexcept
 {
     return (v[0] + v[2]) + (v[1] + v[3]);
 }
+
+// The long tabulated reads (more than 8 taps), eight taps at a time, with the wider vector
+// instructions where the processor has them.
+void evaluateWide (const float* rows, int stride, float t, float* weights) noexcept;
+void sumWide (const float* weights, const float* a, const float* b, int count, float& aOut, float& bOut) noexcept;
 } // namespace simd
 
 // The reads at steps of 1 and below run inside the voice's sample loop, so they are defined here.
@@ -230,11 +235,14 @@ inline void InterpolationWeights::prepareTabled (int firOrder, double frac) noex
     const int stride = table.stride (key);
     const float* c = table.rows (key, interval);
 
-    for (int g = 0; g < stride; g += 4)
-    {
-        const simd::Quad w = simd::loadQuad (c + g) + t * (simd::loadQuad (c + stride + g) + t * (simd::loadQuad (c + 2 * stride + g) + t * simd::loadQuad (c + 3 * stride + g)));
-        std::memcpy (tabledWeights.data() + g, &w, sizeof (w));
-    }
+    if (stride > 8)
+        simd::evaluateWide (c, stride, t[0], tabledWeights.data());
+    else
+        for (int g = 0; g < stride; g += 4)
+        {
+            const simd::Quad w = simd::loadQuad (c + g) + t * (simd::loadQuad (c + stride + g) + t * (simd::loadQuad (c + 2 * stride + g) + t * simd::loadQuad (c + 3 * stride + g)));
+            std::memcpy (tabledWeights.data() + g, &w, sizeof (w));
+        }
 
     // The taps padded to a whole group read frames past the last tap with weight 0.
     tapCount = stride;
@@ -249,7 +257,7 @@ inline void InterpolationWeights::readTabled (const float* first, const float* s
     const float* b = (second != nullptr ? second : first) + (inside ? firstTap : 0);
 
     // Near the ends of the sample the taps read the nearest end frame.
-    alignas (16) std::array<float, tableSize> edgeA, edgeB;
+    alignas (16) std::array<float, PhaseWeightTable::maxStride> edgeA, edgeB;
     if (! inside)
     {
         const float* other = second != nullptr ? second : first;
@@ -264,6 +272,12 @@ inline void InterpolationWeights::readTabled (const float* first, const float* s
     }
 
     const float* w = tabledWeights.data();
+    if (tapCount > 8)
+    {
+        simd::sumWide (w, a, b, tapCount, firstOut, secondOut);
+        return;
+    }
+
     simd::Quad sumA {}, sumB {};
     if (second != nullptr)
     {

@@ -51,12 +51,12 @@ PhaseWeightTable::PhaseWeightTable()
     for (int key = 2; key <= blackmanKey; ++key)
     {
         const int taps = key == blackmanKey ? 16 : key;
-        tables[(std::size_t) key] = { size, (taps + 3) & ~3 };
+        tables[(std::size_t) key] = { size, strideFor (taps) };
         size += (std::size_t) (phases * 4 * tables[(std::size_t) key].stride);
     }
     data.assign (size, 0.0f);
 
-    std::array<std::array<double, 36>, 4> f {};
+    std::array<std::array<double, maxStride>, 4> f {};
     for (int key = 2; key <= blackmanKey; ++key)
     {
         const int taps = key == blackmanKey ? 16 : key;

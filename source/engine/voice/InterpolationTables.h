@@ -12,8 +12,8 @@ namespace vdr::interp
     cubic in the fraction over each of `phases` equal intervals, fitted through the exact
     double-precision weights at a third and two thirds of the interval and at both ends. The fit
     meets them exactly at whole frames; between, its errors summed over the taps stay below 2e-8
-    (two taps) and 4e-9 (more), under the float storage's own rounding. Coefficients are stored a group of four taps at a time, the tap count padded with
-    zero weights to a multiple of four.
+    (two taps) and 4e-9 (more), under the float storage's own rounding. Each coefficient row holds the taps padded with zero weights to
+    strideFor (taps).
 
     Threading: built once, inside InterpolationTables; read-only afterwards. */
 class PhaseWeightTable
@@ -21,6 +21,10 @@ class PhaseWeightTable
 public:
     static constexpr int phases = 64;
     static constexpr int blackmanKey = 34; // taps 2..33 are keyed by their count
+
+    /** Tap counts padded to a multiple of four up to 8 taps, of eight beyond (read eight at a time). */
+    static constexpr int strideFor (int taps) noexcept { return taps <= 8 ? (taps + 3) & ~3 : (taps + 7) & ~7; }
+    static constexpr int maxStride = 40;
 
     PhaseWeightTable();
 
@@ -32,7 +36,7 @@ public:
         return data.data() + t.offset + (std::size_t) (i * 4 * t.stride);
     }
 
-    /** Taps of the key rounded up to a multiple of four. */
+    /** Taps of the key padded as strideFor gives. */
     int stride (int key) const noexcept { return tables[(std::size_t) key].stride; }
 
 private:

@@ -108,7 +108,8 @@ void readerPerSample (benchmark::State& state)
         float left = 0.0f, right = 0.0f;
         for (int i = 0; i < blockSize; ++i)
         {
-            const double at = gliding ? step * (glide += 1.0e-7) : step;
+            // The glide sweeps 1 % either way and back, so the step stays on its side of 1.
+            const double at = gliding ? step * (glide = glide >= 1.01 ? 0.99 : glide + 1.0e-6) : step;
             reader.setPosition (kind, firOrder, position, at, frames);
             reader.readPair (sample.channels[0].data(), sample.channels[1].data(), left, right);
             benchmark::DoNotOptimize (left);

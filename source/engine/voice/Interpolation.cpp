@@ -6,8 +6,12 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
- #include <emmintrin.h>
+
+// Built for the baseline and for processors with AVX2 and FMA, chosen once when the program loads.
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
+ #define VDR_WIDE_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
+#else
+ #define VDR_WIDE_CLONES
 #endif
 
 namespace vdr::interp
@@ -16,107 +20,87 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
-// Two doubles in one vector register, in the compilers' generic vector notation: the tap loops
-// below run two taps at a time (SSE2 on x86-64, NEON on ARM, plain code where there is none).
-using Pair = double __attribute__ ((vector_size (16)));
+// Four doubles in one vector, in the compilers' generic vector notation: the tap loops below run
+// four taps at a time (one AVX register where the processor has it, else two SSE2 or NEON ones).
+// Every helper is always inlined into the band-limited reads, which are built for both (see
+// VDR_WIDE_CLONES below), so the vectors never cross a call.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+using Lanes = double __attribute__ ((vector_size (32)));
 
-Pair load (const double* p) noexcept
+[[gnu::always_inline]] inline Lanes load (const double* p) noexcept
 {
-    Pair v;
+    Lanes v;
     std::memcpy (&v, p, sizeof (v));
     return v;
 }
 
-void store (double* p, Pair v) noexcept
+[[gnu::always_inline]] inline void store (double* p, Lanes v) noexcept
 {
     std::memcpy (p, &v, sizeof (v));
 }
 
-// Two consecutive sample frames as doubles.
-Pair widen (const float* p) noexcept
+// Four consecutive sample frames as doubles.
+[[gnu::always_inline]] inline Lanes widen (const float* p) noexcept
 {
-   #if defined(__SSE2__)
-    return _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p))));
-   #else
-    using FloatPair = float __attribute__ ((vector_size (8)));
-    FloatPair v;
+    using Floats = float __attribute__ ((vector_size (16)));
+    Floats v;
     std::memcpy (&v, p, sizeof (v));
-    return __builtin_convertvector (v, Pair);
-   #endif
+    return __builtin_convertvector (v, Lanes);
 }
 
-double sumOf (Pair v) noexcept
+[[gnu::always_inline]] inline double sumOf (Lanes v) noexcept
 {
-    return v[0] + v[1];
+    return (v[0] + v[2]) + (v[1] + v[3]);
 }
 
-
-// The weights of a read, a pair of taps at a time. Tap t lies at distance d = r + distance[t];
-// weightAt gives the weights of a pair from d and the table entries at t. The centre tap, whose
-// distance may be zero, takes centreWeight instead; the tap past an odd count takes 0.
+// The weights of a read, four taps at a time. Tap t lies at distance d = r + distance[t];
+// weightAt gives the weights of four taps from d and the table entries at t. The centre tap, whose
+// distance may be zero, takes centreWeight instead; the taps past the count up to a whole group
+// take 0.
 template <typename WeightAt>
-void fillWeights (double* w, const double* distance, double r, int centre, double centreWeight, int count,
-                  WeightAt&& weightAt) noexcept
+[[gnu::always_inline]] inline void fillWeights (double* w, const double* distance, double r, int centre, double centreWeight,
+                                                int count, WeightAt&& weightAt) noexcept
 {
     // The lanes are chosen by comparing tap numbers held as doubles, which stays in the registers.
-    const Pair offset = { r, r };
-    const Pair centreWeights = { centreWeight, centreWeight };
-    const Pair centres = { (double) centre, (double) centre };
-    const Pair ends = { (double) count, (double) count };
-    Pair taps = { 0.0, 1.0 };
-    for (int t = 0; t < count; t += 2, taps += 2.0)
+    const Lanes offset = Lanes {} + r;
+    const Lanes centreWeights = Lanes {} + centreWeight;
+    const Lanes centres = Lanes {} + (double) centre;
+    const Lanes ends = Lanes {} + (double) count;
+    Lanes taps = { 0.0, 1.0, 2.0, 3.0 };
+    for (int t = 0; t < count; t += 4, taps += 4.0)
     {
-        const Pair pair = weightAt (offset + load (distance + t), t);
-        store (w + t, taps == centres ? centreWeights : (taps == ends ? Pair {} : pair));
+        const Lanes four = weightAt (offset + load (distance + t), t);
+        store (w + t, taps == centres ? centreWeights : (taps >= ends ? Lanes {} : four));
     }
 }
 
-// Sums of w, w x a and w x b over the taps, a pair at a time (the weight past an odd count is 0),
-// in two chains so that the additions do not all wait for each other.
+// Sums of w, w x a and w x b over the taps (a whole number of groups of four; the weights past
+// the count are 0).
 struct TapSums
 {
     double weights = 0.0, first = 0.0, second = 0.0;
 };
 
 template <bool both>
-TapSums weightedSums (const double* w, const float* a, const float* b, int count) noexcept
+[[gnu::always_inline]] inline TapSums weightedSums (const double* w, const float* a, const float* b, int count) noexcept
 {
-    Pair w0 {}, w1 {}, a0 {}, a1 {}, b0 {}, b1 {};
-    int t = 0;
-    for (; t + 4 <= count; t += 4)
+    Lanes ws {}, as {}, bs {};
+    for (int t = 0; t < count; t += 4)
     {
-        const Pair x = load (w + t), y = load (w + t + 2);
-        w0 += x;
-        w1 += y;
-        a0 += x * widen (a + t);
-        a1 += y * widen (a + t + 2);
+        const Lanes x = load (w + t);
+        ws += x;
+        as += x * widen (a + t);
         if constexpr (both)
-        {
-            b0 += x * widen (b + t);
-            b1 += y * widen (b + t + 2);
-        }
+            bs += x * widen (b + t);
     }
 
-    for (; t < count; t += 2)
-    {
-        const Pair x = load (w + t);
-        w0 += x;
-        a0 += x * widen (a + t);
-        if constexpr (both)
-            b0 += x * widen (b + t);
-    }
-
-    return { sumOf (w0 + w1), sumOf (a0 + a1), sumOf (b0 + b1) };
+    return { sumOf (ws), sumOf (as), sumOf (bs) };
 }
+#pragma GCC diagnostic pop
 } // namespace
 
 //==============================================================================
-// Built for the baseline and for processors with AVX2 and FMA, chosen once when the program loads.
-#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
- #define VDR_WIDE_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
-#else
- #define VDR_WIDE_CLONES
-#endif
 
 // The helpers are always inlined into the clones, so their calling convention never matters.
 #pragma GCC diagnostic push
@@ -315,7 +299,10 @@ void InterpolationWeights::buildKernelAngles (double cutoff, int reach) noexcept
     kernel.reach = reach;
 }
 
-void InterpolationWeights::prepareSinc (int firOrder, double frac, double step) noexcept
+// The weight lambdas and the sums below are inlined like the helpers above.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+VDR_WIDE_CLONES void InterpolationWeights::prepareSinc (int firOrder, double frac, double step) noexcept
 {
     // Every tap's distance is r + j with j whole and |r| <= 1/2, r the offset from the nearest
     // frame, so the only distance that can be near zero is r itself: that tap, the centre, takes
@@ -339,22 +326,22 @@ void InterpolationWeights::prepareSinc (int firOrder, double frac, double step) 
         --centre;
     }
 
-    // The loops run over pairs of taps: the one past an odd count gets weight 0.
-    const int pairedTaps = (taps + 1) & ~1;
+    // The loops run over groups of four taps: the ones past the count get weight 0.
+    const int groupedTaps = (taps + 3) & ~3;
     tapCount = taps;
     firstTap = index - half;
-    inside = firstTap >= 0 && firstTap + pairedTaps <= frames;
+    inside = firstTap >= 0 && firstTap + groupedTaps <= frames;
 
     // Tap t lies at whole-tap distance j = centre - t, found at table entry mBase + t.
     const int mBase = InterpolationTables::tapReach - centre;
-    const int reach = std::max (centre, pairedTaps - 1 - centre);
+    const int reach = std::max (centre, taps - 1 - centre);
     if (kernel.cutoff != cutoff || kernel.reach < reach)
         buildKernelAngles (cutoff, reach);
 
     const double kernelOffset = cutoff * r;
     const auto kernelShape = tables.sincCosPi (kernelOffset);
-    const Pair kernelSinR = Pair {} + pi * kernelOffset * kernelShape.sinc;
-    const Pair kernelCosR = Pair {} + kernelShape.cosine;
+    const Lanes kernelSinR = Lanes {} + pi * kernelOffset * kernelShape.sinc;
+    const Lanes kernelCosR = Lanes {} + kernelShape.cosine;
     const double* distance = tables.distances() + mBase;
     const double* kernelCos = kernel.cosines.data() + mBase;
     const double* kernelSin = kernel.sines.data() + mBase;
@@ -365,7 +352,7 @@ void InterpolationWeights::prepareSinc (int firOrder, double frac, double step) 
         // c sinc (c d) x window = sin (pi c d) / (pi d) x window, the sine that of the sum of the
         // offset and a whole-tap distance.
         const double* window = tables.blackmanWindow();
-        fillWeights (w, distance, r, centre, cutoff * kernelShape.sinc * window[centre], 16, [&] (Pair d, int t) noexcept
+        fillWeights (w, distance, r, centre, cutoff * kernelShape.sinc * window[centre], 16, [&] (Lanes d, int t) noexcept
         {
             return (kernelSinR * load (kernelCos + t) + kernelCosR * load (kernelSin + t)) * load (window + t) * ((1.0 / pi) / d);
         });
@@ -376,22 +363,22 @@ void InterpolationWeights::prepareSinc (int firOrder, double frac, double step) 
     const auto& window = tables.window (windowTaps);
     const double windowOffset = window.offsetScale * r;
     const auto windowShape = tables.sincCosPi (windowOffset);
-    const Pair windowSinR = Pair {} + pi * windowOffset * windowShape.sinc;
-    const Pair windowCosR = Pair {} + windowShape.cosine;
+    const Lanes windowSinR = Lanes {} + pi * windowOffset * windowShape.sinc;
+    const Lanes windowCosR = Lanes {} + windowShape.cosine;
     const double* windowCos = window.cosines.data() + mBase;
     const double* windowSin = window.sines.data() + mBase;
     const double scale = window.weightScale;
     const double centreWeight = cutoff * kernelShape.sinc * windowShape.sinc;
 
-    fillWeights (w, distance, r, centre, centreWeight, taps, [&] (Pair d, int t) noexcept
+    fillWeights (w, distance, r, centre, centreWeight, taps, [&] (Lanes d, int t) noexcept
     {
-        const Pair inverse = 1.0 / d;
+        const Lanes inverse = 1.0 / d;
         return (kernelSinR * load (kernelCos + t) + kernelCosR * load (kernelSin + t))
              * (windowSinR * load (windowCos + t) + windowCosR * load (windowSin + t)) * (scale * inverse * inverse);
     });
 }
 
-void InterpolationWeights::readSinc (const float* first, const float* second, float& firstOut, float& secondOut) const noexcept
+VDR_WIDE_CLONES void InterpolationWeights::readSinc (const float* first, const float* second, float& firstOut, float& secondOut) const noexcept
 {
     const float* a = first + (inside ? firstTap : 0);
     const float* b = second != nullptr ? second + (inside ? firstTap : 0) : a;
@@ -400,7 +387,7 @@ void InterpolationWeights::readSinc (const float* first, const float* second, fl
     std::array<float, tableSize> edgeA, edgeB;
     if (! inside)
     {
-        for (int t = 0; t < tapCount + 1; ++t)
+        for (int t = 0; t < ((tapCount + 3) & ~3); ++t)
         {
             const auto i = std::clamp<std::int64_t> (firstTap + t, 0, frames - 1);
             edgeA[(size_t) t] = first[i];
@@ -425,4 +412,5 @@ void InterpolationWeights::readSinc (const float* first, const float* second, fl
     firstOut = (float) (sums.first * inverse);
     secondOut = second != nullptr ? (float) (sums.second * inverse) : firstOut;
 }
+#pragma GCC diagnostic pop
 } // namespace vdr::interp

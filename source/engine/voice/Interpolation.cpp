@@ -299,7 +299,8 @@ void InterpolationWeights::buildKernelAngles (double cutoff, int reach) noexcept
     kernel.reach = reach;
 }
 
-// The weight lambdas and the sums below are inlined like the helpers above.
+// The weight lambdas and the sums below are inlined like the helpers above (to the end of the
+// file: the compiler reports the inlined vectors at its end).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 VDR_WIDE_CLONES void InterpolationWeights::prepareSinc (int firOrder, double frac, double step) noexcept
@@ -412,5 +413,4 @@ VDR_WIDE_CLONES void InterpolationWeights::readSinc (const float* first, const f
     firstOut = (float) (sums.first * inverse);
     secondOut = second != nullptr ? (float) (sums.second * inverse) : firstOut;
 }
-#pragma GCC diagnostic pop
 } // namespace vdr::interp

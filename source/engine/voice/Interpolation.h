@@ -79,9 +79,11 @@ float sampleAt (const DecodedSample& sample, int channel, double position, int m
 /** The weights of one read position, computed once so that every channel of a sample is read
     with the same weights.
 
-    The band-limited weights come from shapes sampled once for every voice
-    (InterpolationTables): each tap's sinc and window follow from the sines of the read's offset
-    from its nearest frame and the sines of whole-tap angles, so a read takes no sine of its own.
+    The band-limited weights come from tables made once for every voice (InterpolationTables).
+    At steps of 1 and below the normalised weights depend on the fraction alone and are read from
+    PhaseWeightTable (the common case). Above, each tap's sinc and window follow from the sines of
+    the read's offset from its nearest frame and the sines of whole-tap angles, so a read takes no
+    sine of its own.
     The whole-tap angles of the anti-alias cutoff are kept for the last cutoff only; they depend
     on nothing else, so every read equals a read by a fresh reader whatever modes, orders, steps
     or positions came before.

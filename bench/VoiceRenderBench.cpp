@@ -7,6 +7,7 @@
 #include "engine/voice/Interpolation.h"
 #include "engine/voice/Voice.h"
 #include "engine/voice/VoiceEngine.h"
+#include "support/PreviousInterpolation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,30 +85,37 @@ vdr::VoiceEngineSettings settingsFor (int mode, int order)
     return s;
 }
 
-// Args: interpolation mode, FIR order. The reader alone: one set of weights per output sample,
-// applied to both channels of a stereo sample, at positions a fixed step apart.
-void BM_InterpolationPerSample (benchmark::State& state)
+// The reader alone: one set of weights per output sample, applied to both channels of a stereo
+// sample, at positions a step apart. Reader is the engine's or the previous one.
+template <typename Reader>
+void readerPerSample (benchmark::State& state)
 {
     const auto sample = stereoLoop (44100.0, 60, 3);
-    const auto mode = (int) state.range (0);
-    const auto order = (int) state.range (1);
+    const auto mode = (int) state.range (1);
+    const auto order = (int) state.range (2);
+    const bool gliding = state.range (4) != 0;
     const auto kind = vdr::interp::kindForMode (mode, order);
     const auto firOrder = vdr::interp::effectiveFirOrder (mode, order);
     const auto frames = sample.getNumFrames();
-    const double step = 44100.0 / hostRate * 1.4983; // a fifth up: the sinc readers narrow their cutoff
-    vdr::interp::InterpolationWeights reader;
+    // At the root (the step below 1, as most samples play) or a fifth up (above 1: the sinc
+    // readers narrow their cutoff).
+    const double step = 44100.0 / hostRate * (state.range (3) != 0 ? 1.4983 : 1.0);
+    Reader reader;
     double position = 100.0;
+    double glide = 1.0;
 
     for (auto _ : state)
     {
         float left = 0.0f, right = 0.0f;
         for (int i = 0; i < blockSize; ++i)
         {
-            reader.setPosition (kind, firOrder, position, step, frames);
+            // The glide sweeps 1 % either way and back, so the step stays on its side of 1.
+            const double at = gliding ? step * (glide = glide >= 1.01 ? 0.99 : glide + 1.0e-6) : step;
+            reader.setPosition (kind, firOrder, position, at, frames);
             reader.readPair (sample.channels[0].data(), sample.channels[1].data(), left, right);
             benchmark::DoNotOptimize (left);
             benchmark::DoNotOptimize (right);
-            position += step;
+            position += at;
             if (position > 80000.0)
                 position -= 60000.0;
         }
@@ -116,6 +124,16 @@ void BM_InterpolationPerSample (benchmark::State& state)
     state.counters["ns_per_voice_sample"] = benchmark::Counter ((double) state.iterations() * blockSize,
                                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
                                                                 benchmark::Counter::kIs1000);
+}
+
+// Args: reader (0 the engine's, 1 the previous one), interpolation mode, FIR order, whether the
+// step is above 1, whether it glides (as under vibrato, changing every sample).
+void BM_InterpolationPerSample (benchmark::State& state)
+{
+    if (state.range (0) == 0)
+        readerPerSample<vdr::interp::InterpolationWeights> (state);
+    else
+        readerPerSample<vdr::bench::previous::InterpolationWeights> (state);
 }
 
 // Args: interpolation mode, FIR order.
@@ -208,13 +226,16 @@ void renderChord (benchmark::State& state, vdr::VoiceEngineSettings settings, Ch
     for (int i = 0; i < vdr::VoiceEngine::maxVoices; ++i)
         active += engine.getVoice (i).active ? 1 : 0;
 
-    // Seconds of CPU per second of audio.
+    // Seconds of CPU per second of audio, and per voice and output sample.
     state.counters["voices"] = active;
     state.counters["ns_per_voice_sample"] = benchmark::Counter ((double) state.iterations() * blockSize * std::max (active, 1),
                                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
                                                                 benchmark::Counter::kIs1000);
     state.counters["realtime_fraction"] = benchmark::Counter ((double) state.iterations() * blockSize / hostRate,
                                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_voice_sample"] = benchmark::Counter ((double) state.iterations() * blockSize * std::max (active, 1),
+                                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                                                                benchmark::Counter::kIs1000);
     engine.reset();
     engine.setSampleBank (nullptr);
 }
@@ -257,11 +278,31 @@ void BM_EngineBlock64VoicesFilterSweep (benchmark::State& state)
 void modes (benchmark::internal::Benchmark* b)
 {
     b->ArgNames ({ "mode", "order" });
-    b->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 1, 8 })->Args ({ 1, 32 })->Args ({ 2, 0 })->Args ({ 3, 0 })->Args ({ 4, 0 });
+    b->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 1, 4 })->Args ({ 1, 8 })->Args ({ 1, 32 })->Args ({ 2, 0 })->Args ({ 3, 0 })->Args ({ 4, 0 });
+}
+
+// Every mode and every FIR order, each at a fixed and at a gliding step; the engine's reader and
+// the previous one alternate, so that one run compares them under the same load.
+void readerModes (benchmark::internal::Benchmark* b)
+{
+    b->ArgNames ({ "reader", "mode", "order", "up", "glide" });
+    auto both = [b] (int mode, int order, int up, int glide)
+    {
+        b->Args ({ 0, mode, order, up, glide })->Args ({ 1, mode, order, up, glide });
+    };
+
+    for (int up = 0; up <= 1; ++up)
+        for (int glide = 0; glide <= 1; ++glide)
+        {
+            for (int mode : { 0, 2, 3, 4 })
+                both (mode, 0, up, glide);
+            for (int order = 0; order <= 32; ++order)
+                both (1, order, up, glide);
+        }
 }
 } // namespace
 
-BENCHMARK (BM_InterpolationPerSample)->Apply (modes);
+BENCHMARK (BM_InterpolationPerSample)->Apply (readerModes);
 BENCHMARK (BM_VoicePerSample)->Apply (modes);
 BENCHMARK (BM_EngineBlock64Voices)->Apply (modes)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_EngineBlock64VoicesHeldSilent)->Apply (modes)->Unit (benchmark::kMicrosecond);

@@ -300,3 +300,174 @@ TEST (Interpolation, OutputChannelsReadTheSamplesOwnChannels)
     vdr::DecodedSample empty;
     EXPECT_EQ (vdr::interp::nearest (empty, 0, 0.0), 0.0f);
 }
+
+TEST (Interpolation, EveryOrderAndStepMatchesTheDefiningSumsWithinOneMillionth)
+{
+    // Orders 0 to 32 (and values beyond), steps from a quarter to four, and one so large that the
+    // weights nearly cancel and the read falls back to the linear value; positions near both ends
+    // and reads that follow a loop back from its end to its start.
+    const auto left = makeSignal (600, 11);
+    const auto right = makeSignal (600, 12);
+    const double orderSteps[] = { 0.25, 0.5, 0.75, 0.9999999, 1.0, 1.0000001, 1.25, 1.5, 2.0, 2.7182818, 3.0, 3.999, 4.0, 1.0e14 };
+    const double ends[] = { 0.0, 0.3, 1.5, 2.75, 6.5, 9.1, 590.9, 593.5, 596.25, 598.5, 598.99, 599.0 };
+    constexpr double loopStart = 100.0, loopEnd = 500.0;
+    double worst = 0.0;
+
+    for (int mode : { 1, 2, 4 })
+        for (int order = -1; order <= 34; ++order)
+        {
+            if (mode != 1 && order != 0)
+                continue;
+
+            for (double step : orderSteps)
+            {
+                vdr::interp::InterpolationWeights reader;
+                const auto kind = vdr::interp::kindForMode (mode, order);
+                const int firOrder = vdr::interp::effectiveFirOrder (mode, order);
+                auto check = [&] (double p)
+                {
+                    reader.setPosition (kind, firOrder, p, step, 600);
+                    float gotLeft = 0.0f, gotRight = 0.0f;
+                    reader.readPair (left.data(), right.data(), gotLeft, gotRight);
+                    const float expectedLeft = reference::sampleAt (left, p, mode, order, step);
+                    const float expectedRight = reference::sampleAt (right, p, mode, order, step);
+                    worst = std::max ({ worst, (double) std::abs (gotLeft - expectedLeft), (double) std::abs (gotRight - expectedRight) });
+                    ASSERT_NEAR (gotLeft, expectedLeft, 1.0e-6) << "mode " << mode << " order " << order << " step " << step << " position " << p;
+                    ASSERT_NEAR (gotRight, expectedRight, 1.0e-6) << "mode " << mode << " order " << order << " step " << step << " position " << p;
+                };
+
+                for (double p : ends)
+                    check (p);
+
+                // Through a loop's end and back to its start, as a voice reads it.
+                const double readStep = std::min (step, 4.0) + 0.0137;
+                for (double p = loopEnd - 40.0, n = 0; n < 60; ++n)
+                {
+                    check (p);
+                    p += readStep;
+                    if (p >= loopEnd)
+                        p = loopStart + std::fmod (p - loopEnd, loopEnd - loopStart);
+                }
+            }
+        }
+
+    char text[32];
+    std::snprintf (text, sizeof (text), "%.3e", worst);
+    RecordProperty ("worstDifference", text);
+}
+
+TEST (Interpolation, TabulatedWeightsMatchTheDefiningSumsAtEveryFraction)
+{
+    // At steps of 1 and below the weights come from a table over the fraction: a dense sweep of
+    // fractions, crossing every table interval several times and landing on its edges, for every
+    // tap count and the Blackman read, on a full-scale signal of random signs (the one that adds
+    // the weights' errors up most).
+    std::vector<float> left (400), right (400);
+    std::uint32_t seed = 21;
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        left[i] = (seed & 0x100000u) != 0 ? 0.99f : -0.99f;
+        right[i] = (seed & 0x200000u) != 0 ? 0.99f : -0.99f;
+    }
+
+    double worst = 0.0;
+    for (int order = 0; order <= 33; ++order)
+        for (double step : { 1.0, 0.37 })
+        {
+            // Order 0 stands for the Blackman read here (mode 1 order 0 is linear).
+            const int mode = order == 0 ? 2 : 1;
+            const auto kind = vdr::interp::kindForMode (mode, order);
+            vdr::interp::InterpolationWeights reader;
+
+            for (int n = 0; n <= 2 * 1024; ++n)
+            {
+                const double p = 200.0 + n / 1024.0 + (n % 3 == 1 ? 1.0e-9 : 0.0);
+                reader.setPosition (kind, order, p, step, 400);
+                float gotLeft = 0.0f, gotRight = 0.0f;
+                reader.readPair (left.data(), right.data(), gotLeft, gotRight);
+                const float expectedLeft = reference::sampleAt (left, p, mode, order, step);
+                const float expectedRight = reference::sampleAt (right, p, mode, order, step);
+                worst = std::max ({ worst, (double) std::abs (gotLeft - expectedLeft), (double) std::abs (gotRight - expectedRight) });
+                ASSERT_NEAR (gotLeft, expectedLeft, 1.0e-6) << "mode " << mode << " order " << order << " position " << p;
+                ASSERT_NEAR (gotRight, expectedRight, 1.0e-6) << "mode " << mode << " order " << order << " position " << p;
+            }
+        }
+
+    char text[32];
+    std::snprintf (text, sizeof (text), "%.3e", worst);
+    RecordProperty ("worstDifference", text);
+}
+
+TEST (Interpolation, ReadsDependOnlyOnTheirOwnModeOrderStepAndPosition)
+{
+    // A voice's reader goes through whatever sequence of modes, orders and steps its programs ask
+    // for; every read must equal the same read by a fresh reader (whose reads the tests above hold
+    // to the defining sums), so that nothing a previous read left behind can reach the output.
+    std::vector<float> left (4000), right (4000);
+    std::uint32_t seed = 5;
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        left[i] = (seed & 0x100000u) != 0 ? 0.7f : -0.7f;
+        right[i] = 0.7f * (float) std::sin (0.05 * (double) i);
+    }
+
+    struct Phase { int mode; int order; double step; int reads = 200; };
+    struct Row { const char* name; std::vector<Phase> phases; };
+    const Row rows[] = {
+        { "FIR -> Blackman -> FIR", { { 1, 8, 1.3 }, { 2, 0, 1.3 }, { 1, 8, 1.3 } } },
+        { "mode 4 -> Blackman -> mode 4", { { 4, 0, 0.8 }, { 2, 0, 0.8 }, { 4, 0, 0.8 } } },
+        { "FIR -> nearest -> FIR", { { 1, 4, 2.1 }, { 0, 0, 2.1 }, { 1, 4, 2.1 } } },
+        { "FIR -> linear -> FIR", { { 1, 32, 0.6 }, { 1, 0, 0.6 }, { 1, 32, 0.6 } } },
+        { "order changes", { { 1, 8, 1.5 }, { 1, 32, 1.5 }, { 1, 1, 1.5 }, { 1, 3, 1.5 }, { 1, 8, 1.5 } } },
+        { "step changes", { { 1, 8, 0.5 }, { 1, 8, 3.7 }, { 1, 8, 1.0 }, { 1, 8, 2.2 }, { 2, 0, 0.25 }, { 2, 0, 4.0 } } },
+    };
+
+    auto play = [&] (const std::vector<Phase>& phases, std::uint32_t positionSeed)
+    {
+        vdr::interp::InterpolationWeights reader;
+        double p = 1500.0 + (double) (positionSeed % 1000) * 0.37;
+        for (const auto& phase : phases)
+        {
+            const auto kind = vdr::interp::kindForMode (phase.mode, phase.order);
+            const int order = vdr::interp::effectiveFirOrder (phase.mode, phase.order);
+            for (int n = 0; n < phase.reads; ++n, p += phase.step)
+            {
+                reader.setPosition (kind, order, p, phase.step, 4000);
+                float gotLeft = 0.0f, gotRight = 0.0f;
+                reader.readPair (left.data(), right.data(), gotLeft, gotRight);
+
+                vdr::interp::InterpolationWeights fresh;
+                fresh.setPosition (kind, order, p, phase.step, 4000);
+                float freshLeft = 0.0f, freshRight = 0.0f;
+                fresh.readPair (left.data(), right.data(), freshLeft, freshRight);
+
+                if (gotLeft != freshLeft || gotRight != freshRight)
+                    return false;
+            }
+        }
+        return true;
+    };
+
+    for (const auto& row : rows)
+        EXPECT_TRUE (play (row.phases, 7)) << row.name;
+
+    // Random program changes under a sounding voice: three to six phases of 1 to 100 reads in
+    // random modes and orders, at one step (a program change keeps the note's step) or, in every
+    // other trial, a new step for each phase.
+    std::uint32_t r = 99;
+    auto next = [&r] (std::uint32_t range) { r = r * 1664525u + 1013904223u; return (r >> 8) % range; };
+    for (int trial = 0; trial < 500; ++trial)
+    {
+        std::vector<Phase> phases;
+        double step = 0.25 + 0.001 * (double) next (3751);
+        for (std::uint32_t n = 0, count = 3 + next (4); n < count; ++n)
+        {
+            if (trial % 2 == 1)
+                step = 0.25 + 0.001 * (double) next (3751);
+            phases.push_back ({ (int) next (5), (int) next (33), step, 1 + (int) next (100) });
+        }
+        ASSERT_TRUE (play (phases, next (100000))) << "trial " << trial;
+    }
+}

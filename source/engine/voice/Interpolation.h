@@ -1,7 +1,11 @@
 #pragma once
 
+#include "engine/voice/InterpolationTables.h"
+
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace vdr
 {
@@ -72,15 +76,20 @@ float lanczosFir (const DecodedSample& sample, int channel, double position, int
 float blackmanSinc16 (const DecodedSample& sample, int channel, double position, double step) noexcept;
 float sampleAt (const DecodedSample& sample, int channel, double position, int mode, int order, double step) noexcept;
 
-/** Computes the weights of one read position once, so that every channel of a sample is read
-    with the same weights; keeps the sine tables of the last cutoff and tap count, so that a voice
-    whose step does not change pays no table work.
+/** The weights of one read position, computed once so that every channel of a sample is read
+    with the same weights.
 
-    The sinc and window values of every tap come from one sine and cosine of the fractional
-    position nearest to its frame and tables of whole-tap angles, which equals evaluating each tap
-    directly to within rounding.
+    The band-limited weights come from tables made once for every voice (InterpolationTables).
+    At steps of 1 and below the normalised weights depend on the fraction alone and are read from
+    PhaseWeightTable (the common case). Above, each tap's sinc and window follow from the sines of
+    the read's offset from its nearest frame and the sines of whole-tap angles, so a read takes no
+    sine of its own.
+    The whole-tap angles of the anti-alias cutoff are kept for the last cutoff only; they depend
+    on nothing else, so every read equals a read by a fresh reader whatever modes, orders, steps
+    or positions came before.
 
-    Called on the audio thread; never allocates, locks or throws. */
+    Called on the audio thread; never allocates, locks or throws. Construct readers before audio
+    starts (the first construction builds the shared tables). */
 class InterpolationWeights
 {
 public:
@@ -100,8 +109,16 @@ public:
         const double frac = p - (double) index;
         fraction = (float) frac;
 
+        tabled = false;
         if (kind == Kind::windowedSinc || kind == Kind::blackman16)
-            prepareSinc (firOrder, frac, step);
+        {
+            // Steps of 1 and below (and steps that are not numbers) keep the full cutoff, whose
+            // weights depend on the fraction alone.
+            if (! (step > 1.0))
+                prepareTabled (firOrder, frac);
+            else
+                prepareSinc (firOrder, frac, step);
+        }
     }
 
     /** Reads one channel at the prepared position; the channel must hold the frame count given
@@ -114,73 +131,51 @@ public:
         if (kind == Kind::nearest)
             return channel[index];
 
-        if (kind == Kind::linear || useLinearFallback)
+        if (kind == Kind::linear)
             return readLinear (channel);
 
         float unused = 0.0f, result = 0.0f;
-        readSinc (channel, nullptr, result, unused);
+        if (tabled)
+            readTabled (channel, nullptr, result, unused);
+        else
+            readSinc (channel, nullptr, result, unused);
         return result;
     }
 
     /** Reads two channels of the same frame count with the same weights. */
     void readPair (const float* first, const float* second, float& firstOut, float& secondOut) const noexcept
     {
-        if (first == nullptr || second == nullptr || frames <= 0 || kind == Kind::nearest || kind == Kind::linear || useLinearFallback)
+        if (first == nullptr || second == nullptr || frames <= 0 || kind == Kind::nearest || kind == Kind::linear)
         {
             firstOut = read (first);
             secondOut = read (second);
             return;
         }
 
-        readSinc (first, second, firstOut, secondOut);
+        if (tabled)
+            readTabled (first, second, firstOut, secondOut);
+        else
+            readSinc (first, second, firstOut, secondOut);
     }
 
 private:
-    // Whole-tap distances reach from -17 to 17 (33 taps, shifted by one when the fraction is
-    // above one half).
-    static constexpr int tableReach = 17;
+    static constexpr int tableSize = InterpolationTables::tapTableSize;
 
-    static constexpr int tableSize = 2 * tableReach + 1;
-
-    // cos and sin of j x angle for j from +tableReach down to -tableReach, so that consecutive
-    // taps read consecutive entries.
-    struct AngleTable
+    // cos and sin of pi x cutoff x j, laid out as the shared whole-tap tables, for |j| <= reach.
+    // They depend on the cutoff alone, so they are never stale.
+    struct KernelAngles
     {
-        double key = -1.0;
-        std::array<double, tableSize + 3> cosines {};
-        std::array<double, tableSize + 3> sines {};
-    };
-
-    // sin and cos of angle x r, where r is the read position's offset from its nearest frame.
-    struct OffsetSine
-    {
-        double angle = -1.0;
-        double sine = 0.0;
-        double cosine = 1.0;
-        double stepKey = -1.0;   // the step whose rotation is cached below
-        double stepSine = 0.0;
-        double stepCosine = 1.0;
-    };
-
-    // Consecutive reads a step apart move r by the step less whole frames, so the sines of the
-    // new offset follow from the old ones by a rotation; they are taken directly again every
-    // anchorInterval reads, close to r = 0 (where their relative precision matters) and whenever
-    // the step or the jump changes.
-    static constexpr int anchorInterval = 64;
-
-    struct Rotation
-    {
-        bool valid = false;
-        int wholeFrames = 0;   // frames crossed besides the step
-        double residual = 0.0; // rounding left over, far below a millionth of a frame
+        double cutoff = -1.0;
+        int reach = -1;
+        std::array<double, tableSize> cosines {};
+        std::array<double, tableSize> sines {};
     };
 
     void prepareSinc (int firOrder, double frac, double step) noexcept;
+    void prepareTabled (int firOrder, double frac) noexcept;
+    void readTabled (const float* first, const float* second, float& firstOut, float& secondOut) const noexcept;
+    void buildKernelAngles (double cutoff, int reach) noexcept;
     void readSinc (const float* first, const float* second, float& firstOut, float& secondOut) const noexcept;
-    void prepareAngleTable (AngleTable& table, double angle) noexcept;
-    Rotation rotationTo (double r, double step) const noexcept;
-    void updateOffsetSine (OffsetSine& target, const AngleTable& table, double angle, double r, double step, const Rotation& rotation) noexcept;
-    void computeSincWeights (double cutoff, int taps, int firstDistance, double r, double step, const double* tapWindow, double halfTaps) noexcept;
 
     float readLinear (const float* channel) const noexcept
     {
@@ -189,6 +184,7 @@ private:
         return a + (b - a) * fraction;
     }
 
+    const InterpolationTables& tables;
     Kind kind = Kind::linear;
     std::int64_t frames = 0;
     std::int64_t index = 0;
@@ -196,19 +192,110 @@ private:
     float fraction = 0.0f;
     int tapCount = 0;
     bool inside = false;
-    bool useLinearFallback = false;
-    double inverseWeightSum = 1.0;
-
-    AngleTable kernelAngles;
-    AngleTable windowAngles;
-    OffsetSine kernelOffset;
-    OffsetSine windowOffset;
-    bool tracking = false;
-    double lastOffset = 0.0;
-    double lastStep = 0.0;
-    int readsSinceAnchor = 0;
-    std::array<double, tableSize + 3> wholeDistances {};
-    std::array<double, 16> blackmanWindow {};
-    alignas (16) std::array<double, maxFirTaps + 3> weights {};
+    bool tabled = false;
+    KernelAngles kernel;
+    alignas (16) std::array<double, tableSize> weights {};
+    alignas (32) std::array<float, PhaseWeightTable::maxStride> tabledWeights {}; // normalised, tapCount of them
 };
+
+namespace simd
+{
+// Four floats in one vector register, in the compilers' generic vector notation (SSE on x86-64,
+// NEON on ARM, plain code where there is none).
+using Quad = float __attribute__ ((vector_size (16)));
+
+inline Quad loadQuad (const float* p) noexcept
+{
+    Quad v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+inline float sumOf (Quad v) noexcept
+{
+    return (v[0] + v[2]) + (v[1] + v[3]);
+}
+
+// The long tabulated reads (more than 8 taps), eight taps at a time, with the wider vector
+// instructions where the processor has them.
+void evaluateWide (const float* rows, int stride, float t, float* weights) noexcept;
+void sumWide (const float* weights, const float* a, const float* b, int count, float& aOut, float& bOut) noexcept;
+} // namespace simd
+
+// The reads at steps of 1 and below run inside the voice's sample loop, so they are defined here.
+inline void InterpolationWeights::prepareTabled (int firOrder, double frac) noexcept
+{
+    const bool blackman = kind == Kind::blackman16;
+    const int key = blackman ? PhaseWeightTable::blackmanKey : firTapsForOrder (firOrder);
+    const int half = blackman ? 7 : (key - 1) / 2;
+    const auto& table = tables.phaseWeights();
+
+    // The fraction times a power of two is exact, so the interval index stays below phases.
+    const double at = frac * PhaseWeightTable::phases;
+    const auto interval = (int) at;
+    const simd::Quad t = simd::Quad {} + (float) (at - (double) interval);
+    const int stride = table.stride (key);
+    const float* c = table.rows (key, interval);
+
+    if (stride > 8)
+        simd::evaluateWide (c, stride, t[0], tabledWeights.data());
+    else
+        for (int g = 0; g < stride; g += 4)
+        {
+            const simd::Quad w = simd::loadQuad (c + g) + t * (simd::loadQuad (c + stride + g) + t * (simd::loadQuad (c + 2 * stride + g) + t * simd::loadQuad (c + 3 * stride + g)));
+            std::memcpy (tabledWeights.data() + g, &w, sizeof (w));
+        }
+
+    // The taps padded to a whole group read frames past the last tap with weight 0.
+    tapCount = stride;
+    firstTap = index - half;
+    inside = firstTap >= 0 && firstTap + stride <= frames;
+    tabled = true;
+}
+
+inline void InterpolationWeights::readTabled (const float* first, const float* second, float& firstOut, float& secondOut) const noexcept
+{
+    const float* a = first + (inside ? firstTap : 0);
+    const float* b = (second != nullptr ? second : first) + (inside ? firstTap : 0);
+
+    // Near the ends of the sample the taps read the nearest end frame.
+    alignas (16) std::array<float, PhaseWeightTable::maxStride> edgeA, edgeB;
+    if (! inside)
+    {
+        const float* other = second != nullptr ? second : first;
+        for (int t = 0; t < tapCount; ++t)
+        {
+            const auto i = std::clamp<std::int64_t> (firstTap + t, 0, frames - 1);
+            edgeA[(size_t) t] = first[i];
+            edgeB[(size_t) t] = other[i];
+        }
+        a = edgeA.data();
+        b = edgeB.data();
+    }
+
+    const float* w = tabledWeights.data();
+    if (tapCount > 8)
+    {
+        simd::sumWide (w, a, b, tapCount, firstOut, secondOut);
+        return;
+    }
+
+    simd::Quad sumA {}, sumB {};
+    if (second != nullptr)
+    {
+        for (int g = 0; g < tapCount; g += 4)
+        {
+            const simd::Quad x = simd::loadQuad (w + g);
+            sumA += x * simd::loadQuad (a + g);
+            sumB += x * simd::loadQuad (b + g);
+        }
+        firstOut = simd::sumOf (sumA);
+        secondOut = simd::sumOf (sumB);
+        return;
+    }
+
+    for (int g = 0; g < tapCount; g += 4)
+        sumA += simd::loadQuad (w + g) * simd::loadQuad (a + g);
+    firstOut = secondOut = simd::sumOf (sumA);
+}
 } // namespace vdr::interp

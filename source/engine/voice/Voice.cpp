@@ -108,7 +108,6 @@ void Voice::clear() noexcept
     fadeCurve = 1;
     lastFilterType = 0;
     lastInterpolationMode = 1;
-    rested = false;
 
     if (heldBank != nullptr)
         SampleBank::releaseRef (heldBank);
@@ -529,7 +528,6 @@ Voice::ChunkResult Voice::restChunk (int count) noexcept
 
     if (plan.filtering)
         filter.reset(); // rung out below the rest level
-    rested = true;
     return result;
 }
 
@@ -573,7 +571,7 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
     bool ended = sampleEnded;
 
     // One read of both output channels at a position, through the given weights object (the sinc
-    // readers carry their sines from one read to the next).
+    // readers keep the angles of their last cutoff).
     auto readAt = [&] (interp::InterpolationWeights& weights, double at, double step, float& a, float& b) noexcept
     {
         if constexpr (kind == interp::Kind::nearest || kind == interp::Kind::linear)
@@ -768,14 +766,6 @@ Voice::ChunkResult Voice::renderChunk (int count, float* lanes, int laneStride, 
 
     if (mayRest())
         return restChunk (count);
-
-    if (rested)
-    {
-        // The sinc readers carry values from one read to the next; after a rest they start afresh.
-        reader = interp::InterpolationWeights {};
-        crossfadeReader = interp::InterpolationWeights {};
-        rested = false;
-    }
 
     // The amplitude of each sample: envelope, retrigger fade and volume steps. The piece stops at
     // the sample that ends the voice, which is still output.

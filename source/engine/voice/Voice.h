@@ -212,6 +212,5 @@ private:
     interp::InterpolationWeights crossfadeReader;
     StretchPlan plan;
     lfo::SineRotation lfoSine;
-    bool rested = false; // the last piece rested: the readers start afresh
 };
 } // namespace vdr

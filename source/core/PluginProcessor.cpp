@@ -52,7 +52,7 @@ VelnoraDravoKeysAudioProcessor::VelnoraDravoKeysAudioProcessor (const std::vecto
     juce::MemoryBlock scratch;
     getStateInformation (scratch);
 
-    startTimer (5);
+    startTimer (idlePollIntervalMs);
 
     // A fresh instance plays the first program that has a sound of its own.
     postFirstProjectProgram();
@@ -155,6 +155,7 @@ void VelnoraDravoKeysAudioProcessor::releaseResources()
 void VelnoraDravoKeysAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    audioThreadMark.mark();
     buffer.clear();
 
     const double nowMs = juce::Time::getMillisecondCounterHiRes();
@@ -322,32 +323,71 @@ vdr::ParameterTransactionGuard VelnoraDravoKeysAudioProcessor::beginParameterTra
     return vdr::ParameterTransactionGuard (parameterSequence, transactionActive);
 }
 
+std::vector<juce::AudioProcessorParameter*> VelnoraDravoKeysAudioProcessor::standardPitchParameters()
+{
+    std::vector<juce::AudioProcessorParameter*> watched;
+    for (const auto* id : { "standardPitchInputMode", "standardPitchCents", "standardPitchA4Hz", "standardPitchCrystalKHz" })
+        watched.push_back (parameters.getParameter (id));
+    return watched;
+}
+
 void VelnoraDravoKeysAudioProcessor::timerCallback()
 {
-    runStandardPitchSync();
+    serveMessageThreadWork();
+}
+
+void VelnoraDravoKeysAudioProcessor::serveMessageThreadWork()
+{
+    if (pitchSyncPending.exchange (false) && ! runStandardPitchSync())
+        pitchSyncPending.store (true);
 
     // After the sync, and even while a transaction makes the sync stand aside, so that a request
     // (or an update put off by a transaction) is never stranded.
     if (updateDeferred.exchange (false) || programRequests.isPending())
         triggerAsyncUpdate();
+
+    // The sync's own writes mark it pending once more; the quick second pass finds nothing to do.
+    const bool waiting = pitchSyncPending.load() || updateDeferred.load();
+    const int interval = waiting ? retryIntervalMs : idlePollIntervalMs;
+    if (getTimerInterval() != interval)
+        startTimer (interval);
 }
 
-void VelnoraDravoKeysAudioProcessor::runStandardPitchSync()
+void VelnoraDravoKeysAudioProcessor::wakeForPendingWork (juce::AsyncUpdater& work) noexcept
 {
-    // A host may restore or save from its own thread while this tick runs on the plug-in's message
-    // thread. Without the lock a tick that read the values just before a restore would write its
-    // stale result over the restored ones; while another path holds it, the next tick comes soon.
+    if (audioThreadMark.mayWakeMessageThread())
+        work.triggerAsyncUpdate();
+}
+
+void VelnoraDravoKeysAudioProcessor::deferUpdate()
+{
+    updateDeferred.store (true);
+    if (getTimerInterval() != retryIntervalMs)
+        startTimer (retryIntervalMs);
+}
+
+bool VelnoraDravoKeysAudioProcessor::runStandardPitchSync()
+{
+    // A host may restore or save from its own thread while this runs on the plug-in's message
+    // thread. Without the lock a sync that read the values just before a restore would write its
+    // stale result over the restored ones; while another path holds it, the sync tries again soon.
     const juce::ScopedTryLock sl (stateLock);
     if (! sl.isLocked() || transactionActive.load())
-        return;
+        return false;
 
+    settleStandardPitch();
+    return true;
+}
+
+void VelnoraDravoKeysAudioProcessor::settleStandardPitch()
+{
     const auto snapshot = vdr::readParameterSnapshot (parameterSources);
     float cents = 0.0f, a4Hz = 0.0f, crystalKHz = 0.0f;
     vdr::centsToStandardPitch (snapshot.effectiveStandardPitchCents, cents, a4Hz, crystalKHz);
 
     // The active mode's own parameter is the source and is left where the user put it. Recomputing
     // it through the single-precision offset cannot reproduce a crystal to 0.001 kHz, and writing
-    // it back would walk the crystal by a few thousandths of a kHz over the following ticks.
+    // it back would walk the crystal by a few thousandths of a kHz over the following passes.
     const auto mode = snapshot.standardPitchInputMode;
     const bool a4IsSource = mode == static_cast<int> (vdr::StandardPitchInputMode::a4Frequency);
     const bool crystalIsSource = mode == static_cast<int> (vdr::StandardPitchInputMode::crystalFrequency);
@@ -374,7 +414,7 @@ void VelnoraDravoKeysAudioProcessor::setParameterIfDifferent (juce::StringRef pa
 
     // A float cannot hold every step of a fine range (0.001 kHz near 64000 kHz is a quarter of its
     // resolution), so the value the parameter would actually hold after the write may be the one it
-    // holds already. Writing it anyway would notify the host on every tick, forever.
+    // holds already. Writing it anyway would notify the host on every pass, forever.
     const float normalisedTarget = parameter->convertTo0to1 (target);
     const float readBackAfterWrite = parameter->convertFrom0to1 (parameter->convertTo0to1 (parameter->convertFrom0to1 (normalisedTarget)));
     if (readBackAfterWrite == current)

@@ -56,13 +56,19 @@ void VelnoraDravoKeysAudioProcessor::getStateInformation (juce::MemoryBlock& des
 
     try
     {
+        // A state records the tuning as the sync would leave it: a state whose three pitch values
+        // disagree would otherwise come back unchanged and then be changed by the next sync, after
+        // the host had read the restored values.
+        settleStandardPitch();
+
         vdr::StateTreeValues values;
         values.currentProgram = currentProgram.load();
         values.currentHostProgram = currentHostProgram.load();
         values.hostProgramCount = hostProgramCount;
         values.currentProgramId = presetLibrary.getProgramInfo (values.currentProgram).programId;
 
-        const auto parameterCopy = parameters.copyState();
+        auto parameterCopy = parameters.copyState();
+        vdr::recordHeldValues (parameters, parameterCopy);
 
         vdr::SpeakerIdSources speakers;
         speakers.nearIndex = vdr::readSpeakerIndex (parameterCopy, irIndexId);
@@ -233,8 +239,15 @@ void VelnoraDravoKeysAudioProcessor::setStateInformation (const void* data, int 
                 return;
 
             // The audio thread plays its last complete snapshot while every parameter changes.
+            // The parameter state adopts the tree itself and writes its own converted values into
+            // it, so the values to install are taken from a copy made first.
+            const auto savedValues = savedTree.createCopy();
             parameters.replaceState (savedTree);
-            vdr::notifyHostOfReplacedValues (parameters, savedTree);
+            vdr::installSavedValues (parameters, savedValues);
+
+            // A state saved with its tuning unsettled (by an older version, or edited) is settled
+            // here, so that the host reads the values it will keep, never ones the sync changes later.
+            settleStandardPitch();
 
             reducerFollowsHost.store (fields.followsHost, std::memory_order_release);
         }

@@ -381,6 +381,12 @@ bool VelnoraDravoKeysAudioProcessor::runStandardPitchSync()
 
 void VelnoraDravoKeysAudioProcessor::settleStandardPitch()
 {
+    for (const auto& write : standardPitchWrites())
+        write.parameter->setValueNotifyingHost (write.normalisedValue);
+}
+
+std::vector<VelnoraDravoKeysAudioProcessor::ParameterWrite> VelnoraDravoKeysAudioProcessor::standardPitchWrites()
+{
     const auto snapshot = vdr::readParameterSnapshot (parameterSources);
     float cents = 0.0f, a4Hz = 0.0f, crystalKHz = 0.0f;
     vdr::centsToStandardPitch (snapshot.effectiveStandardPitchCents, cents, a4Hz, crystalKHz);
@@ -394,23 +400,30 @@ void VelnoraDravoKeysAudioProcessor::settleStandardPitch()
     const bool centsAreSource = ! a4IsSource && ! crystalIsSource;
 
     // Tolerances: a quarter of each parameter's step.
+    std::vector<ParameterWrite> writes;
+    const auto addIfDifferent = [&] (const char* id, float target, float tolerance) {
+        if (auto write = writeIfDifferent (id, target, tolerance))
+            writes.push_back (*write);
+    };
     if (! centsAreSource)
-        setParameterIfDifferent ("standardPitchCents", cents, 0.25f);
+        addIfDifferent ("standardPitchCents", cents, 0.25f);
     if (! a4IsSource)
-        setParameterIfDifferent ("standardPitchA4Hz", a4Hz, 0.0025f);
+        addIfDifferent ("standardPitchA4Hz", a4Hz, 0.0025f);
     if (! crystalIsSource)
-        setParameterIfDifferent ("standardPitchCrystalKHz", crystalKHz, 0.00025f);
+        addIfDifferent ("standardPitchCrystalKHz", crystalKHz, 0.00025f);
+    return writes;
 }
 
-void VelnoraDravoKeysAudioProcessor::setParameterIfDifferent (juce::StringRef parameterId, float target, float tolerance)
+std::optional<VelnoraDravoKeysAudioProcessor::ParameterWrite>
+    VelnoraDravoKeysAudioProcessor::writeIfDifferent (juce::StringRef parameterId, float target, float tolerance)
 {
     auto* parameter = parameters.getParameter (parameterId);
     if (parameter == nullptr)
-        return;
+        return std::nullopt;
 
     const float current = parameter->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter->getValue()));
     if (std::abs (current - target) <= tolerance)
-        return;
+        return std::nullopt;
 
     // A float cannot hold every step of a fine range (0.001 kHz near 64000 kHz is a quarter of its
     // resolution), so the value the parameter would actually hold after the write may be the one it
@@ -418,9 +431,9 @@ void VelnoraDravoKeysAudioProcessor::setParameterIfDifferent (juce::StringRef pa
     const float normalisedTarget = parameter->convertTo0to1 (target);
     const float readBackAfterWrite = parameter->convertFrom0to1 (parameter->convertTo0to1 (parameter->convertFrom0to1 (normalisedTarget)));
     if (readBackAfterWrite == current)
-        return;
+        return std::nullopt;
 
-    parameter->setValueNotifyingHost (normalisedTarget);
+    return ParameterWrite { parameter, normalisedTarget };
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -184,9 +184,19 @@ private:
     void handleAsyncUpdate() override;
     void timerCallback() override;
 
-    void setParameterIfDifferent (juce::StringRef parameterId, float target, float tolerance);
-    /** The sync's writes, with stateLock held and no transaction in the way (or inside the
-        caller's own transaction). */
+    /** A value the standard-pitch sync sets, as the normalised value it writes. */
+    struct ParameterWrite
+    {
+        juce::RangedAudioParameter* parameter = nullptr;
+        float normalisedValue = 0.0f;
+    };
+    /** The writes that settle the tuning now: none when it is settled. */
+    std::vector<ParameterWrite> standardPitchWrites();
+    /** The write that brings a parameter to the target, unless it is within the tolerance already
+        or the write would leave it holding what it holds. */
+    std::optional<ParameterWrite> writeIfDifferent (juce::StringRef parameterId, float target, float tolerance);
+    /** Makes the sync's writes, notifying the host; with stateLock held and no transaction in the
+        way (or inside the caller's own transaction). */
     void settleStandardPitch();
 
     /** Runs whatever message-thread work is pending, then sets the poll rate. Timer and wake-ups. */

@@ -56,11 +56,6 @@ void VelnoraDravoKeysAudioProcessor::getStateInformation (juce::MemoryBlock& des
 
     try
     {
-        // A state records the tuning as the sync would leave it: a state whose three pitch values
-        // disagree would otherwise come back unchanged and then be changed by the next sync, after
-        // the host had read the restored values.
-        settleStandardPitch();
-
         vdr::StateTreeValues values;
         values.currentProgram = currentProgram.load();
         values.currentHostProgram = currentHostProgram.load();
@@ -69,6 +64,15 @@ void VelnoraDravoKeysAudioProcessor::getStateInformation (juce::MemoryBlock& des
 
         auto parameterCopy = parameters.copyState();
         vdr::recordHeldValues (parameters, parameterCopy);
+
+        // The tuning is recorded as the sync leaves it: a state whose three pitch values disagree
+        // would come back unchanged and then be changed by the next sync, after the host had read
+        // the restored values. The parameters themselves follow on the message thread, where the
+        // sync (already woken by the change) tells the host.
+        for (const auto& write : standardPitchWrites())
+            vdr::findParameterChild (parameterCopy, write.parameter->paramID)
+                .setProperty (vdr::stateTree::parameterValueProperty,
+                              static_cast<double> (write.parameter->convertFrom0to1 (write.normalisedValue)), nullptr);
 
         vdr::SpeakerIdSources speakers;
         speakers.nearIndex = vdr::readSpeakerIndex (parameterCopy, irIndexId);

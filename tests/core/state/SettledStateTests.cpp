@@ -101,8 +101,9 @@ const struct TuningRow
 } // namespace
 
 // A host writes the three tuning values so that they disagree and saves before the sync runs: the
-// state holds them settled, and the parameters the host reads hold the same.
-TEST (SettledState, ASaveRecordsTheTuningAsTheSyncLeavesItAndTheParametersAgree)
+// state holds them settled, and the parameters come to hold the same once the sync has run (it
+// tells the host from the message thread), and stay there.
+TEST (SettledState, ASaveRecordsTheTuningAsTheSyncLeavesIt)
 {
     auto processor = makeSyntheticProcessor();
     for (const auto& row : unsettledTunings)
@@ -112,8 +113,10 @@ TEST (SettledState, ASaveRecordsTheTuningAsTheSyncLeavesItAndTheParametersAgree)
         const auto state = readState (saveState (*processor));
         expectTuning (state, settledTuning (row.mode, row.cents, row.a4Hz, row.crystalKHz), "saved");
 
+        pumpFor (20);
         for (const auto* id : { "standardPitchCents", "standardPitchA4Hz", "standardPitchCrystalKHz" })
             EXPECT_EQ (parameterValue (*processor, id), (float) savedValue (state, id)) << id;
+        EXPECT_TRUE (savedParameters (readState (saveState (*processor))).isEquivalentTo (savedParameters (state)));
 
         HostNotifications host (*processor);
         pumpFor (150);

@@ -177,7 +177,7 @@ public:
 
     /** How often the message-thread work is polled while nothing is known to be pending, and while
         it waits for a transaction or a lock. */
-    static constexpr int idlePollIntervalMs = 100;
+    static constexpr int idlePollIntervalMs = 250;
     static constexpr int retryIntervalMs = 5;
 
 private:

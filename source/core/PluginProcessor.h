@@ -328,7 +328,7 @@ private:
     std::atomic<int> currentHostProgram { 0 };
     std::atomic<int> currentProgram { 0 };
     vdr::ProgramRequestWord programRequests;
-    // An update that found a transaction running and waits for the next timer tick.
+    // An update that found a transaction running and waits for the fast poll.
     std::atomic<bool> updateDeferred { false };
     std::optional<vdr::PendingStateRestore> pendingRestore;
     std::uint32_t pendingRestoreGeneration = 0;

@@ -8,6 +8,7 @@
 #include "support/ExpectedParameterTable.h"
 #include "support/ProcessorFixtures.h"
 
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -205,20 +206,26 @@ TEST (SettledState, TenSaveAndRestoreCyclesOfRandomStatesKeepEveryValueBitForBit
         SCOPED_TRACE ("seed " + std::to_string (seed));
         juce::Random random (seed);
         for (const auto* id : vdr::parameterIds)
-            if (juce::String (id) != "irIndex" && juce::String (id) != "farIrIndex")
-                first->parameters.getParameter (id)->setValueNotifyingHost (random.nextFloat());
+        {
+            if (juce::String (id) == "irIndex" || juce::String (id) == "farIrIndex")
+                continue;
 
-        // The first restore brings the switches the host left between on and off to the state's
-        // values; from then on nothing may move.
+            // Values in the parameters' own units with two decimals, as presets and typed values
+            // set them (a host's in-between value of a switch would come back as the state's step).
+            auto* parameter = first->parameters.getParameter (id);
+            const auto value = std::round (parameter->convertFrom0to1 (random.nextFloat()) * 100.0f) / 100.0f;
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        }
+        first->runStandardPitchSync();
+
         auto blob = saveState (*first);
-        restoreState (*second, blob);
-        const auto values = normalisedValues (*second);
-        const auto texts = valueTexts (*second);
+        const auto values = normalisedValues (*first);
+        const auto texts = valueTexts (*first);
         const auto savedTree = savedParameters (readState (blob));
 
         for (int cycle = 0; cycle < 10; ++cycle)
         {
-            auto& into = *instances[cycle % 2];
+            auto& into = *instances[(cycle + 1) % 2];
             restoreState (into, blob);
             const auto restored = normalisedValues (into);
             for (std::size_t i = 0; i < restored.size(); ++i)

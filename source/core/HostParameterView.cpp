@@ -2,13 +2,86 @@
 
 #include "core/StateTreeFormat.h"
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
 namespace vdr
 {
-void notifyHostOfReplacedValues (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& replacedTree)
+namespace
 {
-    const juce::Identifier idProperty { stateTree::parameterIdProperty };
-    const juce::Identifier valueProperty { stateTree::parameterValueProperty };
+const juce::Identifier idProperty { stateTree::parameterIdProperty };
+const juce::Identifier valueProperty { stateTree::parameterValueProperty };
 
+/** The value a parameter holds in its own range. */
+float heldValue (const juce::RangedAudioParameter& parameter) noexcept
+{
+    if (const auto* continuous = dynamic_cast<const juce::AudioParameterFloat*> (&parameter))
+        return continuous->get();
+
+    return parameter.convertFrom0to1 (parameter.getValue());
+}
+
+std::uint32_t bitsOf (float value) noexcept
+{
+    std::uint32_t bits = 0;
+    std::memcpy (&bits, &value, sizeof bits);
+    return bits;
+}
+
+float floatOf (std::uint32_t bits) noexcept
+{
+    float value = 0.0f;
+    std::memcpy (&value, &bits, sizeof value);
+    return value;
+}
+} // namespace
+
+float normalisedValueHolding (const juce::RangedAudioParameter& parameter, float value) noexcept
+{
+    const auto plain = parameter.convertTo0to1 (value);
+    if (parameter.convertFrom0to1 (plain) == value || ! std::isfinite (value))
+        return plain;
+
+    const auto holds = [&] (std::uint32_t bits) { return parameter.convertFrom0to1 (floatOf (bits)) == value; };
+
+    // The conversions are a few ulps apart at most, but a skewed range's power function is not
+    // monotonic at that scale: search the neighbourhood first, both ways. Non-negative floats
+    // order like their bit patterns, so 0..1 is walked as whole numbers.
+    const auto start = bitsOf (plain), top = bitsOf (1.0f);
+    for (std::uint32_t distance = 1; distance <= 4096; ++distance)
+    {
+        if (start + distance <= top && holds (start + distance))
+            return floatOf (start + distance);
+        if (distance <= start && holds (start - distance))
+            return floatOf (start - distance);
+    }
+
+    // Far off (a range whose conversion loses more): bisect on the rising or falling conversion.
+    const bool rising = parameter.convertFrom0to1 (1.0f) >= parameter.convertFrom0to1 (0.0f);
+    std::uint32_t low = 0, high = top;
+    while (low < high)
+    {
+        const auto middle = low + (high - low) / 2;
+        const auto held = parameter.convertFrom0to1 (floatOf (middle));
+        if (rising ? held < value : held > value)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+
+    return holds (low) ? floatOf (low) : plain;
+}
+
+void recordHeldValues (juce::AudioProcessorValueTreeState& parameters, juce::ValueTree& parameterCopy)
+{
+    for (auto child : parameterCopy)
+        if (const auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (parameters.getParameter (child.getProperty (idProperty).toString())))
+            child.setProperty (valueProperty, static_cast<double> (parameter->get()), nullptr);
+}
+
+void installSavedValues (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& replacedTree)
+{
     for (const auto& child : replacedTree)
     {
         auto* parameter = parameters.getParameter (child.getProperty (idProperty).toString());
@@ -16,11 +89,11 @@ void notifyHostOfReplacedValues (juce::AudioProcessorValueTreeState& parameters,
         if (parameter == nullptr || value == nullptr)
             continue;
 
-        const auto normalised = parameter->convertTo0to1 (static_cast<float> (static_cast<double> (*value)));
-        if (parameter->getValue() == normalised)
+        const auto target = static_cast<float> (static_cast<double> (*value));
+        if (heldValue (*parameter) == target && parameter->getValue() == parameter->convertTo0to1 (target))
             continue;
 
-        parameter->setValueNotifyingHost (normalised);
+        parameter->setValueNotifyingHost (normalisedValueHolding (*parameter, target));
     }
 }
 } // namespace vdr

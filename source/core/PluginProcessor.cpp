@@ -53,7 +53,7 @@ VelnoraDravoKeysAudioProcessor::VelnoraDravoKeysAudioProcessor (const std::vecto
     juce::MemoryBlock scratch;
     getStateInformation (scratch);
 
-    startTimer (5);
+    startTimer (idlePollIntervalMs);
 
     // A fresh instance plays the first program that has a sound of its own.
     postFirstProjectProgram();
@@ -160,6 +160,7 @@ void VelnoraDravoKeysAudioProcessor::releaseResources()
 void VelnoraDravoKeysAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    audioThreadMark.mark();
     buffer.clear();
 
     const double nowMs = juce::Time::getMillisecondCounterHiRes();
@@ -364,65 +365,117 @@ vdr::ParameterTransactionGuard VelnoraDravoKeysAudioProcessor::beginParameterTra
     return vdr::ParameterTransactionGuard (parameterSequence, transactionActive);
 }
 
+std::vector<juce::AudioProcessorParameter*> VelnoraDravoKeysAudioProcessor::standardPitchParameters()
+{
+    std::vector<juce::AudioProcessorParameter*> watched;
+    for (const auto* id : { "standardPitchInputMode", "standardPitchCents", "standardPitchA4Hz", "standardPitchCrystalKHz" })
+        watched.push_back (parameters.getParameter (id));
+    return watched;
+}
+
 void VelnoraDravoKeysAudioProcessor::timerCallback()
 {
-    runStandardPitchSync();
+    serveMessageThreadWork();
+}
+
+void VelnoraDravoKeysAudioProcessor::serveMessageThreadWork()
+{
+    if (pitchSyncPending.exchange (false) && ! runStandardPitchSync())
+        pitchSyncPending.store (true);
 
     // After the sync, and even while a transaction makes the sync stand aside, so that a request
     // (or an update put off by a transaction) is never stranded.
     if (updateDeferred.exchange (false) || programRequests.isPending())
         triggerAsyncUpdate();
+
+    // The sync's own writes mark it pending once more; the quick second pass finds nothing to do.
+    const bool waiting = pitchSyncPending.load() || updateDeferred.load();
+    const int interval = waiting ? retryIntervalMs : idlePollIntervalMs;
+    if (getTimerInterval() != interval)
+        startTimer (interval);
 }
 
-void VelnoraDravoKeysAudioProcessor::runStandardPitchSync()
+void VelnoraDravoKeysAudioProcessor::wakeForPendingWork (juce::AsyncUpdater& work) noexcept
 {
-    // A host may restore or save from its own thread while this tick runs on the plug-in's message
-    // thread. Without the lock a tick that read the values just before a restore would write its
-    // stale result over the restored ones; while another path holds it, the next tick comes soon.
+    if (audioThreadMark.mayWakeMessageThread())
+        work.triggerAsyncUpdate();
+}
+
+void VelnoraDravoKeysAudioProcessor::deferUpdate()
+{
+    updateDeferred.store (true);
+    if (getTimerInterval() != retryIntervalMs)
+        startTimer (retryIntervalMs);
+}
+
+bool VelnoraDravoKeysAudioProcessor::runStandardPitchSync()
+{
+    // A host may restore or save from its own thread while this runs on the plug-in's message
+    // thread. Without the lock a sync that read the values just before a restore would write its
+    // stale result over the restored ones; while another path holds it, the sync tries again soon.
     const juce::ScopedTryLock sl (stateLock);
     if (! sl.isLocked() || transactionActive.load())
-        return;
+        return false;
 
+    settleStandardPitch();
+    return true;
+}
+
+void VelnoraDravoKeysAudioProcessor::settleStandardPitch()
+{
+    for (const auto& write : standardPitchWrites())
+        write.parameter->setValueNotifyingHost (write.normalisedValue);
+}
+
+std::vector<VelnoraDravoKeysAudioProcessor::ParameterWrite> VelnoraDravoKeysAudioProcessor::standardPitchWrites()
+{
     const auto snapshot = vdr::readParameterSnapshot (parameterSources);
     float cents = 0.0f, a4Hz = 0.0f, crystalKHz = 0.0f;
     vdr::centsToStandardPitch (snapshot.effectiveStandardPitchCents, cents, a4Hz, crystalKHz);
 
     // The active mode's own parameter is the source and is left where the user put it. Recomputing
     // it through the single-precision offset cannot reproduce a crystal to 0.001 kHz, and writing
-    // it back would walk the crystal by a few thousandths of a kHz over the following ticks.
+    // it back would walk the crystal by a few thousandths of a kHz over the following passes.
     const auto mode = snapshot.standardPitchInputMode;
     const bool a4IsSource = mode == static_cast<int> (vdr::StandardPitchInputMode::a4Frequency);
     const bool crystalIsSource = mode == static_cast<int> (vdr::StandardPitchInputMode::crystalFrequency);
     const bool centsAreSource = ! a4IsSource && ! crystalIsSource;
 
     // Tolerances: a quarter of each parameter's step.
+    std::vector<ParameterWrite> writes;
+    const auto addIfDifferent = [&] (const char* id, float target, float tolerance) {
+        if (auto write = writeIfDifferent (id, target, tolerance))
+            writes.push_back (*write);
+    };
     if (! centsAreSource)
-        setParameterIfDifferent ("standardPitchCents", cents, 0.25f);
+        addIfDifferent ("standardPitchCents", cents, 0.25f);
     if (! a4IsSource)
-        setParameterIfDifferent ("standardPitchA4Hz", a4Hz, 0.0025f);
+        addIfDifferent ("standardPitchA4Hz", a4Hz, 0.0025f);
     if (! crystalIsSource)
-        setParameterIfDifferent ("standardPitchCrystalKHz", crystalKHz, 0.00025f);
+        addIfDifferent ("standardPitchCrystalKHz", crystalKHz, 0.00025f);
+    return writes;
 }
 
-void VelnoraDravoKeysAudioProcessor::setParameterIfDifferent (juce::StringRef parameterId, float target, float tolerance)
+std::optional<VelnoraDravoKeysAudioProcessor::ParameterWrite>
+    VelnoraDravoKeysAudioProcessor::writeIfDifferent (juce::StringRef parameterId, float target, float tolerance)
 {
     auto* parameter = parameters.getParameter (parameterId);
     if (parameter == nullptr)
-        return;
+        return std::nullopt;
 
     const float current = parameter->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter->getValue()));
     if (std::abs (current - target) <= tolerance)
-        return;
+        return std::nullopt;
 
     // A float cannot hold every step of a fine range (0.001 kHz near 64000 kHz is a quarter of its
     // resolution), so the value the parameter would actually hold after the write may be the one it
-    // holds already. Writing it anyway would notify the host on every tick, forever.
+    // holds already. Writing it anyway would notify the host on every pass, forever.
     const float normalisedTarget = parameter->convertTo0to1 (target);
     const float readBackAfterWrite = parameter->convertFrom0to1 (parameter->convertTo0to1 (parameter->convertFrom0to1 (normalisedTarget)));
     if (readBackAfterWrite == current)
-        return;
+        return std::nullopt;
 
-    parameter->setValueNotifyingHost (normalisedTarget);
+    return ParameterWrite { parameter, normalisedTarget };
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -3,8 +3,11 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "core/ActiveSpeakerResponses.h"
+#include "core/AudioThreadMark.h"
 #include "core/BankRequest.h"
 #include "core/KeyStateTracker.h"
+#include "core/MessageThreadCall.h"
+#include "core/ParameterChangeWatch.h"
 #include "core/ParameterSnapshot.h"
 #include "core/PendingStateRestore.h"
 #include "core/SilentChainGate.h"
@@ -43,8 +46,13 @@
 
     Programs: the host sees the library's programs that belong to a project. A program change from
     any source becomes one request word (setCurrentProgram never switches inside the caller's call);
-    the 5 ms timer triggers the asynchronous update while a request is pending, and the update
-    serves only the newest request on the message thread.
+    the asynchronous update serves only the newest request on the message thread.
+
+    Message-thread work (the standard-pitch sync and program requests) is driven by the change that
+    needs it: a request or a change of a tuning parameter wakes the message thread at once, unless
+    it comes from the audio thread, which must not post messages. A timer polls for those at a low
+    rate, and runs fast only while work waits for a transaction or another thread's save or restore
+    to end. An idle instance therefore wakes a few times a second, not two hundred.
 */
 class VelnoraDravoKeysAudioProcessor : public juce::AudioProcessor,
                                        private juce::AsyncUpdater,
@@ -162,16 +170,44 @@ public:
     vdr::ParameterTransactionGuard beginParameterTransaction() noexcept;
 
     /** Keeps the three standard-pitch parameters spelling the same tuning: the two of the inactive
-        input modes follow the active one. Does nothing while a parameter transaction runs or while
-        another thread holds stateLock (a host's restore or save); the next tick catches up.
-        Message thread; the 5 ms timer calls it. */
-    void runStandardPitchSync();
+        input modes follow the active one. Does nothing and returns false while a parameter
+        transaction runs or while another thread holds stateLock (a host's restore or save); the
+        processor then tries again shortly. Message thread; runs after every change of a tuning
+        parameter. A save and a restore settle the tuning the same way themselves. */
+    bool runStandardPitchSync();
+
+    /** How often the message-thread work is polled while nothing is known to be pending, and while
+        it waits for a transaction or a lock. */
+    static constexpr int idlePollIntervalMs = 250;
+    static constexpr int retryIntervalMs = 5;
 
 private:
     void handleAsyncUpdate() override;
     void timerCallback() override;
 
-    void setParameterIfDifferent (juce::StringRef parameterId, float target, float tolerance);
+    /** A value the standard-pitch sync sets, as the normalised value it writes. */
+    struct ParameterWrite
+    {
+        juce::RangedAudioParameter* parameter = nullptr;
+        float normalisedValue = 0.0f;
+    };
+    /** The writes that settle the tuning now: none when it is settled. */
+    std::vector<ParameterWrite> standardPitchWrites();
+    /** The write that brings a parameter to the target, unless it is within the tolerance already
+        or the write would leave it holding what it holds. */
+    std::optional<ParameterWrite> writeIfDifferent (juce::StringRef parameterId, float target, float tolerance);
+    /** Makes the sync's writes, notifying the host; with stateLock held and no transaction in the
+        way (or inside the caller's own transaction). */
+    void settleStandardPitch();
+
+    /** Runs whatever message-thread work is pending, then sets the poll rate. Timer and wake-ups. */
+    void serveMessageThreadWork();
+    /** Wakes the message thread for a new request or tuning change, unless called on the audio
+        thread (the poll finds the work then). Any thread; wait-free on the audio thread. */
+    void wakeForPendingWork (juce::AsyncUpdater& work) noexcept;
+    /** The asynchronous update met a transaction: try again from the fast poll. Message thread. */
+    void deferUpdate();
+    std::vector<juce::AudioProcessorParameter*> standardPitchParameters();
 
     // Host programs and requests.
     void buildHostProgramList();
@@ -303,11 +339,20 @@ private:
     std::atomic<int> currentHostProgram { 0 };
     std::atomic<int> currentProgram { 0 };
     vdr::ProgramRequestWord programRequests;
-    // An update that found a transaction running and waits for the next timer tick.
+    // An update that found a transaction running and waits for the fast poll.
     std::atomic<bool> updateDeferred { false };
     std::optional<vdr::PendingStateRestore> pendingRestore;
     std::uint32_t pendingRestoreGeneration = 0;
     vdr::SpeakerResponseIds activeImpulseResponseIds { vdr::identityImpulseResponseId };
+
+    // Message-thread work and what wakes it. The watch is built last and destroyed first.
+    vdr::AudioThreadMark audioThreadMark;
+    std::atomic<bool> pitchSyncPending { true };
+    vdr::MessageThreadCall pitchSyncCall { [this] { serveMessageThreadWork(); } };
+    vdr::ParameterChangeWatch pitchWatch { standardPitchParameters(), [this] {
+                                              pitchSyncPending.store (true);
+                                              wakeForPendingWork (pitchSyncCall);
+                                          } };
 
     // Read by the host's tail query on another thread.
     std::atomic<double> reverbTailSeconds { 0.0 };

@@ -74,11 +74,12 @@ int VelnoraDravoKeysAudioProcessor::getCurrentProgram()
 void VelnoraDravoKeysAudioProcessor::setCurrentProgram (int index)
 {
     // Any thread, the host's audio thread included: one counter increment and one
-    // compare-exchange loop; the timer triggers the update that serves it.
+    // compare-exchange loop, then a wake-up of the update that serves it (a poll from the audio thread).
     if (index < 0 || index >= hostProgramCount)
         return;
 
     programRequests.post (hostPrograms[(size_t) index]);
+    wakeForPendingWork (*this);
 }
 
 const juce::String VelnoraDravoKeysAudioProcessor::getProgramName (int index)
@@ -111,12 +112,12 @@ void VelnoraDravoKeysAudioProcessor::handleAsyncUpdate()
     try
     {
         // Never select inside another transaction; come back once it has ended. The request
-        // word stays as it is. The next timer tick posts the update again: posting it from here
+        // word stays as it is. The fast poll posts the update again: posting it from here
         // would keep the message queue busy forever, because the framework's Linux loop drains
         // its queue until it is empty before it returns.
         if (transactionActive.load())
         {
-            updateDeferred.store (true);
+            deferUpdate();
             return;
         }
 

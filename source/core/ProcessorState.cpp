@@ -62,7 +62,17 @@ void VelnoraDravoKeysAudioProcessor::getStateInformation (juce::MemoryBlock& des
         values.hostProgramCount = hostProgramCount;
         values.currentProgramId = presetLibrary.getProgramInfo (values.currentProgram).programId;
 
-        const auto parameterCopy = parameters.copyState();
+        auto parameterCopy = parameters.copyState();
+        vdr::recordHeldValues (parameters, parameterCopy);
+
+        // The tuning is recorded as the sync leaves it: a state whose three pitch values disagree
+        // would come back unchanged and then be changed by the next sync, after the host had read
+        // the restored values. The parameters themselves follow on the message thread, where the
+        // sync (already woken by the change) tells the host.
+        for (const auto& write : standardPitchWrites())
+            vdr::findParameterChild (parameterCopy, write.parameter->paramID)
+                .setProperty (vdr::stateTree::parameterValueProperty,
+                              static_cast<double> (write.parameter->convertFrom0to1 (write.normalisedValue)), nullptr);
 
         vdr::SpeakerIdSources speakers;
         speakers.nearIndex = vdr::readSpeakerIndex (parameterCopy, irIndexId);
@@ -233,8 +243,15 @@ void VelnoraDravoKeysAudioProcessor::setStateInformation (const void* data, int 
                 return;
 
             // The audio thread plays its last complete snapshot while every parameter changes.
+            // The parameter state adopts the tree itself and writes its own converted values into
+            // it, so the values to install are taken from a copy made first.
+            const auto savedValues = savedTree.createCopy();
             parameters.replaceState (savedTree);
-            vdr::notifyHostOfReplacedValues (parameters, savedTree);
+            vdr::installSavedValues (parameters, savedValues);
+
+            // A state saved with its tuning unsettled (by an older version, or edited) is settled
+            // here, so that the host reads the values it will keep, never ones the sync changes later.
+            settleStandardPitch();
 
             reducerFollowsHost.store (fields.followsHost, std::memory_order_release);
         }

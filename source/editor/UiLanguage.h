@@ -53,9 +53,10 @@ juce::File getUiSettingsFile();
 /** The settings file below a given application-data folder; an empty File for an empty folder. */
 juce::File getUiSettingsFileBelow (const juce::File& applicationDataFolder);
 
-/** The language stored in the settings file; English when the file is missing, unreadable,
-    larger than maxUiSettingsFileBytes, too deeply nested, malformed, not an object, or holds no
-    "language" string that is exactly a known code. Never reports anything. */
+/** The language stored in the settings file; English when the file is missing, unreadable, not
+    a regular file (a named pipe, a device, a folder), larger than maxUiSettingsFileBytes, too
+    deeply nested, malformed, not an object, or holds no "language" string that is exactly a known
+    code. Never waits for the file and never reports anything. */
 UiLanguage loadUiLanguage();
 UiLanguage loadUiLanguageFrom (const juce::File& settingsFile);
 
@@ -64,7 +65,8 @@ UiLanguage loadUiLanguageFrom (const juce::File& settingsFile);
     The text is UTF-8 without byte-order mark, with CR LF line ends, written to a hidden temporary
     file that replaces the target only when every write, the flush and the stream succeeded.
     Returns false, leaving any existing file as it was, when the folder cannot be determined or
-    created or any step fails; the caller decides how to report that. */
+    created, when something is in the file's place that loading would not read (not a regular
+    file, too large, unreadable), or when any step fails; the caller decides how to report that. */
 bool saveUiLanguage (UiLanguage language);
 bool saveUiLanguageTo (const juce::File& settingsFile, UiLanguage language);
 

@@ -4,6 +4,13 @@
 
 #include <cstdlib>
 
+#if ! JUCE_WINDOWS
+ #include <cerrno>
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
+
 namespace vdr
 {
 namespace
@@ -27,19 +34,74 @@ juce::File getApplicationDataFolder()
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
 }
 
-/** The settings object in the file, or null when the file is missing, too large, unreadable,
-    fails the bounded structure scan (which also refuses any root but an object) or the parser. */
-juce::DynamicObject::Ptr readSettingsObject (const juce::File& settingsFile)
+/** What became of an attempt to read the settings file. */
+enum class SettingsFileRead
 {
-    if (settingsFile == juce::File() || ! settingsFile.existsAsFile()
-        || settingsFile.getSize() > maxUiSettingsFileBytes)
-        return nullptr;
+    missing, // nothing there: a save may create it
+    read,    // a regular file of at most maxUiSettingsFileBytes, read whole
+    refused  // anything else (a pipe, a device, a folder, too large, unreadable): never written over
+};
 
-    juce::MemoryBlock bytes;
+/** Reads the settings file only when it is a regular file of sensible size. The checks are made
+    on the opened file, and it is opened without waiting: a named pipe in its place must not hold
+    the message thread until some other program writes to it. */
+SettingsFileRead readSettingsBytes (const juce::File& settingsFile, juce::MemoryBlock& bytes)
+{
+   #if JUCE_WINDOWS
+    if (! settingsFile.exists())
+        return SettingsFileRead::missing;
 
-    if (! settingsFile.loadFileAsData (bytes) || (juce::int64) bytes.getSize() > maxUiSettingsFileBytes)
-        return nullptr;
+    if (! settingsFile.existsAsFile() || settingsFile.getSize() > maxUiSettingsFileBytes
+        || ! settingsFile.loadFileAsData (bytes) || (juce::int64) bytes.getSize() > maxUiSettingsFileBytes)
+        return SettingsFileRead::refused;
 
+    return SettingsFileRead::read;
+   #else
+    struct OpenFile
+    {
+        int descriptor;
+        ~OpenFile() { if (descriptor >= 0) ::close (descriptor); }
+    };
+
+    const OpenFile file { ::open (settingsFile.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) };
+    const auto descriptor = file.descriptor;
+    if (descriptor < 0)
+        return errno == ENOENT ? SettingsFileRead::missing : SettingsFileRead::refused;
+
+    struct stat info {};
+    if (::fstat (descriptor, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size > maxUiSettingsFileBytes)
+        return SettingsFileRead::refused;
+
+    // One byte more than allowed tells a file that grew since the check.
+    bytes.setSize ((size_t) maxUiSettingsFileBytes + 1);
+    size_t total = 0;
+
+    while (total < bytes.getSize())
+    {
+        const auto got = ::read (descriptor, static_cast<char*> (bytes.getData()) + total, bytes.getSize() - total);
+        if (got == 0)
+            break;
+        if (got < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return SettingsFileRead::refused;
+        }
+        total += (size_t) got;
+    }
+
+    if ((juce::int64) total > maxUiSettingsFileBytes)
+        return SettingsFileRead::refused;
+
+    bytes.setSize (total);
+    return SettingsFileRead::read;
+   #endif
+}
+
+/** The settings object in bytes read from the file, or null when they fail the bounded structure
+    scan (which also refuses any root but an object) or the parser. */
+juce::DynamicObject::Ptr parseSettingsObject (const juce::MemoryBlock& bytes)
+{
     // A byte-order mark written by some other editor is tolerated on reading.
     const auto* data = static_cast<const char*> (bytes.getData());
     auto size = bytes.getSize();
@@ -101,8 +163,11 @@ UiLanguage loadUiLanguage()
 
 UiLanguage loadUiLanguageFrom (const juce::File& settingsFile)
 {
-    const auto settings = readSettingsObject (settingsFile);
+    juce::MemoryBlock bytes;
+    if (settingsFile == juce::File() || readSettingsBytes (settingsFile, bytes) != SettingsFileRead::read)
+        return UiLanguage::English;
 
+    const auto settings = parseSettingsObject (bytes);
     if (settings == nullptr)
         return UiLanguage::English;
 
@@ -120,8 +185,13 @@ bool saveUiLanguageTo (const juce::File& settingsFile, UiLanguage language)
     if (settingsFile == juce::File() || ! settingsFile.getParentDirectory().createDirectory())
         return false;
 
-    auto settings = readSettingsObject (settingsFile);
+    // A file that was not read is not ours to replace: its other keys would be lost.
+    juce::MemoryBlock bytes;
+    const auto existing = readSettingsBytes (settingsFile, bytes);
+    if (existing == SettingsFileRead::refused)
+        return false;
 
+    auto settings = existing == SettingsFileRead::read ? parseSettingsObject (bytes) : nullptr;
     if (settings == nullptr)
         settings = new juce::DynamicObject();
 

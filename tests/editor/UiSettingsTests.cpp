@@ -4,9 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <future>
+#include <optional>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vdr
 {
@@ -240,4 +247,60 @@ TEST_F (UiSettingsTest, AFailedWriteLeavesTheOldFileAndReportsFailure)
     EXPECT_EQ (loadUiLanguage(), UiLanguage::Japanese);
 }
 } // namespace
+
+namespace
+{
+/** Runs the call on a thread of its own and gives up waiting after a while, so that a call that
+    blocks fails the test instead of hanging it; `unblock` then frees the stuck thread. */
+template <typename Result>
+std::optional<Result> callWithin (std::function<Result()> call, std::function<void()> unblock)
+{
+    auto future = std::async (std::launch::async, std::move (call));
+    if (future.wait_for (std::chrono::seconds (10)) == std::future_status::ready)
+        return future.get();
+    unblock();
+    future.wait();
+    return std::nullopt;
+}
+} // namespace
+
+// Something other than a plain settings file in the file's place: the window opens in English at
+// once, a language change holds for the session only (the save reports failure) and the thing
+// in the file's place is left exactly as it was.
+TEST_F (UiSettingsTest, APipeAFolderOrAHugeFileIsNeitherWaitedForNorOverwritten)
+{
+    const auto file = settingsFile();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    const auto path = file.getFullPathName().toStdString();
+
+    const auto huge = R"({"language": "ja", "notes": ")" + juce::String::repeatedString ("n", 50 * 1024 * 1024) + "\"}";
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> make;
+        std::function<bool()> unchanged;
+    } rows[] = {
+        { "named pipe", [&] { ASSERT_EQ (::mkfifo (path.c_str(), 0600), 0); },
+          [&] { struct stat info {}; return ::stat (path.c_str(), &info) == 0 && S_ISFIFO (info.st_mode); } },
+        { "folder", [&] { ASSERT_TRUE (file.createDirectory()); },
+          [&] { return file.isDirectory() && file.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0; } },
+        { "valid 50 MB file", [&] { writeSettings (huge); }, [&] { return file.loadFileAsString() == huge; } },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        row.make();
+        // Opening the pipe for writing lets a reader that waits for it go on.
+        const auto unblock = [&] { const int fd = ::open (path.c_str(), O_WRONLY | O_NONBLOCK); if (fd >= 0) ::close (fd); };
+
+        EXPECT_EQ (callWithin<UiLanguage> ([] { return loadUiLanguage(); }, unblock), std::optional<UiLanguage> (UiLanguage::English));
+        EXPECT_EQ (callWithin<bool> ([] { return saveUiLanguage (UiLanguage::Chinese); }, unblock), std::optional<bool> (false));
+        EXPECT_TRUE (row.unchanged());
+        EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+        file.isDirectory() ? (void) file.deleteRecursively() : (void) file.deleteFile();
+    }
+}
 } // namespace vdr

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -418,6 +419,15 @@ TEST_F (HostedInstrument, StateSavedFromOneInstanceRestoresIntoAnother)
     EXPECT_TRUE (savedInstrumentState (resaved).getChildWithName ("PARAMETERS")
                      .isEquivalentTo (savedInstrumentState (saved).getChildWithName ("PARAMETERS")));
 
+    // A save records the tuning as the plug-in's sync settles it. The first instance's sync does
+    // so on its own message thread (within its slow poll, as this host writes from the thread
+    // that renders); the host hears of it at its next call (a save here) and rereads the values
+    // once the restart it was handed has run.
+    pumpMessages (400);
+    juce::MemoryBlock unused;
+    first->getStateInformation (unused);
+    pumpMessages (200);
+
     auto secondParams = ownParameters (*second);
     ASSERT_EQ (secondParams.size(), params.size());
     for (int i = 0; i < params.size(); ++i)
@@ -668,4 +678,92 @@ TEST_F (HostedInstrument, ACallOfTwiceTheAnnouncedMaximumPlusThreeSoundsAsTheSam
     for (std::size_t i = 0; i < inLongCalls.size(); ++i)
         largest = std::max (largest, std::abs (inLongCalls[i] - inAnnouncedCalls[i]));
     EXPECT_LT (largest, 1.0e-5f);
+}
+
+// A host's conformance check run after earlier checks left the tuning unsettled: it saves at
+// once, lets the plug-in run for a while, restores, and reads every value back at once and again
+// 100 ms later. Nothing may move between the two reads: the plug-in's own sync must not change a
+// value the host already read back.
+TEST_F (HostedInstrument, AStateSavedWithTheTuningUnsettledReadsBackAsSavedAtOnceAndLater)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_GT (waitForFirstProgram (*instance), 0.01f);
+
+    const auto& expected = vdr::test::expectedParameters();
+    auto params = ownParameters (*instance);
+    ASSERT_EQ (params.size(), (int) expected.size());
+
+    for (const int seed : { 11, 12, 13, 14 })
+    {
+        SCOPED_TRACE ("seed " + std::to_string (seed));
+        juce::Random random (seed);
+
+        // Every value moved, the three tuning values to disagreeing ones, then saved before the
+        // plug-in's sync could answer.
+        const auto written = randomNormalisedValues (random);
+        for (int i = 0; i < params.size(); ++i)
+            params[i]->setValue (written[(size_t) i]);
+        juce::MemoryBlock saved;
+        instance->getStateInformation (saved);
+        const auto savedValues = savedNormalisedValues (saved);
+
+        pumpMessages (100);
+        for (int i = 0; i < params.size(); ++i)
+            params[i]->setValue (random.nextFloat());
+        instance->setStateInformation (saved.getData(), (int) saved.getSize());
+
+        for (const auto* when : { "at once", "100 ms later" })
+        {
+            SCOPED_TRACE (when);
+            for (int i = 0; i < params.size(); ++i)
+                EXPECT_NEAR (params[i]->getValue(), savedValues[(size_t) i], 1.0e-5) << expected[(size_t) i].id;
+            pumpMessages (100);
+        }
+    }
+}
+
+// Ten saves and restores of random states: the host reads every value bit for bit as after the
+// first restore, with the same text, and every save holds the same values.
+TEST_F (HostedInstrument, TenSaveAndRestoreCyclesKeepEveryValueAndTextBitForBit)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_GT (waitForFirstProgram (*instance), 0.01f);
+    auto params = ownParameters (*instance);
+
+    const auto hostView = [&] {
+        std::vector<std::pair<float, juce::String>> view;
+        for (auto* parameter : params)
+            view.emplace_back (parameter->getValue(), parameter->getText (parameter->getValue(), 64));
+        return view;
+    };
+
+    for (const int seed : { 21, 22, 23 })
+    {
+        SCOPED_TRACE ("seed " + std::to_string (seed));
+        juce::Random random (seed);
+        const auto written = randomNormalisedValues (random);
+        for (int i = 0; i < params.size(); ++i)
+            params[i]->setValue (written[(size_t) i]);
+
+        auto state = settledState (*instance);
+        instance->setStateInformation (state.getData(), (int) state.getSize());
+        const auto firstView = hostView();
+        const auto firstTree = savedInstrumentState (state).getChildWithName ("PARAMETERS");
+
+        for (int cycle = 0; cycle < 10; ++cycle)
+        {
+            instance->getStateInformation (state);
+            EXPECT_TRUE (savedInstrumentState (state).getChildWithName ("PARAMETERS").isEquivalentTo (firstTree)) << "cycle " << cycle;
+            instance->setStateInformation (state.getData(), (int) state.getSize());
+            const auto view = hostView();
+            for (std::size_t i = 0; i < view.size(); ++i)
+            {
+                EXPECT_EQ (std::memcmp (&view[i].first, &firstView[i].first, sizeof (float)), 0)
+                    << "cycle " << cycle << " " << params[(int) i]->getName (64) << ": " << view[i].first << " after " << firstView[i].first;
+                EXPECT_EQ (view[i].second, firstView[i].second) << "cycle " << cycle;
+            }
+        }
+    }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/VoiceTelemetry.h"
+#include "engine/voice/VoiceTelemetry.h"
 #include "editor/VdrLookAndFeel.h"
 #include "panel/EnvelopeDisplayMath.h"
 

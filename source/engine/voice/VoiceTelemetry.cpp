@@ -1,4 +1,4 @@
-#include "core/VoiceTelemetry.h"
+#include "engine/voice/VoiceTelemetry.h"
 
 namespace vdr
 {

@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "core/ParameterLayout.h"
+#include "parameters/ParameterLayout.h"
 
 #include <array>
 #include <atomic>

@@ -1,6 +1,6 @@
-#include "core/ParameterSnapshot.h"
+#include "parameters/ParameterSnapshot.h"
 
-#include "core/StandardPitch.h"
+#include "parameters/StandardPitch.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "core/ParameterText.h"
+#include "parameters/ParameterText.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "core/VoiceEngineSettings.h"
+#include "engine/voice/VoiceEngineSettings.h"
 
-#include "core/ParameterSnapshot.h"
+#include "parameters/ParameterSnapshot.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/ParameterSnapshot.h"
-#include "core/VoiceEngineSettings.h"
+#include "parameters/ParameterSnapshot.h"
+#include "engine/voice/VoiceEngineSettings.h"
 
 #include <cstring>
 

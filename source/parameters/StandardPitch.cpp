@@ -1,4 +1,4 @@
-#include "core/StandardPitch.h"
+#include "parameters/StandardPitch.h"
 
 #include <algorithm>
 #include <cmath>

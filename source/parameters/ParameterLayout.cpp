@@ -1,6 +1,6 @@
-#include "core/ParameterLayout.h"
+#include "parameters/ParameterLayout.h"
 
-#include "core/ParameterText.h"
+#include "parameters/ParameterText.h"
 
 #include <cmath>
 #include <initializer_list>

@@ -11,7 +11,7 @@
 #include "core/TelemetryPacing.h"
 #include "engine/voice/VoiceEngineSettings.h"
 #include "data/wmc/WmcEwmcSampleDecoder.h"
-#include "editor/PluginEditor.h"
+#include "core/PluginEditorFactory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -348,7 +348,7 @@ bool VelnoraDravoKeysAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* VelnoraDravoKeysAudioProcessor::createEditor()
 {
-    return new VelnoraDravoKeysPluginEditor (*this);
+    return createPluginEditor (*this);
 }
 
 bool VelnoraDravoKeysAudioProcessor::hasEditor() const { return true; }

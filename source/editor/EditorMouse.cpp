@@ -2,8 +2,8 @@
 // page's close box, the model arrows and the preset frame. Children take their own events.
 #include "editor/PluginEditor.h"
 
-#include "editor/DesignPlacement.h"
-#include "editor/DesignProperties.h"
+#include "ui/DesignPlacement.h"
+#include "ui/DesignProperties.h"
 #include "editor/EditorDesignNames.h"
 
 #include <array>

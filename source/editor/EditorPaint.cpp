@@ -3,7 +3,7 @@
 #include "editor/PluginEditor.h"
 
 #include "editor/EditorDesignNames.h"
-#include "editor/TextFit.h"
+#include "ui/TextFit.h"
 
 namespace
 {

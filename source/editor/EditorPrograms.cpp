@@ -3,7 +3,7 @@
 // cancelled.
 #include "editor/PluginEditor.h"
 
-#include "editor/PresetCategories.h"
+#include "ui/PresetCategories.h"
 
 namespace
 {

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "core/PluginProcessor.h"
-#include "editor/KeyboardDisplay.h"
-#include "editor/KeyboardModels.h"
+#include "ui/KeyboardDisplay.h"
+#include "ui/KeyboardModels.h"
 #include "editor/LanguageSelector.h"
 #include "editor/LayoutAnimation.h"
-#include "editor/PresetCategory.h"
-#include "editor/UiLanguage.h"
-#include "editor/VdrLookAndFeel.h"
-#include "editor/VectorDesign.h"
+#include "ui/PresetCategory.h"
+#include "ui/UiLanguage.h"
+#include "ui/VdrLookAndFeel.h"
+#include "ui/VectorDesign.h"
 #include "panel/PresetBrowserComponent.h"
 #include "panel/ProductControlPanel.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/VectorDesign.h"
+#include "ui/VectorDesign.h"
 
 #include <memory>
 #include <string>

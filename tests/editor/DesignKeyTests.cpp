@@ -2,9 +2,9 @@
 
 #include "DesignFixtures.h"
 #include "EditorTestHelpers.h"
-#include "editor/DesignPlacement.h"
-#include "editor/DesignProperties.h"
-#include "editor/KeyboardModels.h"
+#include "ui/DesignPlacement.h"
+#include "ui/DesignProperties.h"
+#include "ui/KeyboardModels.h"
 
 #include <algorithm>
 #include <iterator>

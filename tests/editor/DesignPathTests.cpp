@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "editor/DesignPaths.h"
+#include "ui/DesignPaths.h"
 
 #include <algorithm>
 #include <string>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "editor/DesignProperties.h"
+#include "ui/DesignProperties.h"
 
 namespace
 {

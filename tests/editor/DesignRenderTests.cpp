@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DesignFixtures.h"
-#include "editor/VdrLookAndFeel.h"
+#include "ui/VdrLookAndFeel.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
 #include "core/KeyStateTracker.h"
-#include "editor/KeyboardDisplay.h"
+#include "ui/KeyboardDisplay.h"
 
 #include <gtest/gtest.h>
 

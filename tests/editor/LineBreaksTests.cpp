@@ -1,6 +1,6 @@
-#include "editor/LineBreaks.h"
-#include "editor/PresetCategories.h"
-#include "editor/VdrLookAndFeel.h"
+#include "ui/LineBreaks.h"
+#include "ui/PresetCategories.h"
+#include "ui/VdrLookAndFeel.h"
 
 #include "EditorTestHelpers.h"
 

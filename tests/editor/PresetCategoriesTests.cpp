@@ -1,6 +1,6 @@
 #include "core/PluginProcessor.h"
-#include "editor/PresetCategories.h"
-#include "editor/UiLanguage.h"
+#include "ui/PresetCategories.h"
+#include "ui/UiLanguage.h"
 
 #include "EditorTestHelpers.h"
 

@@ -1,5 +1,5 @@
-#include "editor/UiResources.h"
-#include "editor/VdrLookAndFeel.h"
+#include "ui/UiResources.h"
+#include "ui/VdrLookAndFeel.h"
 
 #include "EditorTestHelpers.h"
 

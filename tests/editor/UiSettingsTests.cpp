@@ -1,4 +1,4 @@
-#include "editor/UiLanguage.h"
+#include "ui/UiLanguage.h"
 
 #include "ScopedTemporaryHome.h"
 

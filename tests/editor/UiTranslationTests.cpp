@@ -1,6 +1,6 @@
-#include "editor/UiLanguage.h"
-#include "editor/UiResources.h"
-#include "editor/VdrLookAndFeel.h"
+#include "ui/UiLanguage.h"
+#include "ui/UiResources.h"
+#include "ui/VdrLookAndFeel.h"
 
 #include "EditorTestHelpers.h"
 

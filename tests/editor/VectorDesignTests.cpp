@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DesignFixtures.h"
-#include "editor/DesignProperties.h"
+#include "ui/DesignProperties.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // fits them by, carry every key, name and id the editor and the keyboard look up, and keep the
 // fills that press tints and the status lamp act on plain.
 #include "EditorTestHelpers.h"
-#include "editor/VectorDesign.h"
+#include "ui/VectorDesign.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "editor/VectorDesign.h"
+#include "ui/VectorDesign.h"
 
 #include "data/JsonPreflight.h"
-#include "editor/DesignPaths.h"
-#include "editor/DesignProperties.h"
+#include "ui/DesignPaths.h"
+#include "ui/DesignProperties.h"
 
 namespace vdr
 {

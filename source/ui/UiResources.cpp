@@ -1,4 +1,4 @@
-#include "editor/UiResources.h"
+#include "ui/UiResources.h"
 
 #include "VdrUiData.h"
 

@@ -1,7 +1,7 @@
-#include "editor/DesignKeys.h"
+#include "ui/DesignKeys.h"
 
-#include "editor/DesignProperties.h"
-#include "editor/VectorDesign.h"
+#include "ui/DesignProperties.h"
+#include "ui/VectorDesign.h"
 
 #include <algorithm>
 #include <cmath>

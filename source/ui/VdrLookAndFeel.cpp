@@ -1,6 +1,6 @@
-#include "editor/VdrLookAndFeel.h"
+#include "ui/VdrLookAndFeel.h"
 
-#include "editor/UiResources.h"
+#include "ui/UiResources.h"
 
 #include <cstring>
 

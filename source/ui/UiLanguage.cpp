@@ -1,7 +1,7 @@
-#include "editor/UiLanguage.h"
+#include "ui/UiLanguage.h"
 
 #include "data/ScannedJson.h"
-#include "editor/UiResources.h"
+#include "ui/UiResources.h"
 
 namespace vdr
 {

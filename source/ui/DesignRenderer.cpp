@@ -1,6 +1,6 @@
-#include "editor/DesignRenderer.h"
+#include "ui/DesignRenderer.h"
 
-#include "editor/DesignProperties.h"
+#include "ui/DesignProperties.h"
 
 #include <algorithm>
 #include <cmath>

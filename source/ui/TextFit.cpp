@@ -1,4 +1,4 @@
-#include "editor/TextFit.h"
+#include "ui/TextFit.h"
 
 namespace vdr
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/DesignKeys.h"
-#include "editor/DesignRenderer.h"
+#include "ui/DesignKeys.h"
+#include "ui/DesignRenderer.h"
 
 #include <juce_graphics/juce_graphics.h>
 

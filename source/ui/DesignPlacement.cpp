@@ -1,4 +1,4 @@
-#include "editor/DesignPlacement.h"
+#include "ui/DesignPlacement.h"
 
 #include <cmath>
 

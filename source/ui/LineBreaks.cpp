@@ -1,4 +1,4 @@
-#include "editor/LineBreaks.h"
+#include "ui/LineBreaks.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "editor/KeyboardModels.h"
+#include "ui/KeyboardModels.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "editor/DesignPaths.h"
+#include "ui/DesignPaths.h"
 
-#include "editor/DesignProperties.h"
+#include "ui/DesignProperties.h"
 
 namespace vdr
 {

@@ -1,6 +1,6 @@
-#include "editor/PresetCategories.h"
+#include "ui/PresetCategories.h"
 
-#include "editor/UnicodeCharacters.h"
+#include "ui/UnicodeCharacters.h"
 
 namespace vdr
 {

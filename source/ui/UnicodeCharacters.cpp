@@ -1,4 +1,4 @@
-#include "editor/UnicodeCharacters.h"
+#include "ui/UnicodeCharacters.h"
 
 #include <cwctype>
 #include <locale.h>

@@ -1,4 +1,4 @@
-#include "editor/KeyboardDisplay.h"
+#include "ui/KeyboardDisplay.h"
 
 #include "core/KeyStateTracker.h"
 

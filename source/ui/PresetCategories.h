@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/PresetCategory.h"
-#include "editor/UiLanguage.h"
+#include "ui/PresetCategory.h"
+#include "ui/UiLanguage.h"
 
 #include <juce_core/juce_core.h>
 

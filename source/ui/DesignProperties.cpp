@@ -1,4 +1,4 @@
-#include "editor/DesignProperties.h"
+#include "ui/DesignProperties.h"
 
 namespace vdr
 {

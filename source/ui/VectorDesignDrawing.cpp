@@ -1,9 +1,9 @@
-#include "editor/VectorDesign.h"
+#include "ui/VectorDesign.h"
 
-#include "editor/DesignPlacement.h"
-#include "editor/DesignProperties.h"
-#include "editor/TextFit.h"
-#include "editor/VdrLookAndFeel.h"
+#include "ui/DesignPlacement.h"
+#include "ui/DesignProperties.h"
+#include "ui/TextFit.h"
+#include "ui/VdrLookAndFeel.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "editor/VectorDesign.h"
+#include "ui/VectorDesign.h"
 
-#include "editor/UiResources.h"
+#include "ui/UiResources.h"
 
 namespace vdr
 {

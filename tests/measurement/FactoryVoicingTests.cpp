@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/voicing/LibraryVoicing.h"
-#include "core/voicing/PresetPlayer.h"
-#include "core/voicing/ResponseShape.h"
+#include "measurement/LibraryVoicing.h"
+#include "measurement/PresetPlayer.h"
+#include "measurement/ResponseShape.h"
 #include "data/presets/BuiltinProjectResources.h"
 #include "data/project/ProjectDecoder.h"
 

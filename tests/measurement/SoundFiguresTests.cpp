@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/voicing/ResponseShape.h"
-#include "core/voicing/SoundFigures.h"
+#include "measurement/ResponseShape.h"
+#include "measurement/SoundFigures.h"
 
 #include <cmath>
 

@@ -59,7 +59,7 @@ bool VelnoraDravoKeysPluginEditor::hitTestRackKnob (juce::Point<float> designPoi
     if (getCurrentModel() != vdr::KeyboardModel::classicRackPiano)
         return false;
 
-    const auto& design = classicRackPianoDesign;
+    const auto& design = modelDesigns.get (vdr::KeyboardModel::classicRackPiano);
     if (! design.rackKnobElement.isObject())
         return false;
 

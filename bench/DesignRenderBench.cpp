@@ -1,8 +1,8 @@
 #include <benchmark/benchmark.h>
 
-#include "editor/KeyboardModels.h"
-#include "editor/VdrLookAndFeel.h"
-#include "editor/VectorDesign.h"
+#include "ui/KeyboardModels.h"
+#include "ui/VdrLookAndFeel.h"
+#include "ui/VectorDesign.h"
 #include "support/KeyboardDesignFixture.h"
 
 #include <array>

@@ -3,7 +3,7 @@
 // sync costs the message thread.
 #include <benchmark/benchmark.h>
 
-#include "core/ParameterSnapshot.h"
+#include "parameters/ParameterSnapshot.h"
 #include "core/PluginProcessor.h"
 
 #include <atomic>

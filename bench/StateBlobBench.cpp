@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "core/ParameterLayout.h"
+#include "parameters/ParameterLayout.h"
 #include "core/StateBlobScan.h"
 #include "core/StateTreeWriter.h"
 #include "data/presets/BuiltInPresets.h"

@@ -2,7 +2,7 @@
 // a 64-voice block at 48 kHz as a fraction of real time.
 #include <benchmark/benchmark.h>
 
-#include "core/VoiceEngineSettings.h"
+#include "engine/voice/VoiceEngineSettings.h"
 #include "engine/bank/SampleBank.h"
 #include "engine/voice/Interpolation.h"
 #include "engine/voice/Voice.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ParameterSnapshot.h"
+#include "parameters/ParameterSnapshot.h"
 
 #include <juce_core/juce_core.h>
 

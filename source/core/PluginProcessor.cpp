@@ -3,15 +3,15 @@
 #include "core/KeyDisplayFeed.h"
 #include "core/MasterGain.h"
 #include "core/OnScreenNotes.h"
-#include "core/ParameterLayout.h"
+#include "parameters/ParameterLayout.h"
 #include "core/ProgramChangeFade.h"
 #include "core/ReducerRate.h"
 #include "core/StageSwitch.h"
-#include "core/StandardPitch.h"
+#include "parameters/StandardPitch.h"
 #include "core/TelemetryPacing.h"
-#include "core/VoiceEngineSettings.h"
+#include "engine/voice/VoiceEngineSettings.h"
 #include "data/wmc/WmcEwmcSampleDecoder.h"
-#include "editor/PluginEditor.h"
+#include "core/PluginEditorFactory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -349,7 +349,7 @@ bool VelnoraDravoKeysAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* VelnoraDravoKeysAudioProcessor::createEditor()
 {
-    return new VelnoraDravoKeysPluginEditor (*this);
+    return createPluginEditor (*this);
 }
 
 bool VelnoraDravoKeysAudioProcessor::hasEditor() const { return true; }

@@ -2,8 +2,8 @@
 // page's close box, the model arrows and the preset frame. Children take their own events.
 #include "editor/PluginEditor.h"
 
-#include "editor/DesignPlacement.h"
-#include "editor/DesignProperties.h"
+#include "ui/DesignPlacement.h"
+#include "ui/DesignProperties.h"
 #include "editor/EditorDesignNames.h"
 
 #include <array>
@@ -59,7 +59,7 @@ bool VelnoraDravoKeysPluginEditor::hitTestRackKnob (juce::Point<float> designPoi
     if (getCurrentModel() != vdr::KeyboardModel::classicRackPiano)
         return false;
 
-    const auto& design = classicRackPianoDesign;
+    const auto& design = modelDesigns.get (vdr::KeyboardModel::classicRackPiano);
     if (! design.rackKnobElement.isObject())
         return false;
 

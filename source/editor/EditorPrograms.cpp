@@ -3,7 +3,7 @@
 // cancelled.
 #include "editor/PluginEditor.h"
 
-#include "editor/PresetCategories.h"
+#include "ui/PresetCategories.h"
 
 namespace
 {
@@ -25,14 +25,7 @@ vdr::KeyboardModel VelnoraDravoKeysPluginEditor::getCurrentModel() const
 
 vdr::VectorDesign& VelnoraDravoKeysPluginEditor::getCurrentModelDesign()
 {
-    switch (getCurrentModel())
-    {
-        case vdr::KeyboardModel::modelX2: return modelX2Design;
-        case vdr::KeyboardModel::modelB: return modelBDesign;
-        case vdr::KeyboardModel::classicRackPiano: return classicRackPianoDesign;
-        case vdr::KeyboardModel::modelX: break;
-    }
-    return modelXDesign;
+    return modelDesigns.get (getCurrentModel());
 }
 
 juce::Rectangle<float> VelnoraDravoKeysPluginEditor::getModelArtworkBounds() const
@@ -131,12 +124,10 @@ void VelnoraDravoKeysPluginEditor::openPresetBrowser()
     if (presetCategories.empty() || presetBrowser.isVisible())
         return;
 
-    audioProcessor.getStateInformation (savedState);
-    if (savedState.getSize() == 0)
+    if (! audition.begin (audioProcessor, clampProgram (audioProcessor.getCurrentProgram(), audioProcessor.getNumPrograms())))
         return;
 
-    previewProgram = clampProgram (audioProcessor.getCurrentProgram(), audioProcessor.getNumPrograms());
-    previewChanged = false;
+    const int previewProgram = audition.getPreviewProgram();
     distanceSlider.setVisible (false);
 
     presetBrowser.currentProgram = previewProgram;
@@ -163,19 +154,14 @@ void VelnoraDravoKeysPluginEditor::openPresetBrowser()
 
 void VelnoraDravoKeysPluginEditor::onPresetPreview (int program)
 {
-    if (program < 0 || program == previewProgram)
-        return;
-
-    previewProgram = program;
-    previewChanged = true;
-    selectProgram (program);
+    if (audition.preview (program))
+        selectProgram (program);
 }
 
 void VelnoraDravoKeysPluginEditor::onPresetConfirm (int program)
 {
     onPresetPreview (program);
-    savedState.reset();
-    previewChanged = false;
+    audition.confirm();
     updateChildVisibility();
     repaint();
 }
@@ -189,13 +175,5 @@ void VelnoraDravoKeysPluginEditor::onPresetCancel()
 
 void VelnoraDravoKeysPluginEditor::restorePreviousState()
 {
-    if (previewChanged && savedState.getSize() > 0)
-    {
-        audioProcessor.setStateInformation (savedState.getData(), static_cast<int> (savedState.getSize()));
-        audioProcessor.updateHostDisplay (juce::AudioProcessor::ChangeDetails {}.withProgramChanged (true));
-    }
-
-    previewChanged = false;
-    previewProgram = -1;
-    savedState.reset();
+    audition.restore (audioProcessor);
 }

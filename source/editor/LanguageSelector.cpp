@@ -1,7 +1,7 @@
 #include "editor/LanguageSelector.h"
 
-#include "editor/TextFit.h"
-#include "editor/VdrLookAndFeel.h"
+#include "ui/TextFit.h"
+#include "ui/VdrLookAndFeel.h"
 
 namespace vdr
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/UiLanguage.h"
+#include "ui/UiLanguage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #include "editor/LayoutAnimation.h"
 
-#include "editor/KeyboardDisplay.h"
+#include "ui/KeyboardDisplay.h"
 
 #include <algorithm>
 

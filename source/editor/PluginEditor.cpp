@@ -24,14 +24,6 @@ VelnoraDravoKeysPluginEditor::VelnoraDravoKeysPluginEditor (VelnoraDravoKeysAudi
       controlPanel (processor.parameters, lookAndFeel, processor.getVoiceTelemetry(),
                     [&processor] { return processor.findStandardSpeakerPairPositions(); }),
       presetBrowser (lookAndFeel),
-      modelXDesign (vdr::getKeyboardModelInfo (vdr::KeyboardModel::modelX).designResource,
-                    vdr::getKeyboardModelInfo (vdr::KeyboardModel::modelX).noteOffset),
-      modelX2Design (vdr::getKeyboardModelInfo (vdr::KeyboardModel::modelX2).designResource,
-                     vdr::getKeyboardModelInfo (vdr::KeyboardModel::modelX2).noteOffset),
-      modelBDesign (vdr::getKeyboardModelInfo (vdr::KeyboardModel::modelB).designResource,
-                    vdr::getKeyboardModelInfo (vdr::KeyboardModel::modelB).noteOffset),
-      classicRackPianoDesign (vdr::getKeyboardModelInfo (vdr::KeyboardModel::classicRackPiano).designResource,
-                              vdr::getKeyboardModelInfo (vdr::KeyboardModel::classicRackPiano).noteOffset),
       logoDesign ("KolvarLogo.vdrui", 0),
       languageSelector (lookAndFeel)
 {

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "core/PluginProcessor.h"
-#include "editor/KeyboardDisplay.h"
-#include "editor/KeyboardModels.h"
+#include "editor/AboutPage.h"
+#include "editor/KeyboardModelDesigns.h"
+#include "ui/KeyboardDisplay.h"
+#include "ui/KeyboardModels.h"
 #include "editor/LanguageSelector.h"
 #include "editor/LayoutAnimation.h"
-#include "editor/PresetCategory.h"
-#include "editor/UiLanguage.h"
-#include "editor/VdrLookAndFeel.h"
-#include "editor/VectorDesign.h"
+#include "editor/PresetAudition.h"
+#include "ui/PresetCategory.h"
+#include "ui/UiLanguage.h"
+#include "ui/VdrLookAndFeel.h"
+#include "ui/VectorDesign.h"
 #include "panel/PresetBrowserComponent.h"
 #include "panel/ProductControlPanel.h"
 
@@ -145,9 +148,6 @@ private:
     void paintModelArtwork (juce::Graphics&);
     void paintModelControls (juce::Graphics&);
     void paintBars (juce::Graphics&);
-    void paintAboutPage (juce::Graphics&);
-    void drawAboutLine (juce::Graphics&, const juce::String& text, juce::Rectangle<float> area, float height, juce::Colour colour);
-    void drawAboutParagraph (juce::Graphics&, const juce::String& englishKey, float height, juce::Colour colour, float& y);
 
     VelnoraDravoKeysAudioProcessor& audioProcessor;
     vdr::VdrLookAndFeel lookAndFeel;
@@ -156,15 +156,15 @@ private:
     DistanceSlider distanceSlider;
     vdr::PresetBrowserComponent presetBrowser;
     std::unique_ptr<juce::SliderParameterAttachment> distanceAttachment;
-    vdr::VectorDesign modelXDesign, modelX2Design, modelBDesign, classicRackPianoDesign, logoDesign;
+    vdr::KeyboardModelDesigns modelDesigns;
+    vdr::VectorDesign logoDesign;
+    vdr::AboutPage aboutPage { mainDesign, logoDesign, lookAndFeel };
     vdr::LanguageSelector languageSelector;
     vdr::KeyboardDisplay keyboardDisplay;
     std::vector<vdr::PresetCategory> presetCategories;
     int selectedCategory = 0;
     int lastHostProgram = -1;
-    juce::MemoryBlock savedState;
-    int previewProgram = -1;
-    bool previewChanged = false;
+    vdr::PresetAudition audition;
     bool aboutVisible = false;
     int hoverTarget = hoverNone;
     int heldNote = -1;

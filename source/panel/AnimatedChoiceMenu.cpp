@@ -1,7 +1,7 @@
 #include "panel/AnimatedChoiceMenu.h"
 
-#include "editor/TextFit.h"
-#include "editor/UiLanguage.h"
+#include "ui/TextFit.h"
+#include "ui/UiLanguage.h"
 #include "panel/KeyModifiers.h"
 
 #include <cmath>

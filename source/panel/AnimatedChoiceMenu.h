@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/VdrLookAndFeel.h"
+#include "ui/VdrLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #include "panel/BasicPage.h"
 
-#include "editor/TextFit.h"
+#include "ui/TextFit.h"
 #include "panel/ComponentTags.h"
 #include "panel/PanelGeometry.h"
 

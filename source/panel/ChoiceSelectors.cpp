@@ -1,7 +1,7 @@
 #include "panel/ChoiceSelectors.h"
 
-#include "editor/TextFit.h"
-#include "editor/UiLanguage.h"
+#include "ui/TextFit.h"
+#include "ui/UiLanguage.h"
 #include "panel/ChoiceIndex.h"
 
 namespace vdr

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/VdrLookAndFeel.h"
+#include "ui/VdrLookAndFeel.h"
 #include "panel/ChoiceMenuHolder.h"
 #include "panel/HiddenInHierarchyWatcher.h"
 #include "panel/SpeakerPairs.h"

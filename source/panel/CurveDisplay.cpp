@@ -1,7 +1,7 @@
 #include "panel/CurveDisplay.h"
 
-#include "editor/TextFit.h"
-#include "editor/UiLanguage.h"
+#include "ui/TextFit.h"
+#include "ui/UiLanguage.h"
 #include "engine/voice/LfoMath.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/VoiceTelemetry.h"
-#include "editor/VdrLookAndFeel.h"
+#include "engine/voice/VoiceTelemetry.h"
+#include "ui/VdrLookAndFeel.h"
 #include "panel/EnvelopeDisplayMath.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,6 +1,6 @@
 #include "panel/ParameterPage.h"
 
-#include "editor/TextFit.h"
+#include "ui/TextFit.h"
 #include "panel/ChoiceSelectors.h"
 #include "panel/ComponentTags.h"
 #include "panel/DotToggle.h"

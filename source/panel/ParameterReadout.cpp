@@ -1,7 +1,7 @@
 #include "panel/ParameterReadout.h"
 
-#include "editor/TextFit.h"
-#include "editor/UiLanguage.h"
+#include "ui/TextFit.h"
+#include "ui/UiLanguage.h"
 #include "panel/PanelGeometry.h"
 #include "panel/ParameterGesture.h"
 #include "panel/ParameterValueText.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/VdrLookAndFeel.h"
+#include "ui/VdrLookAndFeel.h"
 #include "panel/DoubleClickValueEditor.h"
 #include "panel/WheelStep.h"
 

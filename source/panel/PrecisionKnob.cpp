@@ -1,7 +1,7 @@
 #include "panel/PrecisionKnob.h"
 
-#include "editor/TextFit.h"
-#include "editor/UiLanguage.h"
+#include "ui/TextFit.h"
+#include "ui/UiLanguage.h"
 #include "panel/ChoiceIndex.h"
 #include "panel/ComponentTags.h"
 #include "panel/PanelGeometry.h"

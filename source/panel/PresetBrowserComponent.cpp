@@ -1,9 +1,9 @@
 #include "panel/PresetBrowserComponent.h"
 
-#include "editor/LineBreaks.h"
-#include "editor/PresetCategories.h"
-#include "editor/TextFit.h"
-#include "editor/VdrLookAndFeel.h"
+#include "ui/LineBreaks.h"
+#include "ui/PresetCategories.h"
+#include "ui/TextFit.h"
+#include "ui/VdrLookAndFeel.h"
 #include "panel/KeyModifiers.h"
 
 namespace vdr

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/PresetCategory.h"
+#include "ui/PresetCategory.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

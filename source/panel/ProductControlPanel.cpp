@@ -1,7 +1,7 @@
 #include "panel/ProductControlPanel.h"
 
-#include "editor/TextFit.h"
-#include "editor/VdrLookAndFeel.h"
+#include "ui/TextFit.h"
+#include "ui/VdrLookAndFeel.h"
 #include "panel/BasicPage.h"
 #include "panel/ComponentTags.h"
 #include "panel/PanelGeometry.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/VoiceTelemetry.h"
+#include "engine/voice/VoiceTelemetry.h"
 #include "panel/SpeakerPairs.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -3,7 +3,7 @@
 #include "core/KeyStateTracker.h"
 #include "core/OnScreenNotes.h"
 #include "core/UiNoteQueue.h"
-#include "core/VoiceTelemetry.h"
+#include "engine/voice/VoiceTelemetry.h"
 
 #include <atomic>
 #include <thread>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/ParameterLayout.h"
+#include "parameters/ParameterLayout.h"
 #include "core/PluginProcessor.h"
 #include "support/ExpectedParameterTable.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/ParameterSnapshot.h"
+#include "parameters/ParameterSnapshot.h"
 #include "core/PluginProcessor.h"
 #include "support/AllocationCounter.h"
 #include "support/ExpectedParameterTable.h"

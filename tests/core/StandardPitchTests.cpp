@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/ParameterSnapshot.h"
+#include "parameters/ParameterSnapshot.h"
 #include "core/PluginProcessor.h"
-#include "core/StandardPitch.h"
+#include "parameters/StandardPitch.h"
 
 #include <cmath>
 #include <functional>

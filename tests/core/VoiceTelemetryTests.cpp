@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/TelemetryPacing.h"
-#include "core/VoiceTelemetry.h"
+#include "engine/voice/VoiceTelemetry.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include "core/PluginProcessor.h"
 #include "editor/PluginEditor.h"
 
-#include "ScopedTemporaryHome.h"
+#include "../ui/ScopedTemporaryHome.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "editor/KeyboardModels.h"
+#include "ui/KeyboardModels.h"
 #include "editor/LayoutAnimation.h"
 
-#include "EditorTestHelpers.h"
+#include "../ui/EditorTestHelpers.h"
 
 #include <gtest/gtest.h>
 

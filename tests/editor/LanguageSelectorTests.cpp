@@ -1,5 +1,5 @@
 #include "editor/LanguageSelector.h"
-#include "editor/VdrLookAndFeel.h"
+#include "ui/VdrLookAndFeel.h"
 
 #include <gtest/gtest.h>
 

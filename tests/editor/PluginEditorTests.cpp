@@ -1,7 +1,7 @@
 #include "EditorFixture.h"
 
-#include "editor/DesignPlacement.h"
-#include "editor/DesignProperties.h"
+#include "ui/DesignPlacement.h"
+#include "ui/DesignProperties.h"
 
 #include <functional>
 

@@ -3,7 +3,7 @@
 // puts back exactly the sound from before, telling the host once.
 #include "EditorFixture.h"
 
-#include "editor/PresetCategories.h"
+#include "ui/PresetCategories.h"
 #include "panel/PresetBrowserComponent.h"
 
 namespace vdr::test

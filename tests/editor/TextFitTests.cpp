@@ -3,7 +3,7 @@
 // the embedded fonts, so no display is needed.
 #include "EditorFixture.h"
 
-#include "editor/TextFit.h"
+#include "ui/TextFit.h"
 #include "panel/ChoiceSelectors.h"
 #include "panel/ParameterPage.h"
 #include "panel/PrecisionKnob.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/voicing/PresetPlayer.h"
+#include "measurement/PresetPlayer.h"
 #include "data/presets/BuiltinProjectResources.h"
 #include "data/project/ProjectDecoder.h"
 #include "support/SignalMeasurement.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/VoiceEngineSettings.h"
+#include "engine/voice/VoiceEngineSettings.h"
 #include "engine/bank/SampleBank.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

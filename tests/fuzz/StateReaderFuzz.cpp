@@ -4,7 +4,7 @@
 // (see tests/core/StateBlobScanTests.cpp for how they are made), for example:
 //     ./vdr_fuzz_state_reader -max_len=65536 corpus/
 
-#include "core/ParameterLayout.h"
+#include "parameters/ParameterLayout.h"
 #include "core/ParameterTree.h"
 #include "core/ParameterTreeMigration.h"
 #include "core/SavedState.h"

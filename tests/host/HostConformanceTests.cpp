@@ -4,7 +4,7 @@
 
 #include "../support/ExpectedParameterTable.h"
 #include "HostedBundle.h"
-#include "core/StandardPitch.h"
+#include "parameters/StandardPitch.h"
 
 #include <algorithm>
 #include <chrono>

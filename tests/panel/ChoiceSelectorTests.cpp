@@ -1,7 +1,7 @@
 #include "panel/ChoiceSelectors.h"
 #include "panel/ComponentTags.h"
 #include "panel/PanelGeometry.h"
-#include "editor/UiLanguage.h"
+#include "ui/UiLanguage.h"
 
 #include "PanelInput.h"
 #include "PanelTestSupport.h"

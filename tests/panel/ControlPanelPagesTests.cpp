@@ -1,4 +1,4 @@
-#include "editor/VdrLookAndFeel.h"
+#include "ui/VdrLookAndFeel.h"
 #include "panel/BasicPage.h"
 #include "panel/ChoiceSelectors.h"
 #include "panel/ComponentTags.h"

@@ -3,7 +3,7 @@
 // A bare processor holding the instrument's real 66 parameters, and a listener that records every
 // change gesture and write, for the control-panel widget tests.
 
-#include "core/ParameterLayout.h"
+#include "parameters/ParameterLayout.h"
 #include "support/ParameterHost.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The live curve fed end to end: the processor's audio callback publishes voice frames only while
 // the panel shows a page with a live curve, and the curve places a marker for each sounding voice.
 
-#include "editor/VdrLookAndFeel.h"
+#include "ui/VdrLookAndFeel.h"
 #include "panel/ParameterPage.h"
 #include "panel/ProductControlPanel.h"
 #include "support/ProcessorFixtures.h"

@@ -1,7 +1,7 @@
 // The browser driven as a user would, on the real component without a display: hit areas, mouse,
 // keys, the wheel and what each reports to the host.
-#include "editor/PresetCategories.h"
-#include "editor/VdrLookAndFeel.h"
+#include "ui/PresetCategories.h"
+#include "ui/VdrLookAndFeel.h"
 #include "panel/PresetBrowserComponent.h"
 #include "support/PresetCategoryFixtures.h"
 

@@ -1,8 +1,8 @@
 // The open browser as it is drawn: flat fills are checked (anti-aliased edges and glyphs depend on
 // the renderer); set VDR_SNAPSHOT_DIR to also write a picture of it in each language for review.
 #include "core/PluginProcessor.h"
-#include "editor/PresetCategories.h"
-#include "editor/VdrLookAndFeel.h"
+#include "ui/PresetCategories.h"
+#include "ui/VdrLookAndFeel.h"
 #include "panel/PresetBrowserComponent.h"
 
 #include <gtest/gtest.h>

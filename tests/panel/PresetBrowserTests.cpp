@@ -1,4 +1,4 @@
-#include "editor/VdrLookAndFeel.h"
+#include "ui/VdrLookAndFeel.h"
 #include "panel/PresetBrowserComponent.h"
 #include "support/PresetCategoryFixtures.h"
 

@@ -1,4 +1,4 @@
-#include "editor/VdrLookAndFeel.h"
+#include "ui/VdrLookAndFeel.h"
 #include "panel/ComponentTags.h"
 #include "panel/ParameterPage.h"
 #include "panel/ProductControlPanel.h"

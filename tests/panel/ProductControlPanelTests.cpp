@@ -1,6 +1,6 @@
 #include "PanelTestSupport.h"
 
-#include "editor/VdrLookAndFeel.h"
+#include "ui/VdrLookAndFeel.h"
 #include "panel/ProductControlPanel.h"
 
 namespace

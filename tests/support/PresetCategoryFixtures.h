@@ -2,7 +2,7 @@
 
 // Preset lists of a chosen shape for the browser and window tests.
 
-#include "editor/PresetCategory.h"
+#include "ui/PresetCategory.h"
 
 #include <initializer_list>
 #include <vector>

@@ -3,7 +3,7 @@
 // Header-only helpers for tests of the saved plug-in state: realistic values, a parameter state
 // over the real layout, and blobs written the way the processor writes them.
 
-#include "core/ParameterLayout.h"
+#include "parameters/ParameterLayout.h"
 #include "core/StateTreeWriter.h"
 #include "data/presets/BuiltInPresets.h"
 #include "data/presets/PresetJson.h"

@@ -10,8 +10,8 @@
 //
 // The control panel and the preset browser are components of their own and do not appear.
 
-#include "editor/VdrLookAndFeel.h"
-#include "editor/VectorDesign.h"
+#include "ui/VdrLookAndFeel.h"
+#include "ui/VectorDesign.h"
 #include "support/ToolFiles.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,6 +1,6 @@
 #include "FactoryPresets.h"
 
-#include "core/StandardPitch.h"
+#include "parameters/StandardPitch.h"
 
 namespace vdr::factory
 {

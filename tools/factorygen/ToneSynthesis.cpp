@@ -1,7 +1,7 @@
 #include "ToneSynthesis.h"
 
 #include "Prng.h"
-#include "core/voicing/LoudnessWeighting.h"
+#include "measurement/LoudnessWeighting.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 // chord: voices in attack, decay, sustain and release.
 
 #include "core/PluginProcessor.h"
-#include "editor/VdrLookAndFeel.h"
+#include "ui/VdrLookAndFeel.h"
 #include "panel/ParameterPage.h"
 #include "panel/ProductControlPanel.h"
 #include "support/ToolFiles.h"

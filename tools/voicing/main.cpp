@@ -8,8 +8,8 @@
 // (level, correlation, mono loss, high-frequency share) and per layer split; --responses prints
 // only the speaker responses' figures (quick, nothing is played).
 
-#include "core/voicing/LibraryVoicing.h"
-#include "core/voicing/ResponseShape.h"
+#include "measurement/LibraryVoicing.h"
+#include "measurement/ResponseShape.h"
 #include "data/presets/BuiltinProjectResources.h"
 #include "data/project/ProjectDecoder.h"
 

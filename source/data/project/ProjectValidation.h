@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ParameterSnapshot.h"
+#include "parameters/ParameterSnapshot.h"
 #include "data/presets/SampleMapping.h"
 #include "data/project/DecodedProject.h"
 #include "data/project/ProjectDecodeLimits.h"

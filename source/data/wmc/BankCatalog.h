@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ParameterSnapshot.h"
+#include "parameters/ParameterSnapshot.h"
 #include "data/CancelFlag.h"
 #include "engine/bank/DecodedSample.h"
 #include "engine/bank/SampleRegion.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ParameterSnapshot.h"
+#include "parameters/ParameterSnapshot.h"
 #include "engine/bank/SampleBank.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ParameterSnapshot.h"
+#include "parameters/ParameterSnapshot.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,6 +1,6 @@
 #include "engine/voice/Voice.h"
 
-#include "core/VoiceEngineSettings.h"
+#include "engine/voice/VoiceEngineSettings.h"
 #include "engine/bank/SampleBank.h"
 #include "engine/voice/LfoMath.h"
 #include "engine/voice/RepeatedSum.h"

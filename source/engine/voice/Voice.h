@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/VoiceTelemetry.h"
+#include "engine/voice/VoiceTelemetry.h"
 #include "engine/voice/Interpolation.h"
 #include "engine/voice/LfoMath.h"
 #include "engine/voice/VoiceEnvelope.h"

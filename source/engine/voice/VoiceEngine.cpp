@@ -1,6 +1,6 @@
 #include "engine/voice/VoiceEngine.h"
 
-#include "core/VoiceEngineSettings.h"
+#include "engine/voice/VoiceEngineSettings.h"
 #include "engine/bank/SampleBank.h"
 #include "engine/voice/SampleCounts.h"
 #include "engine/voice/VelocityResponse.h"

@@ -2,7 +2,7 @@
 // wrote before and whatever the plug-in's own tick was doing at the time.
 #include "ProcessorStateFixtures.h"
 
-#include "core/ParameterLayout.h"
+#include "parameters/ParameterLayout.h"
 #include "core/programs/ProgramFixtures.h"
 #include "support/ExpectedParameterTable.h"
 #include "support/ProcessorFixtures.h"

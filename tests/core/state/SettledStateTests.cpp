@@ -2,8 +2,8 @@
 // before the host reads anything, and every value bit for bit as saved.
 #include "ProcessorStateFixtures.h"
 
-#include "core/ParameterLayout.h"
-#include "core/StandardPitch.h"
+#include "parameters/ParameterLayout.h"
+#include "parameters/StandardPitch.h"
 #include "core/programs/ProgramFixtures.h"
 #include "support/ExpectedParameterTable.h"
 #include "support/ProcessorFixtures.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/ParameterLayout.h"
-#include "core/ParameterSnapshot.h"
+#include "parameters/ParameterLayout.h"
+#include "parameters/ParameterSnapshot.h"
 #include "data/presets/ApplyProgram.h"
 #include "data/presets/BuiltInPresets.h"
 #include "support/ParameterHost.h"

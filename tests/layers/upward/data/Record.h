@@ -1,0 +1,5 @@
+#pragma once
+
+#include "core/Processor.h"
+
+struct Record { Processor owner; };

@@ -8,7 +8,10 @@
 
 
 // Built for the baseline and for processors with AVX2 and FMA, chosen once when the program loads.
-#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
+// The choice runs while the library is being relocated, before a sanitizer's runtime knows the
+// thread, so sanitized builds use the baseline only.
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) \
+    && ! defined(__SANITIZE_THREAD__) && ! defined(__SANITIZE_ADDRESS__)
  #define VDR_WIDE_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
 #else
  #define VDR_WIDE_CLONES

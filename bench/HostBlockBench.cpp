@@ -156,12 +156,14 @@ void tinyBlocks (benchmark::internal::Benchmark* benchmark)
             benchmark->Args ({ program, 192000, block, 64 });
     }
 }
-/** Every factory program with 64 held notes (the polyphony raised to 64), 512-sample blocks. */
+/** Every factory program with 64 held notes (the polyphony raised to 64), 512-sample blocks, and
+    the same chain without notes: the difference is what the voices themselves cost. */
 void factoryProgramsAt64Voices (benchmark::internal::Benchmark* benchmark)
 {
     for (int program = 0; program < 12; ++program)
         for (const int rate : { 48000, 192000 })
-            benchmark->Args ({ program, rate, 512, 64 });
+            for (const int notes : { 64, 0 })
+                benchmark->Args ({ program, rate, 512, notes });
 }
 } // namespace
 

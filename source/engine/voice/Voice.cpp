@@ -289,6 +289,19 @@ void filterPiece (VoiceFilter& filter, float* first, float* second, int count) n
     }
 }
 
+/** Copies a piece's per-sample filter coefficients to every output channel's lane. */
+void writeCoefficientLanes (const Voice::CoefficientLanes& lanes, int laneStride, int channels, int count, const float* g,
+                            const float* h, const float* gPlusR2) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            lanes.g[i * laneStride + ch] = g[i];
+            lanes.h[i * laneStride + ch] = h[i];
+            lanes.gPlusR2[i * laneStride + ch] = gPlusR2[i];
+        }
+}
+
 template <interp::Kind kind>
 using KindTag = std::integral_constant<interp::Kind, kind>;
 } // namespace
@@ -753,7 +766,8 @@ void Voice::readPiece (std::bool_constant<constantStep> tag, int count, float* f
     }
 }
 
-Voice::ChunkResult Voice::renderChunk (int count, float* lanes, int laneStride, bool filterLater) noexcept
+Voice::ChunkResult Voice::renderChunk (int count, float* lanes, int laneStride, bool filterLater,
+                                       const CoefficientLanes* coefficientLanes) noexcept
 {
     const auto& p = plan;
     alignas (16) float amp[chunkLength];
@@ -861,30 +875,68 @@ Voice::ChunkResult Voice::renderChunk (int count, float* lanes, int laneStride, 
     if (p.envelopeCutoff)
     {
         // The cutoff follows the filter envelope sample by sample; an unchanged envelope level
-        // (a sustain) keeps the cutoff and coefficients it had.
-        const auto type = filter.getType();
-        auto first = filter.channelState (0);
-        auto second = filter.channelState (1);
-        auto coefficients = filter.getCoefficients();
-
+        // (a sustain) keeps the cutoff it had.
+        alignas (16) float cutoffs[chunkLength];
+        alignas (16) float gs[chunkLength];
+        alignas (16) float hs[chunkLength];
+        alignas (16) float gPlusR2s[chunkLength];
+        float cutoff = filter.getCutoffFrequency();
+        bool moves = false;
         for (int i = 0; i < count; ++i)
         {
             if (i == 0 || filterLevels[i] != filterLevels[i - 1])
+                cutoff = clampCutoff (p.cutoffBase * std::exp2 (p.cutoffDepth * filterLevels[i]), hostSampleRate);
+            cutoffs[i] = cutoff;
+            moves = moves || cutoff != filter.getCutoffFrequency();
+        }
+
+        if (moves)
+        {
+            filter.coefficientsFor (cutoffs, count, gs, hs, gPlusR2s);
+            setFilterCutoff (cutoffs[count - 1]);
+        }
+        else
+        {
+            const auto c = filter.getCoefficients();
+            std::fill (gs, gs + count, c.g);
+            std::fill (hs, hs + count, c.h);
+            std::fill (gPlusR2s, gPlusR2s + count, c.gPlusR2);
+        }
+
+        if (filterLater && coefficientLanes != nullptr)
+        {
+            writeCoefficientLanes (*coefficientLanes, laneStride, p.outputChannels, count, gs, hs, gPlusR2s);
+        }
+        else
+        {
+            const auto type = filter.getType();
+            auto first = filter.channelState (0);
+            auto second = filter.channelState (1);
+            for (int i = 0; i < count; ++i)
             {
-                setFilterCutoff (clampCutoff (p.cutoffBase * std::exp2 (p.cutoffDepth * filterLevels[i]), hostSampleRate));
-                coefficients = filter.getCoefficients();
+                const VoiceFilter::Coefficients c { gs[i], hs[i], gPlusR2s[i] };
+                if (p.outputChannels > 0)
+                    values[0][i] = VoiceFilter::step (c, type, first, values[0][i]);
+                if (p.outputChannels > 1)
+                    values[1][i] = VoiceFilter::step (c, type, second, values[1][i]);
             }
 
             if (p.outputChannels > 0)
-                values[0][i] = VoiceFilter::step (coefficients, type, first, values[0][i]);
+                filter.channelState (0) = first;
             if (p.outputChannels > 1)
-                values[1][i] = VoiceFilter::step (coefficients, type, second, values[1][i]);
+                filter.channelState (1) = second;
         }
-
-        if (p.outputChannels > 0)
-            filter.channelState (0) = first;
-        if (p.outputChannels > 1)
-            filter.channelState (1) = second;
+    }
+    else if (p.filtering && filterLater && coefficientLanes != nullptr)
+    {
+        const auto c = filter.getCoefficients();
+        for (int i = 0; i < count; ++i)
+            for (int ch = 0; ch < p.outputChannels; ++ch)
+            {
+                coefficientLanes->g[i * laneStride + ch] = c.g;
+                coefficientLanes->h[i * laneStride + ch] = c.h;
+                coefficientLanes->gPlusR2[i * laneStride + ch] = c.gPlusR2;
+            }
     }
     else if (p.filtering && ! filterLater && p.outputChannels > 0)
     {

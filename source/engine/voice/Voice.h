@@ -111,17 +111,30 @@ struct Voice
         region is cleared then, as render does. */
     bool beginStretch (const VoiceEngineSettings& settings, int numOutputChannels) noexcept;
 
+    /** Where a piece whose filtering is left to the caller puts the filter coefficients of each
+        sample: sample i of output channel ch at [i * laneStride + ch] of each array, as the values. */
+    struct CoefficientLanes
+    {
+        float* g = nullptr;
+        float* h = nullptr;
+        float* gPlusR2 = nullptr;
+    };
+
     /** Renders the next count (1..chunkLength) samples of the stretch into the lanes. Unless
         filterLater, the filter has been applied; with it, the values are ready but for the
-        filter, which the caller runs with this voice's filter coefficients and state (possible
-        only when hasFixedFilter). Lanes past the returned count are left as they are.
+        filter, which the caller runs with this voice's filter state: with the filter's own
+        coefficients when hasFixedFilter and no coefficient lanes are given, else with the
+        coefficients written to the coefficient lanes (every filtering voice writes them; a fixed
+        filter writes the same ones for every sample). Lanes past the returned count are left as
+        they are.
 
         A voice whose output cannot rise above restLevel before something changes (its level
         held at or falling towards nothing, a filter that has rung out) rests instead: its
         position, envelopes, LFO and fade move on exactly as they would, but nothing is read,
         filtered or written, and the result is marked silent. The next piece after a change
         that could make it heard (a stretch's new settings, a note-off) renders in full again. */
-    ChunkResult renderChunk (int count, float* lanes, int laneStride, bool filterLater) noexcept;
+    ChunkResult renderChunk (int count, float* lanes, int laneStride, bool filterLater,
+                             const CoefficientLanes* coefficientLanes = nullptr) noexcept;
 
     /** After a piece that rested: rests the next count samples of the stretch at once (a voice
         that rests stays resting until the stretch ends). Returns what renderChunk would have
@@ -134,6 +147,9 @@ struct Voice
 
     /** Whether this stretch filters with coefficients that stay fixed over it. */
     bool hasFixedFilter() const noexcept { return plan.filtering && ! plan.envelopeCutoff; }
+
+    /** Whether this stretch filters with a cutoff that follows the filter envelope. */
+    bool hasMovingFilter() const noexcept { return plan.filtering && plan.envelopeCutoff; }
 
     /** Sets the filter's type, cutoff (base x velocity factor) and resonance. */
     void updateFilter (const VoiceEngineSettings& settings) noexcept;

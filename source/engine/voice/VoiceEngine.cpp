@@ -180,10 +180,12 @@ void VoiceEngine::renderVoices (juce::AudioBuffer<float>& output, int start, int
                       outputChannels > 1 ? output.getWritePointer (1, start) : nullptr };
 
     // The sounding voices in index order. Their filters run side by side when every one filters
-    // with fixed coefficients of one type, as they do unless a filter envelope moves the cutoff.
+    // with the same type, as they do unless a program switches its filter off; with per-sample
+    // coefficients when a filter envelope moves the cutoff of any of them.
     std::array<int, maxVoices> running {};
     int numRunning = 0;
     bool sideBySide = outputChannels > 0;
+    bool moving = false;
     auto filterType = VoiceFilter::Type::lowpass;
 
     for (int v = 0; v < maxVoices; ++v)
@@ -195,7 +197,8 @@ void VoiceEngine::renderVoices (juce::AudioBuffer<float>& output, int start, int
         if (numRunning == 0)
             filterType = voice.filter.getType();
 
-        sideBySide = sideBySide && voice.hasFixedFilter() && voice.filter.getType() == filterType;
+        sideBySide = sideBySide && (voice.hasFixedFilter() || voice.hasMovingFilter()) && voice.filter.getType() == filterType;
+        moving = moving || voice.hasMovingFilter();
         running[(size_t) numRunning++] = v;
     }
 
@@ -216,7 +219,10 @@ void VoiceEngine::renderVoices (juce::AudioBuffer<float>& output, int start, int
             auto& voice = voices[(size_t) running[(size_t) k]];
             float* voiceLanes = lanes + numColumns * outputChannels;
             auto& piece = pieces[(size_t) k];
-            piece = voice.renderChunk (length, voiceLanes, stride, sideBySide);
+            const Voice::CoefficientLanes voiceCoefficients { coefficientG.data() + numColumns * outputChannels,
+                                                              coefficientH.data() + numColumns * outputChannels,
+                                                              coefficientGPlusR2.data() + numColumns * outputChannels };
+            piece = voice.renderChunk (length, voiceLanes, stride, sideBySide, sideBySide && moving ? &voiceCoefficients : nullptr);
 
             if (piece.silent)
             {
@@ -231,10 +237,20 @@ void VoiceEngine::renderVoices (juce::AudioBuffer<float>& output, int start, int
             }
             columns[(size_t) k] = numColumns++;
 
-            // A voice that ends early leaves silence for the filters to run on.
+            // A voice that ends early leaves silence for the filters to run on, with the
+            // coefficients its filter was left with.
+            const auto ending = voice.filter.getCoefficients();
             for (int i = piece.count; i < length; ++i)
                 for (int ch = 0; ch < outputChannels; ++ch)
+                {
                     voiceLanes[i * stride + ch] = 0.0f;
+                    if (sideBySide && moving)
+                    {
+                        voiceCoefficients.g[i * stride + ch] = ending.g;
+                        voiceCoefficients.h[i * stride + ch] = ending.h;
+                        voiceCoefficients.gPlusR2[i * stride + ch] = ending.gPlusR2;
+                    }
+                }
 
             if (sideBySide)
                 for (int ch = 0; ch < outputChannels; ++ch)
@@ -243,7 +259,11 @@ void VoiceEngine::renderVoices (juce::AudioBuffer<float>& output, int start, int
 
         if (sideBySide && numColumns > 0)
         {
-            filterLanes.process (filterType, lanes, stride, length);
+            if (moving)
+                filterLanes.processVarying (filterType, lanes, coefficientG.data(), coefficientH.data(), coefficientGPlusR2.data(),
+                                            stride, length);
+            else
+                filterLanes.process (filterType, lanes, stride, length);
 
             for (int k = 0; k < numRunning; ++k)
                 if (columns[(size_t) k] >= 0)

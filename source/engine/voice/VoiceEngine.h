@@ -115,6 +115,10 @@ private:
     // Scratch of renderVoices: one piece of every sounding voice's output channels, sample by
     // sample, and their filters run side by side.
     alignas (16) std::array<float, Voice::chunkLength * maxVoices * 2> laneValues {};
+    // The filter coefficients of each lane and sample, when a filter envelope moves them.
+    alignas (16) std::array<float, Voice::chunkLength * maxVoices * 2> coefficientG {};
+    alignas (16) std::array<float, Voice::chunkLength * maxVoices * 2> coefficientH {};
+    alignas (16) std::array<float, Voice::chunkLength * maxVoices * 2> coefficientGPlusR2 {};
     VoiceFilterLanes filterLanes;
 };
 } // namespace vdr

@@ -44,7 +44,41 @@ void processLanes (float* values, int laneStride, int numSamples, int lanes, con
         }
     }
 }
+
+template <VoiceFilter::Type type>
+void processVaryingLanes (float* values, int laneStride, int numSamples, int lanes, const float* g, const float* h,
+                          const float* gPlusR2, float* __restrict s1, float* __restrict s2) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float* __restrict x = values + i * laneStride;
+        const float* __restrict gi = g + i * laneStride;
+        const float* __restrict hi = h + i * laneStride;
+        const float* __restrict ri = gPlusR2 + i * laneStride;
+
+        for (int l = 0; l < lanes; ++l)
+        {
+            float a = s1[l], b = s2[l];
+            x[l] = VoiceFilter::step (type, gi[l], hi[l], ri[l], a, b, x[l]);
+            s1[l] = a;
+            s2[l] = b;
+        }
+    }
+}
 } // namespace
+
+void VoiceFilterLanes::processVarying (VoiceFilter::Type type, float* values, const float* gs, const float* hs,
+                                       const float* gPlusR2s, int laneStride, int numSamples) noexcept
+{
+    using T = VoiceFilter::Type;
+    switch (type)
+    {
+        case T::bandpass: processVaryingLanes<T::bandpass> (values, laneStride, numSamples, numLanes, gs, hs, gPlusR2s, s1.data(), s2.data()); break;
+        case T::highpass: processVaryingLanes<T::highpass> (values, laneStride, numSamples, numLanes, gs, hs, gPlusR2s, s1.data(), s2.data()); break;
+        case T::lowpass:
+        default: processVaryingLanes<T::lowpass> (values, laneStride, numSamples, numLanes, gs, hs, gPlusR2s, s1.data(), s2.data()); break;
+    }
+}
 
 template <VoiceFilter::Type type>
 void VoiceFilterLanes::processAs (float* values, int laneStride, int numSamples) noexcept

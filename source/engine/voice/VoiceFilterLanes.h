@@ -31,6 +31,11 @@ public:
         values[i * laneStride + l]. Every lane gives the output of the given type. */
     void process (VoiceFilter::Type type, float* values, int laneStride, int numSamples) noexcept;
 
+    /** The same with coefficients that change from sample to sample: sample i of lane l takes
+        g[i * laneStride + l], h[...] and gPlusR2[...]; the lanes' own coefficients are not used. */
+    void processVarying (VoiceFilter::Type type, float* values, const float* g, const float* h, const float* gPlusR2,
+                         int laneStride, int numSamples) noexcept;
+
 private:
     template <VoiceFilter::Type type>
     void processAs (float* values, int laneStride, int numSamples) noexcept;

@@ -56,6 +56,26 @@ public:
         vdr::test::setParameters (p, { { "polyphony", 64.0f } });
         p.prepareToPlay (rate, preparedMaximum);
 
+        startChord (rate, blockSize, notes);
+    }
+
+    /** Stops every voice at once and plays the chord again, untimed; the timed blocks that follow
+        start 0.1 s after the attacks. */
+    void restartChord (double rate, int blockSize, int notes)
+    {
+        juce::MidiBuffer silence;
+        for (int channel = 1; channel <= 16; ++channel)
+            silence.addEvent (juce::MidiMessage::allSoundOff (channel), 0);
+        play (silence);
+        startChord (rate, blockSize, notes);
+    }
+
+    /** False when the host program asked for does not exist or could not be selected. */
+    bool selected = true;
+
+private:
+    void startChord (double rate, int blockSize, int notes)
+    {
         juce::MidiBuffer chord;
         for (int i = 0; i < notes; ++i)
             chord.addEvent (vdr::test::noteOn (1 + i % 16, 24 + i, 60 + i % 60), 0);
@@ -65,19 +85,23 @@ public:
         for (double played = 0.0; played < (notes > 0 ? 0.1 : 2.0) * rate; played += blockSize)
             processBlock();
     }
-
-    /** False when the host program asked for does not exist or could not be selected. */
-    bool selected = true;
 };
 
+/** Times blocks one after another. With notes, the chord is started again after every second of
+    audio, so that every run, however fast, measures the same first second of the held chord
+    (decaying programs would otherwise measure more and more resting voices). */
 void measure (benchmark::State& state, Rig& rig, double rate, int blockSize, int notes = 0)
 {
     double total = 0.0;
     std::int64_t blocks = 0;
     std::vector<double> calls;
     calls.reserve (1 << 20);
+    const auto blocksPerChord = static_cast<std::int64_t> (rate / blockSize);
     for (auto _ : state)
     {
+        if (notes > 0 && blocks > 0 && blocks % blocksPerChord == 0)
+            rig.restartChord (rate, blockSize, notes);
+
         const double seconds = rig.timedBlock();
         state.SetIterationTime (seconds);
         total += seconds;
@@ -157,12 +181,13 @@ void tinyBlocks (benchmark::internal::Benchmark* benchmark)
     }
 }
 /** Every factory program with 64 held notes (the polyphony raised to 64), 512-sample blocks, and
-    the same chain without notes: the difference is what the voices themselves cost. */
+    the same chain with one note (every stage running): the difference over 63 is what one more
+    voice costs. */
 void factoryProgramsAt64Voices (benchmark::internal::Benchmark* benchmark)
 {
     for (int program = 0; program < 12; ++program)
         for (const int rate : { 48000, 192000 })
-            for (const int notes : { 64, 0 })
+            for (const int notes : { 64, 1 })
                 benchmark->Args ({ program, rate, 512, notes });
 }
 } // namespace

@@ -1,21 +1,12 @@
 #include "engine/voice/Interpolation.h"
 
 #include "engine/bank/DecodedSample.h"
+#include "engine/voice/WideClones.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-
-// Built for the baseline and for processors with AVX2 and FMA, chosen once when the program loads.
-// The choice runs while the library is being relocated, before a sanitizer's runtime knows the
-// thread, so sanitized builds use the baseline only.
-#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) \
-    && ! defined(__SANITIZE_THREAD__) && ! defined(__SANITIZE_ADDRESS__)
- #define VDR_WIDE_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
-#else
- #define VDR_WIDE_CLONES
-#endif
 
 namespace vdr::interp
 {

@@ -5,9 +5,11 @@
 #include "engine/voice/LfoMath.h"
 #include "engine/voice/RepeatedSum.h"
 #include "engine/voice/VelocityResponse.h"
+#include "engine/voice/WideClones.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 namespace vdr
@@ -286,6 +288,47 @@ void filterPiece (VoiceFilter& filter, float* first, float* second, int count) n
         case VoiceFilter::Type::highpass: filterPiece<VoiceFilter::Type::highpass> (filter, first, second, count); break;
         case VoiceFilter::Type::lowpass:
         default: filterPiece<VoiceFilter::Type::lowpass> (filter, first, second, count); break;
+    }
+}
+
+// Eight floats in one vector, in the compilers' generic vector notation; always inlined, so their
+// calling convention never matters (to the end of the file: the compiler reports the inlined
+// vectors at its end).
+#pragma GCC diagnostic ignored "-Wpsabi"
+using Floats = float __attribute__ ((vector_size (32)));
+using Ints = std::int32_t __attribute__ ((vector_size (32)));
+
+/** 2^x for |x| <= 126 in single precision, within a unit in the last place: 2^round(x) from the
+    exponent bits times a series for 2^f, |f| <= 1/2 (the first term left out is below 6e-9). */
+[[gnu::always_inline]] inline Floats exp2Of (Floats x) noexcept
+{
+    constexpr float rounder = 12582912.0f; // 1.5 x 2^23: adding and taking it away rounds to a whole number
+    const Floats whole = (x + rounder) - rounder;
+    const Floats f = x - whole;
+    const Floats series = 1.0f + f * (0.69314718f + f * (0.24022651f + f * (0.055504109f + f * (0.0096181291f
+                        + f * (0.0013333558f + f * (0.00015403530f + f * 1.5252734e-5f))))));
+    const Ints bits = (__builtin_convertvector (whole, Ints) + 127) << 23;
+    Floats scale;
+    std::memcpy (&scale, &bits, sizeof (scale));
+    return series * scale;
+}
+
+/** The cutoff the filter envelope gives at each level, as clampCutoff (base x 2^(depth x level))
+    gives it, eight at a time. */
+VDR_WIDE_CLONES void envelopeCutoffs (const float* levels, int count, float base, float depth, double hostSampleRate,
+                                      float* cutoffs) noexcept
+{
+    const auto highest = (float) (0.475 * hostSampleRate);
+    for (int i = 0; i < count; i += 8)
+    {
+        const int n = std::min (8, count - i);
+        Floats level {};
+        std::memcpy (&level, levels + i, sizeof (float) * (size_t) n);
+        Floats exponent = depth * level;
+        exponent = exponent < -126.0f ? -126.0f : (exponent > 126.0f ? 126.0f : exponent);
+        Floats cutoff = base * exp2Of (exponent);
+        cutoff = cutoff < 20.0f ? 20.0f : (cutoff < highest ? cutoff : highest);
+        std::memcpy (cutoffs + i, &cutoff, sizeof (float) * (size_t) n);
     }
 }
 
@@ -880,15 +923,11 @@ Voice::ChunkResult Voice::renderChunk (int count, float* lanes, int laneStride, 
         alignas (16) float gs[chunkLength];
         alignas (16) float hs[chunkLength];
         alignas (16) float gPlusR2s[chunkLength];
-        float cutoff = filter.getCutoffFrequency();
+        envelopeCutoffs (filterLevels, count, p.cutoffBase, p.cutoffDepth, hostSampleRate, cutoffs);
+        const float held = filter.getCutoffFrequency();
         bool moves = false;
         for (int i = 0; i < count; ++i)
-        {
-            if (i == 0 || filterLevels[i] != filterLevels[i - 1])
-                cutoff = clampCutoff (p.cutoffBase * std::exp2 (p.cutoffDepth * filterLevels[i]), hostSampleRate);
-            cutoffs[i] = cutoff;
-            moves = moves || cutoff != filter.getCutoffFrequency();
-        }
+            moves = moves || cutoffs[i] != held;
 
         if (moves)
         {

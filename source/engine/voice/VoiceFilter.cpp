@@ -1,7 +1,10 @@
 #include "engine/voice/VoiceFilter.h"
 
+#include "engine/voice/WideClones.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vdr
 {
@@ -28,9 +31,13 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
-/** tan of an angle in [0, pi/2], to about 1e-15 relative: sine and cosine series on [0, pi/4],
-    and the cotangent of the complement above it. Written without branches, so that a loop over
-    many angles runs in vector registers. */
+// The single-precision series below runs on eight floats in one vector, in the compilers' generic
+// vector notation; always inlined, so their calling convention never matters (to the end of the
+// file: the compiler reports the inlined vectors at its end).
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+/** tan of an angle in [0, pi/2), to about 1e-15 relative: sine and cosine series on [0, pi/4],
+    and the cotangent of the complement above it. */
 inline double tangentInRange (double angle) noexcept
 {
     const bool complement = angle > 0.25 * pi;
@@ -38,11 +45,11 @@ inline double tangentInRange (double angle) noexcept
     const double x2 = x * x;
     // Taylor series to x^15 and x^16: the first term left out is below 1e-16 on [0, pi/4].
     const double sine = x * (1.0 + x2 * (-1.0 / 6.0 + x2 * (1.0 / 120.0 + x2 * (-1.0 / 5040.0 + x2 * (1.0 / 362880.0
-                      + x2 * (-1.0 / 39916800.0 + x2 * (1.0 / 6227020800.0 + x2 * (-1.0 / 1307674368000.0))))))));
+                     + x2 * (-1.0 / 39916800.0 + x2 * (1.0 / 6227020800.0 + x2 * (-1.0 / 1307674368000.0))))))));
     const double cosine = 1.0 + x2 * (-0.5 + x2 * (1.0 / 24.0 + x2 * (-1.0 / 720.0 + x2 * (1.0 / 40320.0
-                        + x2 * (-1.0 / 3628800.0 + x2 * (1.0 / 479001600.0 + x2 * (-1.0 / 87178291200.0
-                        + x2 * (1.0 / 20922789888000.0))))))));
-    return (complement ? cosine : sine) / (complement ? sine : cosine);
+                       + x2 * (-1.0 / 3628800.0 + x2 * (1.0 / 479001600.0 + x2 * (-1.0 / 87178291200.0
+                       + x2 * (1.0 / 20922789888000.0))))))));
+    return complement ? cosine / sine : sine / cosine;
 }
 
 inline bool inSeriesRange (double angle) noexcept
@@ -64,24 +71,54 @@ inline float hFor (float g, float R2) noexcept
 }
 } // namespace
 
-void VoiceFilter::coefficientsFor (const float* cutoffs, int count, float* gOut, float* hOut, float* gPlusR2Out) const noexcept
+namespace
+{
+using Floats = float __attribute__ ((vector_size (32)));
+
+/** tan (pi c / rate) for eight cutoffs c in (0, rate / 2), in single precision: sine and cosine
+    series on [0, pi/4], the cotangent of the complement above it. The complement's angle comes
+    from rate / 2 - c, which single precision holds to its last place, so that cutoffs near half
+    the rate keep their accuracy. Within a few units in the last place of the float the double
+    tangent rounds to. */
+[[gnu::always_inline]] inline Floats tangentOfCutoffs (Floats cutoff, float halfRate, float radiansPerHertz) noexcept
+{
+    const auto complement = cutoff > 0.5f * halfRate;
+    const Floats x = (complement ? halfRate - cutoff : cutoff) * radiansPerHertz;
+    const Floats x2 = x * x;
+    const Floats sine = x * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f + x2 * (1.0f / 362880.0f)))));
+    const Floats cosine = 1.0f + x2 * (-0.5f + x2 * (1.0f / 24.0f + x2 * (-1.0f / 720.0f + x2 * (1.0f / 40320.0f
+                        + x2 * (-1.0f / 3628800.0f)))));
+    return (complement ? cosine : sine) / (complement ? sine : cosine);
+}
+} // namespace
+
+VDR_WIDE_CLONES void VoiceFilter::coefficientsFor (const float* cutoffs, int count, float* gOut, float* hOut,
+                                                   float* gPlusR2Out) const noexcept
 {
     const float r2 = R2;
-    const double rate = sampleRate;
-    for (int i = 0; i < count; ++i)
+    const auto halfRate = (float) (0.5 * sampleRate);
+    const auto radiansPerHertz = (float) (pi / sampleRate);
+
+    // Eight at a time; the last group reads and writes a copy, so that nothing past count is touched.
+    for (int i = 0; i < count; i += 8)
     {
-        // Outside the series' range (a cutoff at or above half the rate) the value is replaced below.
-        const float gi = (float) tangentInRange (std::clamp (pi * cutoffs[i] / rate, 0.0, 0.5 * pi));
-        gOut[i] = gi;
-        hOut[i] = hFor (gi, r2);
-        gPlusR2Out[i] = gi + r2;
+        const int n = std::min (8, count - i);
+        Floats c = Floats {} + 1000.0f;
+        std::memcpy (&c, cutoffs + i, sizeof (float) * (size_t) n);
+        const Floats g = tangentOfCutoffs (c, halfRate, radiansPerHertz);
+        const Floats h = 1.0f / (1.0f + r2 * g + g * g);
+        const Floats gPlusR2 = g + r2;
+        std::memcpy (gOut + i, &g, sizeof (float) * (size_t) n);
+        std::memcpy (hOut + i, &h, sizeof (float) * (size_t) n);
+        std::memcpy (gPlusR2Out + i, &gPlusR2, sizeof (float) * (size_t) n);
     }
 
+    // A cutoff outside (0, rate / 2) takes the full-precision path.
     for (int i = 0; i < count; ++i)
     {
-        if (const double angle = pi * cutoffs[i] / rate; ! inSeriesRange (angle))
+        if (! (cutoffs[i] > 0.0f && cutoffs[i] < halfRate))
         {
-            const auto gi = (float) std::tan (angle);
+            const auto gi = (float) tangent (pi * cutoffs[i] / sampleRate);
             gOut[i] = gi;
             hOut[i] = hFor (gi, r2);
             gPlusR2Out[i] = gi + r2;

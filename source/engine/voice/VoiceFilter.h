@@ -66,10 +66,11 @@ public:
     State& channelState (int channel) noexcept { return state[(std::size_t) channel]; }
     const State& channelState (int channel) const noexcept { return state[(std::size_t) channel]; }
 
-    /** The coefficients for a run of cutoffs, one set per sample, each exactly what
-        setCutoffFrequency gives for it at this filter's rate and resonance: g[i], h[i] and
-        gPlusR2[i] for cutoffs[i]. The loop has no branch and no call, so the compiler runs
-        several samples in one vector register (a filter envelope moves the cutoff every sample). */
+    /** The coefficients for a run of cutoffs at this filter's rate and resonance, one set per
+        sample: g[i], h[i] and gPlusR2[i] for cutoffs[i]. A filter envelope moves the cutoff
+        every sample, so they are worked out eight at a time in single precision, within a
+        millionth (a few units in the last place) of what setCutoffFrequency gives, which works
+        in double. */
     void coefficientsFor (const float* cutoffs, int count, float* gOut, float* hOut, float* gPlusR2Out) const noexcept;
 
     /** One sample of one channel (0 or 1). */

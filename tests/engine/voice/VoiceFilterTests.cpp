@@ -171,3 +171,77 @@ TEST (VoiceFilter, CoefficientsEqualTheLibraryTangentsToTheLastBitOfTheFloat)
     }
 }
 } // namespace vdr::test
+
+namespace vdr::test
+{
+TEST (VoiceFilter, CoefficientsForARunOfCutoffsStayWithinAMillionthOfTheSingleCutoff)
+{
+    // Worked out eight at a time in single precision: each within a millionth (a few units in the
+    // last place of a float) of what setting the cutoff alone gives, at every rate and resonance, over every cutoff the
+    // voice can ask for and a few it cannot (0, half the rate and above, which take the full path).
+    for (const double rate : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        for (const float resonance : { 0.2f, 0.70710678f, 3.0f, 12.0f })
+        {
+            std::vector<float> cutoffs { 0.0f, (float) (0.5 * rate), (float) (0.6 * rate), 1.0e-3f };
+            for (double cutoff = 20.0; cutoff <= 0.475 * rate; cutoff *= 1.0093)
+                cutoffs.push_back ((float) cutoff);
+            cutoffs.push_back ((float) (0.475 * rate));
+
+            VoiceFilter filter;
+            filter.prepare (rate);
+            filter.setResonance (resonance);
+            const auto count = cutoffs.size();
+            std::vector<float> g (count), h (count), gPlusR2 (count);
+            filter.coefficientsFor (cutoffs.data(), (int) count, g.data(), h.data(), gPlusR2.data());
+
+            double worst = 0.0;
+            for (size_t i = 0; i < count; ++i)
+            {
+                VoiceFilter single;
+                single.prepare (rate);
+                single.setResonance (resonance);
+                single.setCutoffFrequency (cutoffs[i]);
+                const auto c = single.getCoefficients();
+                for (const auto& [actual, expected] : { std::pair { g[i], c.g }, { h[i], c.h }, { gPlusR2[i], c.gPlusR2 } })
+                    worst = std::max (worst, std::abs ((double) actual - expected) / std::abs ((double) expected));
+            }
+            EXPECT_LT (worst, 1.0e-6) << rate << " Hz, resonance " << resonance;
+        }
+    }
+}
+
+TEST (VoiceFilter, ASweepWithRunCoefficientsStaysWithin100DecibelsOfTheFramework)
+{
+    // The filter envelope's path: a new cutoff every sample, the coefficients of a whole run at
+    // once; at a resonance of 3 the output stays within -100 dB of full scale of the framework's
+    // filter set sample by sample (the double-precision path above stays within -120 dB).
+    constexpr int length = 6000;
+    for (const double rate : { 48000.0, 192000.0 })
+    {
+        FrameworkFilter reference;
+        reference.prepare ({ rate, 64, 1 });
+        reference.setResonance (3.0f);
+        VoiceFilter filter;
+        filter.prepare (rate);
+        filter.setResonance (3.0f);
+
+        const auto input = testSignal (length, rate, 9);
+        std::vector<float> cutoffs (length), g (length), h (length), gPlusR2 (length);
+        for (int i = 0; i < length; ++i)
+            cutoffs[(size_t) i] = (float) (20.0 * std::pow (0.475 * rate / 20.0, std::sin (i * 0.0011) * std::sin (i * 0.0011)));
+        filter.coefficientsFor (cutoffs.data(), length, g.data(), h.data(), gPlusR2.data());
+
+        double worst = 0.0;
+        for (int i = 0; i < length; ++i)
+        {
+            reference.setCutoffFrequency (cutoffs[(size_t) i]);
+            const float expected = reference.processSample (0, input[(size_t) i]);
+            const float actual = VoiceFilter::step ({ g[(size_t) i], h[(size_t) i], gPlusR2[(size_t) i] }, VoiceFilter::Type::lowpass,
+                                                    filter.channelState (0), input[(size_t) i]);
+            worst = std::max (worst, (double) std::abs (actual - expected));
+        }
+        EXPECT_LT (worst, 1.0e-5) << rate << " Hz";
+    }
+}
+} // namespace vdr::test

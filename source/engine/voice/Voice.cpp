@@ -314,21 +314,36 @@ using Ints = std::int32_t __attribute__ ((vector_size (32)));
 }
 
 /** The cutoff the filter envelope gives at each level, as clampCutoff (base x 2^(depth x level))
-    gives it, eight at a time. */
+    gives it, eight at a time (the last group padded). */
 VDR_WIDE_CLONES void envelopeCutoffs (const float* levels, int count, float base, float depth, double hostSampleRate,
                                       float* cutoffs) noexcept
 {
     const auto highest = (float) (0.475 * hostSampleRate);
-    for (int i = 0; i < count; i += 8)
+    auto cutoffsOf = [&] (Floats level) noexcept
     {
-        const int n = std::min (8, count - i);
-        Floats level {};
-        std::memcpy (&level, levels + i, sizeof (float) * (size_t) n);
         Floats exponent = depth * level;
         exponent = exponent < -126.0f ? -126.0f : (exponent > 126.0f ? 126.0f : exponent);
-        Floats cutoff = base * exp2Of (exponent);
-        cutoff = cutoff < 20.0f ? 20.0f : (cutoff < highest ? cutoff : highest);
-        std::memcpy (cutoffs + i, &cutoff, sizeof (float) * (size_t) n);
+        const Floats cutoff = base * exp2Of (exponent);
+        return cutoff < 20.0f ? 20.0f : (cutoff < highest ? cutoff : highest);
+    };
+
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        Floats level;
+        std::memcpy (&level, levels + i, sizeof (level));
+        const Floats cutoff = cutoffsOf (level);
+        std::memcpy (cutoffs + i, &cutoff, sizeof (cutoff));
+    }
+
+    if (i < count)
+    {
+        Floats level {};
+        for (int k = 0; k < count - i; ++k)
+            level[k] = levels[i + k];
+        const Floats cutoff = cutoffsOf (level);
+        for (int k = 0; k < count - i; ++k)
+            cutoffs[i + k] = cutoff[k];
     }
 }
 

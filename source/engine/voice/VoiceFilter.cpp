@@ -99,18 +99,37 @@ VDR_WIDE_CLONES void VoiceFilter::coefficientsFor (const float* cutoffs, int cou
     const auto halfRate = (float) (0.5 * sampleRate);
     const auto radiansPerHertz = (float) (pi / sampleRate);
 
-    // Eight at a time; the last group reads and writes a copy, so that nothing past count is touched.
-    for (int i = 0; i < count; i += 8)
+    auto coefficientsOf = [&] (Floats c, Floats& g, Floats& h, Floats& gPlusR2) noexcept
     {
-        const int n = std::min (8, count - i);
-        Floats c = Floats {} + 1000.0f;
-        std::memcpy (&c, cutoffs + i, sizeof (float) * (size_t) n);
-        const Floats g = tangentOfCutoffs (c, halfRate, radiansPerHertz);
-        const Floats h = 1.0f / (1.0f + r2 * g + g * g);
-        const Floats gPlusR2 = g + r2;
-        std::memcpy (gOut + i, &g, sizeof (float) * (size_t) n);
-        std::memcpy (hOut + i, &h, sizeof (float) * (size_t) n);
-        std::memcpy (gPlusR2Out + i, &gPlusR2, sizeof (float) * (size_t) n);
+        g = tangentOfCutoffs (c, halfRate, radiansPerHertz);
+        h = 1.0f / (1.0f + r2 * g + g * g);
+        gPlusR2 = g + r2;
+    };
+
+    // Eight at a time; the last group padded.
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        Floats c, g, h, gPlusR2;
+        std::memcpy (&c, cutoffs + i, sizeof (c));
+        coefficientsOf (c, g, h, gPlusR2);
+        std::memcpy (gOut + i, &g, sizeof (g));
+        std::memcpy (hOut + i, &h, sizeof (h));
+        std::memcpy (gPlusR2Out + i, &gPlusR2, sizeof (gPlusR2));
+    }
+
+    if (i < count)
+    {
+        Floats c = Floats {} + 1000.0f, g, h, gPlusR2;
+        for (int k = 0; k < count - i; ++k)
+            c[k] = cutoffs[i + k];
+        coefficientsOf (c, g, h, gPlusR2);
+        for (int k = 0; k < count - i; ++k)
+        {
+            gOut[i + k] = g[k];
+            hOut[i + k] = h[k];
+            gPlusR2Out[i + k] = gPlusR2[k];
+        }
     }
 
     // A cutoff outside (0, rate / 2) takes the full-precision path.

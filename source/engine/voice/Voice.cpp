@@ -481,7 +481,7 @@ bool Voice::beginStretch (const VoiceEngineSettings& settings, int numOutputChan
 bool Voice::mayRest() const noexcept
 {
     const auto& p = plan;
-    if (p.fading || p.holdLowPass)
+    if (p.fading)
         return false;
 
     // The highest level the amplitude envelope can give before the next change from outside:
@@ -588,9 +588,12 @@ Voice::ChunkResult Voice::restChunk (int count) noexcept
         for (int done = 0; done < result.count; done += chunkLength)
             filterEnvelope.render (levels, std::min (chunkLength, result.count - done));
 
-    // The position, the rate segment and the LFO move on sample by sample, as a full piece moves them.
+    // The position, the rate segment and the LFO move on sample by sample, as a full piece moves
+    // them; the hold low-pass follows the samples it would have read.
     using Nearest = KindTag<interp::Kind::nearest>;
-    if (plan.fixedRate && ! plan.lfoModulates)
+    if (plan.holdLowPass)
+        restHeldLowPass (result.count);
+    else if (plan.fixedRate && ! plan.lfoModulates)
         advanceFixedStep (result.count);
     else
         for (int done = 0; done < result.count; done += chunkLength)
@@ -600,6 +603,105 @@ Voice::ChunkResult Voice::restChunk (int count) noexcept
     if (plan.filtering)
         filter.reset(); // rung out below the rest level
     return result;
+}
+
+void Voice::applySampleMemory (float (&values)[2][chunkLength], const double* rates, int count) noexcept
+{
+    const auto& p = plan;
+
+    // The hold low-pass coefficient follows the read rate; worked out once per sample for every
+    // channel, reusing the last one while the rate stays the same.
+    alignas (16) float holdCoefficients[chunkLength];
+    if (p.holdLowPass)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            if (rates[i] != holdCoefficientRate)
+            {
+                double cutoff = 0.45 * std::max (rates[i], 1.0);
+                cutoff = cutoff < 20.0 ? 20.0 : std::min (cutoff, 0.45 * hostSampleRate);
+                holdCoefficient = (float) (1.0 - std::exp (-twoPi * cutoff / hostSampleRate));
+                holdCoefficientRate = rates[i];
+            }
+            holdCoefficients[i] = holdCoefficient;
+        }
+    }
+
+    for (int ch = 0; ch < p.outputChannels; ++ch)
+    {
+        float* x = values[ch];
+
+        if (p.reduceBits)
+            quantise (x, count, -1.0f, p.bitSteps);
+
+        if (p.holdLowPass)
+        {
+            // The low-pass state in locals for the piece.
+            float held = holdState[(size_t) ch];
+            bool primed = holdPrimed[(size_t) ch];
+
+            for (int i = 0; i < count; ++i)
+            {
+                if (! primed)
+                {
+                    held = x[i];
+                    primed = true;
+                    continue;
+                }
+
+                held += (x[i] - held) * holdCoefficients[i];
+                x[i] = held;
+            }
+
+            holdState[(size_t) ch] = held;
+            holdPrimed[(size_t) ch] = primed;
+        }
+    }
+}
+
+void Voice::restHeldLowPass (int count) noexcept
+{
+    // The hold low-pass forgets its past by a factor of 1 - coefficient per sample. At a fixed
+    // read rate, only the last samples of the rest can still reach the state it resumes with (to
+    // within 1e-12 of full scale): the position moves over the others without reading, and the
+    // state starts again from the first sample read, as at a note's start.
+    const auto& p = plan;
+    int skipped = 0;
+    bool primed = true;
+    for (int ch = 0; ch < p.outputChannels; ++ch)
+        primed = primed && holdPrimed[(size_t) ch];
+
+    if (p.fixedRate && primed && holdCoefficient > 0.0f && holdCoefficient < 1.0f && holdCoefficientRate == p.sourceRate)
+    {
+        const double remembered = std::ceil (std::log (1.0e-12) / std::log1p (-(double) holdCoefficient));
+        if (remembered < (double) count)
+            skipped = count - (int) remembered;
+    }
+
+    using Nearest = KindTag<interp::Kind::nearest>;
+    if (skipped > 0)
+    {
+        if (! p.lfoModulates)
+            advanceFixedStep (skipped);
+        else
+            for (int done = 0; done < skipped; done += chunkLength)
+                readStretch<Nearest, false, false> (Nearest {}, std::false_type {}, std::min (chunkLength, skipped - done),
+                                                    nullptr, nullptr, nullptr, nullptr);
+        holdPrimed = {};
+    }
+
+    alignas (16) float values[2][chunkLength];
+    alignas (16) float lfoGains[chunkLength];
+    alignas (16) double rates[chunkLength];
+    for (int done = skipped; done < count; done += chunkLength)
+    {
+        const int piece = std::min (chunkLength, count - done);
+        if (p.fixedRate && ! p.lfoModulates)
+            readPiece (std::true_type {}, piece, values[0], values[1], rates, lfoGains);
+        else
+            readPiece (std::false_type {}, piece, values[0], values[1], rates, lfoGains);
+        applySampleMemory (values, rates, piece);
+    }
 }
 
 Voice::ChunkResult Voice::restFor (int count) noexcept
@@ -871,53 +973,11 @@ Voice::ChunkResult Voice::renderChunk (int count, float* lanes, int laneStride, 
     else
         readPiece (std::false_type {}, count, values[0], values[1], rates, lfoGains);
 
-    // The hold low-pass coefficient follows the read rate; worked out once per sample for every
-    // channel, reusing the last one while the rate stays the same.
-    alignas (16) float holdCoefficients[chunkLength];
-    if (p.holdLowPass)
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            if (rates[i] != holdCoefficientRate)
-            {
-                double cutoff = 0.45 * std::max (rates[i], 1.0);
-                cutoff = cutoff < 20.0 ? 20.0 : std::min (cutoff, 0.45 * hostSampleRate);
-                holdCoefficient = (float) (1.0 - std::exp (-twoPi * cutoff / hostSampleRate));
-                holdCoefficientRate = rates[i];
-            }
-            holdCoefficients[i] = holdCoefficient;
-        }
-    }
+    applySampleMemory (values, rates, count);
 
     for (int ch = 0; ch < p.outputChannels; ++ch)
     {
         float* x = values[ch];
-
-        if (p.reduceBits)
-            quantise (x, count, -1.0f, p.bitSteps);
-
-        if (p.holdLowPass)
-        {
-            // The low-pass state in locals for the piece.
-            float held = holdState[(size_t) ch];
-            bool primed = holdPrimed[(size_t) ch];
-
-            for (int i = 0; i < count; ++i)
-            {
-                if (! primed)
-                {
-                    held = x[i];
-                    primed = true;
-                    continue;
-                }
-
-                held += (x[i] - held) * holdCoefficients[i];
-                x[i] = held;
-            }
-
-            holdState[(size_t) ch] = held;
-            holdPrimed[(size_t) ch] = primed;
-        }
 
         // In the stated order: amplitude, velocity, region, LFO (a factor of 1 is exact).
         const float voiceVelocityGain = velocityGain;

@@ -220,6 +220,8 @@ private:
                       float* lfoGains) noexcept;
     bool mayRest() const noexcept;
     ChunkResult restChunk (int count) noexcept;
+    void restHeldLowPass (int count) noexcept;
+    void applySampleMemory (float (&values)[2][chunkLength], const double* rates, int count) noexcept;
     void advanceFixedStep (int count) noexcept;
 
     // Reading weights of the current position and of the loop's cross-fade partner, shared by

@@ -111,6 +111,9 @@ TEST (VoiceRest, AVoiceHeldAtNothingResumesOnItsExactSample)
         { "windowed sinc, order 8", loopedBank.get(), 1, 8, false, false, 1.0e-6f },
         { "16-tap sinc, rate segments", segmentedBank.get(), 2, 0, false, false, 1.0e-6f },
         { "linear, low-pass", loopedBank.get(), 1, 0, true, true, 2.0e-6f },
+        // The hold low-pass resumes from the samples it last read (its older past has faded).
+        { "nearest with hold, pitch and level LFO", loopedBank.get(), 3, 0, true, false, 1.0e-6f },
+        { "nearest with hold, rate segments", segmentedBank.get(), 3, 0, false, false, 0.0f },
     };
 
     for (const auto& row : rows)

@@ -347,6 +347,35 @@ VDR_WIDE_CLONES void envelopeCutoffs (const float* levels, int count, float base
     }
 }
 
+/** The source rate inside the rate segment last found, as sourceRateAt gives it (to within
+    rounding) without its call and divisions, which would otherwise sit on the position's chain
+    from one sample to the next. Starts empty for every piece: the first read looks the segment up. */
+struct SegmentRate
+{
+    double start = 1.0, end = 0.0; // empty
+    double rate = 0.0, slope = 0.0, inverseLength = 0.0;
+
+    void forget() noexcept { end = 0.0; }
+
+    double at (const DecodedSample& sample, double position, std::uint64_t& cursor) noexcept
+    {
+        if (start <= position && position < end)
+            return rate + slope * std::clamp ((position - start) * inverseLength, 0.0, 1.0);
+
+        const double found = DecodedSample::sourceRateAt (sample, position, cursor);
+        const auto& segment = sample.rateSegments[(size_t) cursor];
+        if (segment.storedStartFrame <= position && position < segment.storedEndFrame)
+        {
+            start = segment.storedStartFrame;
+            end = segment.storedEndFrame;
+            rate = segment.rateStartHz;
+            slope = segment.rateEndHz - segment.rateStartHz;
+            inverseLength = 1.0 / (segment.storedEndFrame - segment.storedStartFrame);
+        }
+        return found;
+    }
+};
+
 /** Copies a piece's per-sample filter coefficients to every output channel's lane. */
 void writeCoefficientLanes (const Voice::CoefficientLanes& lanes, int laneStride, int channels, int count, const float* g,
                             const float* h, const float* gPlusR2) noexcept
@@ -528,7 +557,7 @@ bool Voice::mayRest() const noexcept
 void Voice::advanceFixedStep (int count) noexcept
 {
     // As the per-sample loop moves them, sample by sample: the position by the fixed step with
-    // the loop's wrap and the sample's end, the LFO phase once its delay has passed.
+    // the loop's wrap and the sample's end, and the LFO phase.
     const auto& p = plan;
     const double lastFrame = (double) p.frames;
     std::int64_t left = count;
@@ -546,6 +575,13 @@ void Voice::advanceFixedStep (int count) noexcept
             sampleEnded = true;
     }
 
+    advanceLfo (count);
+}
+
+void Voice::advanceLfo (int count) noexcept
+{
+    // As the per-sample loop moves it: once its delay has passed.
+    const auto& p = plan;
     if (! p.lfoOn)
         return;
 
@@ -564,6 +600,14 @@ void Voice::advanceFixedStep (int count) noexcept
 Voice::ChunkResult Voice::restChunk (int count) noexcept
 {
     ChunkResult result;
+    Voice* self = this;
+    restTogether (&self, &count, &result, 1);
+    return result;
+}
+
+bool Voice::restEnvelopes (int count, ChunkResult& result) noexcept
+{
+    result = {};
     result.silent = true;
     result.count = count;
 
@@ -588,21 +632,110 @@ Voice::ChunkResult Voice::restChunk (int count) noexcept
         for (int done = 0; done < result.count; done += chunkLength)
             filterEnvelope.render (levels, std::min (chunkLength, result.count - done));
 
+    if (plan.filtering)
+        filter.reset(); // rung out below the rest level
+
     // The position, the rate segment and the LFO move on sample by sample, as a full piece moves
-    // them; the hold low-pass follows the samples it would have read.
+    // them; the hold low-pass follows the samples it would have read. Returns true for a position
+    // that follows rate segments alone, which restTogether walks beside the others'.
     using Nearest = KindTag<interp::Kind::nearest>;
     if (plan.holdLowPass)
         restHeldLowPass (result.count);
     else if (plan.fixedRate && ! plan.lfoModulates)
         advanceFixedStep (result.count);
+    else if (! plan.lfoModulates)
+        return true;
     else
         for (int done = 0; done < result.count; done += chunkLength)
             readStretch<Nearest, false, false> (Nearest {}, std::false_type {}, std::min (chunkLength, result.count - done),
                                                 nullptr, nullptr, nullptr, nullptr);
+    return false;
+}
 
-    if (plan.filtering)
-        filter.reset(); // rung out below the rest level
-    return result;
+void Voice::restTogether (Voice* const* restingVoices, const int* counts, ChunkResult* results, int numVoices) noexcept
+{
+    // A position that follows rate segments moves by a rate found from the position itself, a
+    // chain of dependent steps from sample to sample. Walked one voice after another, each waits
+    // on its own chain; walked sample by sample across the voices, the chains overlap. Every
+    // voice takes exactly the steps the full piece would take (the segment found afresh at each
+    // piece's start, as readStretch does).
+    struct Walk
+    {
+        Voice* voice;
+        double position, stepPerHertz, lastFrame;
+        std::uint64_t cursor;
+        SegmentRate segment;
+        int left, inPiece;
+        bool ended;
+    };
+
+    auto walkAll = [] (Walk* walks, int count) noexcept
+    {
+        for (bool moving = true; moving;)
+        {
+            moving = false;
+            for (int k = 0; k < count; ++k)
+            {
+                auto& w = walks[k];
+                if (w.left == 0)
+                    continue;
+                moving = true;
+
+                if (w.inPiece == chunkLength)
+                {
+                    w.inPiece = 0;
+                    w.segment.forget();
+                }
+
+                const auto& p = w.voice->plan;
+                const double step = w.segment.at (*w.voice->sample, w.position, w.cursor) * w.stepPerHertz;
+                if (! w.ended)
+                {
+                    w.position += step;
+                    if (p.looping && w.position >= p.loopEnd)
+                    {
+                        w.position = p.loopRestart + std::fmod (w.position - p.loopEnd, p.loopRemainder);
+                        w.cursor = 0;
+                        w.segment.forget();
+                    }
+                    if (w.position >= w.lastFrame)
+                        w.ended = true;
+                }
+                --w.left;
+                ++w.inPiece;
+            }
+        }
+
+        for (int k = 0; k < count; ++k)
+        {
+            auto& voice = *walks[k].voice;
+            voice.position = walks[k].position;
+            voice.rateSegmentCursor = walks[k].cursor;
+            voice.sampleEnded = walks[k].ended;
+        }
+    };
+
+    std::array<Walk, 64> walks;
+    int numWalks = 0;
+
+    for (int v = 0; v < numVoices; ++v)
+    {
+        auto& voice = *restingVoices[v];
+        if (! voice.restEnvelopes (counts[v], results[v]))
+            continue;
+
+        if (numWalks == (int) walks.size())
+        {
+            walkAll (walks.data(), numWalks);
+            numWalks = 0;
+        }
+
+        voice.advanceLfo (results[v].count);
+        walks[(size_t) numWalks++] = { &voice, voice.position, voice.pitchRatio * voice.plan.standardPitch / voice.hostSampleRate,
+                                       (double) voice.plan.frames, voice.rateSegmentCursor, {}, results[v].count, 0, voice.sampleEnded };
+    }
+
+    walkAll (walks.data(), numWalks);
 }
 
 void Voice::applySampleMemory (float (&values)[2][chunkLength], const double* rates, int count) noexcept
@@ -779,30 +912,9 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
         }
     };
 
-    // The source rate inside the segment last found, as sourceRateAt gives it (to within rounding)
-    // without its call and divisions, which would otherwise sit on the position's chain from one
-    // sample to the next.
-    double segmentStart = 1.0, segmentEnd = 0.0; // empty: the first read looks the segment up
-    double segmentRate = 0.0, segmentSlope = 0.0, segmentInverseLength = 0.0;
+    SegmentRate segmentRate;
     const double stepPerHertz = pitchRatio * p.standardPitch / hostSampleRate;
-
-    auto rateAt = [&] (double at) noexcept
-    {
-        if (segmentStart <= at && at < segmentEnd)
-            return segmentRate + segmentSlope * std::clamp ((at - segmentStart) * segmentInverseLength, 0.0, 1.0);
-
-        const double rate = DecodedSample::sourceRateAt (*sample, at, cursor);
-        const auto& segment = sample->rateSegments[(size_t) cursor];
-        if (segment.storedStartFrame <= at && at < segment.storedEndFrame)
-        {
-            segmentStart = segment.storedStartFrame;
-            segmentEnd = segment.storedEndFrame;
-            segmentRate = segment.rateStartHz;
-            segmentSlope = segment.rateEndHz - segment.rateStartHz;
-            segmentInverseLength = 1.0 / (segment.storedEndFrame - segment.storedStartFrame);
-        }
-        return rate;
-    };
+    auto rateAt = [&] (double at) noexcept { return segmentRate.at (*sample, at, cursor); };
 
     // A modulating sine LFO takes its sine directly once per piece and rotates it from there.
     const bool sineByRotation = ! constantStep && lfoModulates && p.lfoWaveform != 1;
@@ -879,7 +991,7 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
             {
                 pos = loopRestart + std::fmod (pos - loopEnd, loopRemainder);
                 cursor = 0;
-                segmentEnd = 0.0; // looked up again from the first segment, as the cursor says
+                segmentRate.forget(); // looked up again from the first segment, as the cursor says
             }
 
             if (pos >= lastFrame)

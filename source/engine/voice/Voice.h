@@ -141,6 +141,13 @@ struct Voice
         returned over them together. */
     ChunkResult restFor (int count) noexcept;
 
+    /** Whether the next piece would rest (see renderChunk). */
+    bool restsNow() const noexcept { return mayRest(); }
+
+    /** Rests each voice for its count of samples, as restFor does one after another; the
+        positions that follow rate segments move side by side. */
+    static void restTogether (Voice* const* voices, const int* counts, ChunkResult* results, int numVoices) noexcept;
+
     /** The most a resting voice could add to any sample: -156 dBFS, so that even 64 resting
         voices together stay below -120 dBFS. */
     static constexpr float restLevel = 1.5e-8f;
@@ -220,6 +227,8 @@ private:
                       float* lfoGains) noexcept;
     bool mayRest() const noexcept;
     ChunkResult restChunk (int count) noexcept;
+    bool restEnvelopes (int count, ChunkResult& result) noexcept;
+    void advanceLfo (int count) noexcept;
     void restHeldLowPass (int count) noexcept;
     void applySampleMemory (float (&values)[2][chunkLength], const double* rates, int count) noexcept;
     void advanceFixedStep (int count) noexcept;

@@ -214,11 +214,27 @@ void VoiceEngine::renderVoices (juce::AudioBuffer<float>& output, int start, int
         filterLanes.clear();
         int numColumns = 0;
 
+        // Voices that rest now rest to the end of the stretch, all together after this piece.
+        std::array<Voice*, maxVoices> resting {};
+        std::array<int, maxVoices> restingCounts {};
+        std::array<int, maxVoices> restingSlots {};
+        int numResting = 0;
+
         for (int k = 0; k < numRunning; ++k)
         {
             auto& voice = voices[(size_t) running[(size_t) k]];
             float* voiceLanes = lanes + numColumns * outputChannels;
             auto& piece = pieces[(size_t) k];
+
+            if (voice.restsNow())
+            {
+                columns[(size_t) k] = -1;
+                resting[(size_t) numResting] = &voice;
+                restingCounts[(size_t) numResting] = count - done;
+                restingSlots[(size_t) numResting++] = k;
+                continue;
+            }
+
             const Voice::CoefficientLanes voiceCoefficients { coefficientG.data() + numColumns * outputChannels,
                                                               coefficientH.data() + numColumns * outputChannels,
                                                               coefficientGPlusR2.data() + numColumns * outputChannels };
@@ -255,6 +271,18 @@ void VoiceEngine::renderVoices (juce::AudioBuffer<float>& output, int start, int
             if (sideBySide)
                 for (int ch = 0; ch < outputChannels; ++ch)
                     filterLanes.add (voice.filter, ch);
+        }
+
+        if (numResting > 0)
+        {
+            std::array<Voice::ChunkResult, maxVoices> rested {};
+            Voice::restTogether (resting.data(), restingCounts.data(), rested.data(), numResting);
+            for (int r = 0; r < numResting; ++r)
+            {
+                auto& piece = pieces[(size_t) restingSlots[(size_t) r]];
+                piece = rested[(size_t) r];
+                piece.passedOver = ! piece.ends;
+            }
         }
 
         if (sideBySide && numColumns > 0)

@@ -6,7 +6,10 @@
 
 #include "engine/voice/RepeatedSum.h"
 #include "engine/voice/Voice.h"
+#include "engine/voice/VoiceEngine.h"
+#include "engine/bank/SampleBank.h"
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -151,6 +154,79 @@ TEST (VoiceRest, AVoiceHeldAtNothingResumesOnItsExactSample)
         EXPECT_GT (resting.endsAfter, 1000);
     }
 }
+TEST (VoiceRest, VoicesRestingTogetherInTheEngineEqualEachVoiceRestingAlone)
+{
+    // The engine moves the positions of resting voices side by side; each must still land where
+    // it would alone, to the bit, through rate segments, loops, notes that end while resting and
+    // the sustain rising again.
+    auto segmented = makeSample (sweepFrames (20000), 22050.0, 60);
+    segmented.loop = { true, 1000, 19500, 0 };
+    for (int i = 0; i < 6; ++i)
+        segmented.rateSegments.push_back ({ i * 3000.0, i * 3000.0 + 2800.0, 12000.0 + 3000.0 * i, 30000.0 - 2000.0 * i, i * 3000.0, 2800.0 });
+    auto shortOne = makeSample (sweepFrames (6000), 22050.0, 60);
+    shortOne.rateSegments = { { 0.0, 6000.0, 20000.0, 40000.0, 0.0, 6000.0 } };
+    auto low = fullRegion (0);
+    low.keyHigh = 79;
+    auto high = fullRegion (1);
+    high.keyLow = 80;
+    const auto bank = makeBank ({ segmented, shortOne }, { low, high });
+
+    auto settings = plainSettings();
+    settings.lfoEnabled = true; // without depth: the phase moves, the pitch does not
+    settings.ampEnvelope = { 0.0f, 15.0f, 0.0f, 40.0f, 1, 1, 1, 0.0f };
+
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 300;
+    const int notes[] = { 40, 47, 52, 59, 64, 71, 76, 83, 88, 95 };
+    VoiceEngine engine;
+    engine.prepare (rate, blockSize);
+    engine.setPolyphony (16);
+    engine.setSampleBank (bank.get());
+    std::array<Voice, std::size (notes)> alone;
+    for (size_t i = 0; i < std::size (notes); ++i)
+    {
+        alone[i].prepare (rate, blockSize);
+        engine.noteOn (1, notes[i], 0.7f, settings);
+        alone[i].start (bank.get(), SampleBank::findRegion (*bank, notes[i], 64), 1, notes[i], 0.7f, i + 1, settings);
+    }
+
+    juce::AudioBuffer<float> fromEngine (2, blockSize), fromVoices (2, blockSize);
+    int differing = 0;
+    float loudest = 0.0f;
+    for (int block = 0; block < 60; ++block)
+    {
+        if (block == 40)
+            settings.ampEnvelope.sustain = 0.7f;
+
+        fromEngine.clear();
+        fromVoices.clear();
+        engine.renderBlock (fromEngine, {}, settings);
+        for (auto& voice : alone)
+            voice.render (fromVoices, 0, blockSize, settings);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                differing += fromEngine.getSample (ch, i) != fromVoices.getSample (ch, i) ? 1 : 0;
+        loudest = std::max (loudest, fromEngine.getMagnitude (0, blockSize));
+
+        for (size_t i = 0; i < std::size (notes); ++i)
+        {
+            EXPECT_EQ (engine.getVoice ((int) i).position, alone[i].position) << "block " << block << ", voice " << i;
+            EXPECT_EQ (engine.getVoice ((int) i).active, alone[i].active) << "block " << block << ", voice " << i;
+        }
+    }
+
+    EXPECT_EQ (differing, 0);
+    EXPECT_GT (loudest, 0.1f);
+    int sounding = 0;
+    for (const auto& voice : alone)
+        sounding += voice.active && ! voice.sampleEnded ? 1 : 0;
+    EXPECT_GT (sounding, 0);
+    EXPECT_LT (sounding, (int) std::size (notes)) << "the short sample ends while its voice rests";
+    engine.reset();
+    engine.setSampleBank (nullptr);
+}
+
 TEST (VoiceRest, RepeatedAdditionsTakenAtOnceEqualTheAdditionsOneByOne)
 {
     // Steps of playback positions and LFO phases, across binades, near limits, from tiny values

@@ -1039,7 +1039,7 @@ void Voice::readPiece (std::bool_constant<constantStep> tag, int count, float* f
 }
 
 Voice::ChunkResult Voice::renderChunk (int count, float* lanes, int laneStride, bool filterLater,
-                                       const CoefficientLanes* coefficientLanes) noexcept
+                                       const CoefficientLanes* coefficientLanes, bool mayRestHere) noexcept
 {
     const auto& p = plan;
     alignas (16) float amp[chunkLength];
@@ -1050,7 +1050,7 @@ Voice::ChunkResult Voice::renderChunk (int count, float* lanes, int laneStride, 
 
     count = std::clamp (count, 0, chunkLength);
 
-    if (mayRest())
+    if (mayRestHere && mayRest())
         return restChunk (count);
 
     // The amplitude of each sample: envelope, retrigger fade and volume steps. The piece stops at

@@ -126,7 +126,7 @@ struct Voice
         coefficients when hasFixedFilter and no coefficient lanes are given, else with the
         coefficients written to the coefficient lanes (every filtering voice writes them; a fixed
         filter writes the same ones for every sample). Lanes past the returned count are left as
-        they are.
+        they are. A caller that has just asked restsNow (and found false) passes mayRestHere false.
 
         A voice whose output cannot rise above restLevel before something changes (its level
         held at or falling towards nothing, a filter that has rung out) rests instead: its
@@ -134,7 +134,7 @@ struct Voice
         filtered or written, and the result is marked silent. The next piece after a change
         that could make it heard (a stretch's new settings, a note-off) renders in full again. */
     ChunkResult renderChunk (int count, float* lanes, int laneStride, bool filterLater,
-                             const CoefficientLanes* coefficientLanes = nullptr) noexcept;
+                             const CoefficientLanes* coefficientLanes = nullptr, bool mayRestHere = true) noexcept;
 
     /** After a piece that rested: rests the next count samples of the stretch at once (a voice
         that rests stays resting until the stretch ends). Returns what renderChunk would have

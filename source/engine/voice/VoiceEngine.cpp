@@ -238,7 +238,8 @@ void VoiceEngine::renderVoices (juce::AudioBuffer<float>& output, int start, int
             const Voice::CoefficientLanes voiceCoefficients { coefficientG.data() + numColumns * outputChannels,
                                                               coefficientH.data() + numColumns * outputChannels,
                                                               coefficientGPlusR2.data() + numColumns * outputChannels };
-            piece = voice.renderChunk (length, voiceLanes, stride, sideBySide, sideBySide && moving ? &voiceCoefficients : nullptr);
+            piece = voice.renderChunk (length, voiceLanes, stride, sideBySide, sideBySide && moving ? &voiceCoefficients : nullptr,
+                                       false);
 
             if (piece.silent)
             {

@@ -376,16 +376,17 @@ struct SegmentRate
     }
 };
 
-/** Copies a piece's per-sample filter coefficients to every output channel's lane. */
+/** Copies a piece's per-sample filter coefficients to every output channel's lane (a stride of 0
+    repeats the first set for every sample). */
 void writeCoefficientLanes (const Voice::CoefficientLanes& lanes, int laneStride, int channels, int count, const float* g,
-                            const float* h, const float* gPlusR2) noexcept
+                            const float* h, const float* gPlusR2, int stride = 1) noexcept
 {
     for (int i = 0; i < count; ++i)
         for (int ch = 0; ch < channels; ++ch)
         {
-            lanes.g[i * laneStride + ch] = g[i];
-            lanes.h[i * laneStride + ch] = h[i];
-            lanes.gPlusR2[i * laneStride + ch] = gPlusR2[i];
+            lanes.g[i * laneStride + ch] = g[i * stride];
+            lanes.h[i * laneStride + ch] = h[i * stride];
+            lanes.gPlusR2[i * laneStride + ch] = gPlusR2[i * stride];
         }
 }
 
@@ -638,18 +639,28 @@ bool Voice::restEnvelopes (int count, ChunkResult& result) noexcept
     // The position, the rate segment and the LFO move on sample by sample, as a full piece moves
     // them; the hold low-pass follows the samples it would have read. Returns true for a position
     // that follows rate segments alone, which restTogether walks beside the others'.
-    using Nearest = KindTag<interp::Kind::nearest>;
     if (plan.holdLowPass)
         restHeldLowPass (result.count);
-    else if (plan.fixedRate && ! plan.lfoModulates)
-        advanceFixedStep (result.count);
-    else if (! plan.lfoModulates)
+    else if (! plan.fixedRate && ! plan.lfoModulates)
         return true;
     else
-        for (int done = 0; done < result.count; done += chunkLength)
-            readStretch<Nearest, false, false> (Nearest {}, std::false_type {}, std::min (chunkLength, result.count - done),
-                                                nullptr, nullptr, nullptr, nullptr);
+        passOver (result.count);
     return false;
+}
+
+void Voice::passOver (int count) noexcept
+{
+    // Without reading: at once for a fixed step, else sample by sample as full pieces would.
+    if (plan.fixedRate && ! plan.lfoModulates)
+    {
+        advanceFixedStep (count);
+        return;
+    }
+
+    using Nearest = KindTag<interp::Kind::nearest>;
+    for (int done = 0; done < count; done += chunkLength)
+        readStretch<Nearest, false, false> (Nearest {}, std::false_type {}, std::min (chunkLength, count - done), nullptr, nullptr,
+                                            nullptr, nullptr);
 }
 
 void Voice::restTogether (Voice* const* restingVoices, const int* counts, ChunkResult* results, int numVoices) noexcept
@@ -715,6 +726,7 @@ void Voice::restTogether (Voice* const* restingVoices, const int* counts, ChunkR
         }
     };
 
+    // Walked in groups of at most this many (the engine's polyphony).
     std::array<Walk, 64> walks;
     int numWalks = 0;
 
@@ -811,15 +823,9 @@ void Voice::restHeldLowPass (int count) noexcept
             skipped = count - (int) remembered;
     }
 
-    using Nearest = KindTag<interp::Kind::nearest>;
     if (skipped > 0)
     {
-        if (! p.lfoModulates)
-            advanceFixedStep (skipped);
-        else
-            for (int done = 0; done < skipped; done += chunkLength)
-                readStretch<Nearest, false, false> (Nearest {}, std::false_type {}, std::min (chunkLength, skipped - done),
-                                                    nullptr, nullptr, nullptr, nullptr);
+        passOver (skipped);
         holdPrimed = {};
     }
 
@@ -835,13 +841,6 @@ void Voice::restHeldLowPass (int count) noexcept
             readPiece (std::false_type {}, piece, values[0], values[1], rates, lfoGains);
         applySampleMemory (values, rates, piece);
     }
-}
-
-Voice::ChunkResult Voice::restFor (int count) noexcept
-{
-    if (count <= 0)
-        return {};
-    return restChunk (count);
 }
 
 template <typename Tag, bool constantStep, bool reads>
@@ -1156,13 +1155,7 @@ Voice::ChunkResult Voice::renderChunk (int count, float* lanes, int laneStride, 
     else if (p.filtering && filterLater && coefficientLanes != nullptr)
     {
         const auto c = filter.getCoefficients();
-        for (int i = 0; i < count; ++i)
-            for (int ch = 0; ch < p.outputChannels; ++ch)
-            {
-                coefficientLanes->g[i * laneStride + ch] = c.g;
-                coefficientLanes->h[i * laneStride + ch] = c.h;
-                coefficientLanes->gPlusR2[i * laneStride + ch] = c.gPlusR2;
-            }
+        writeCoefficientLanes (*coefficientLanes, laneStride, p.outputChannels, count, &c.g, &c.h, &c.gPlusR2, 0);
     }
     else if (p.filtering && ! filterLater && p.outputChannels > 0)
     {

@@ -136,16 +136,12 @@ struct Voice
     ChunkResult renderChunk (int count, float* lanes, int laneStride, bool filterLater,
                              const CoefficientLanes* coefficientLanes = nullptr, bool mayRestHere = true) noexcept;
 
-    /** After a piece that rested: rests the next count samples of the stretch at once (a voice
-        that rests stays resting until the stretch ends). Returns what renderChunk would have
-        returned over them together. */
-    ChunkResult restFor (int count) noexcept;
-
     /** Whether the next piece would rest (see renderChunk). */
     bool restsNow() const noexcept { return mayRest(); }
 
-    /** Rests each voice for its count of samples, as restFor does one after another; the
-        positions that follow rate segments move side by side. */
+    /** Rests each voice for its count of samples (a voice that rests stays resting until the
+        stretch ends), as renderChunk would rest them one after another; the positions that
+        follow rate segments move side by side. */
     static void restTogether (Voice* const* voices, const int* counts, ChunkResult* results, int numVoices) noexcept;
 
     /** The most a resting voice could add to any sample: -156 dBFS, so that even 64 resting
@@ -229,6 +225,7 @@ private:
     ChunkResult restChunk (int count) noexcept;
     bool restEnvelopes (int count, ChunkResult& result) noexcept;
     void advanceLfo (int count) noexcept;
+    void passOver (int count) noexcept;
     void restHeldLowPass (int count) noexcept;
     void applySampleMemory (float (&values)[2][chunkLength], const double* rates, int count) noexcept;
     void advanceFixedStep (int count) noexcept;

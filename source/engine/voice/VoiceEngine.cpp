@@ -241,17 +241,6 @@ void VoiceEngine::renderVoices (juce::AudioBuffer<float>& output, int start, int
             piece = voice.renderChunk (length, voiceLanes, stride, sideBySide, sideBySide && moving ? &voiceCoefficients : nullptr,
                                        false);
 
-            if (piece.silent)
-            {
-                // Resting stays resting until the stretch ends: the rest of it is passed over at once.
-                columns[(size_t) k] = -1;
-                if (! piece.ends)
-                {
-                    piece.ends = voice.restFor (count - done - length).ends;
-                    piece.passedOver = true;
-                }
-                continue;
-            }
             columns[(size_t) k] = numColumns++;
 
             // A voice that ends early leaves silence for the filters to run on, with the

@@ -2,7 +2,6 @@
 
 #include "engine/voice/WideClones.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -37,31 +36,23 @@ constexpr double pi = 3.14159265358979323846;
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 /** tan of an angle in [0, pi/2), to about 1e-15 relative: sine and cosine series on [0, pi/4],
-    and the cotangent of the complement above it. */
-inline double tangentInRange (double angle) noexcept
+    and the cotangent of the complement above it. The filter envelope moves the cutoff every
+    sample, and the library's tangent dominated the cost of that. */
+double tangent (double angle) noexcept
 {
+    if (! (angle >= 0.0 && angle < 0.5 * pi))
+        return std::tan (angle);
+
     const bool complement = angle > 0.25 * pi;
     const double x = complement ? 0.5 * pi - angle : angle;
     const double x2 = x * x;
     // Taylor series to x^15 and x^16: the first term left out is below 1e-16 on [0, pi/4].
     const double sine = x * (1.0 + x2 * (-1.0 / 6.0 + x2 * (1.0 / 120.0 + x2 * (-1.0 / 5040.0 + x2 * (1.0 / 362880.0
-                     + x2 * (-1.0 / 39916800.0 + x2 * (1.0 / 6227020800.0 + x2 * (-1.0 / 1307674368000.0))))))));
+                      + x2 * (-1.0 / 39916800.0 + x2 * (1.0 / 6227020800.0 + x2 * (-1.0 / 1307674368000.0))))))));
     const double cosine = 1.0 + x2 * (-0.5 + x2 * (1.0 / 24.0 + x2 * (-1.0 / 720.0 + x2 * (1.0 / 40320.0
-                       + x2 * (-1.0 / 3628800.0 + x2 * (1.0 / 479001600.0 + x2 * (-1.0 / 87178291200.0
-                       + x2 * (1.0 / 20922789888000.0))))))));
+                        + x2 * (-1.0 / 3628800.0 + x2 * (1.0 / 479001600.0 + x2 * (-1.0 / 87178291200.0
+                        + x2 * (1.0 / 20922789888000.0))))))));
     return complement ? cosine / sine : sine / cosine;
-}
-
-inline bool inSeriesRange (double angle) noexcept
-{
-    return angle >= 0.0 && angle < 0.5 * pi;
-}
-
-/** tan of any angle: the series inside [0, pi/2), the library outside it. The filter envelope
-    moves the cutoff every sample, and the library's tangent dominated the cost of that. */
-double tangent (double angle) noexcept
-{
-    return inSeriesRange (angle) ? tangentInRange (angle) : std::tan (angle);
 }
 
 /** h from g as the framework's filter evaluates it, in mixed float and double steps. */
@@ -69,10 +60,7 @@ inline float hFor (float g, float R2) noexcept
 {
     return (float) (1.0 / (1.0 + R2 * g + g * g));
 }
-} // namespace
 
-namespace
-{
 using Floats = float __attribute__ ((vector_size (32)));
 
 /** tan (pi c / rate) for eight cutoffs c in (0, rate / 2), in single precision: sine and cosine
@@ -133,14 +121,14 @@ VDR_WIDE_CLONES void VoiceFilter::coefficientsFor (const float* cutoffs, int cou
     }
 
     // A cutoff outside (0, rate / 2) takes the full-precision path.
-    for (int i = 0; i < count; ++i)
+    for (int j = 0; j < count; ++j)
     {
-        if (! (cutoffs[i] > 0.0f && cutoffs[i] < halfRate))
+        if (! (cutoffs[j] > 0.0f && cutoffs[j] < halfRate))
         {
-            const auto gi = (float) tangent (pi * cutoffs[i] / sampleRate);
-            gOut[i] = gi;
-            hOut[i] = hFor (gi, r2);
-            gPlusR2Out[i] = gi + r2;
+            const auto gj = (float) tangent (pi * cutoffs[j] / sampleRate);
+            gOut[j] = gj;
+            hOut[j] = hFor (gj, r2);
+            gPlusR2Out[j] = gj + r2;
         }
     }
 }

@@ -126,6 +126,55 @@ void readerPerSample (benchmark::State& state)
                                                                 benchmark::Counter::kIs1000);
 }
 
+// Args: mode, FIR order, whether the step is above 1. Runs of reads at a fixed step from the
+// tabulated weights, as a voice reads a stereo sample away from its ends and loop.
+void BM_TabledRun (benchmark::State& state)
+{
+    const auto sample = stereoLoop (44100.0, 60, 3);
+    const auto mode = (int) state.range (0);
+    const auto kind = vdr::interp::kindForMode (mode, (int) state.range (1));
+    const auto firOrder = vdr::interp::effectiveFirOrder (mode, (int) state.range (1));
+    const double step = 44100.0 / hostRate * (state.range (2) != 0 ? 1.4983 : 1.0);
+    const bool blackman = kind == vdr::interp::Kind::blackman16;
+    const int taps = blackman ? 16 : vdr::interp::firTapsForOrder (firOrder);
+
+    vdr::interp::StepWeightTable stepWeights;
+    stepWeights.allocate();
+    vdr::interp::TabledRun run;
+    if (step > 1.0)
+    {
+        while (run.rows == nullptr)
+            run.rows = stepWeights.rowsFor (kind, firOrder, step, 64);
+        run.stride = stepWeights.stride();
+    }
+    else
+    {
+        const auto& table = vdr::interp::InterpolationTables::get().phaseWeights();
+        const int key = blackman ? vdr::interp::PhaseWeightTable::blackmanKey : taps;
+        run.rows = table.rows (key, 0);
+        run.stride = table.stride (key);
+    }
+    run.half = blackman ? 7 : (taps - 1) / 2;
+    run.first = sample.channels[0].data();
+    run.second = sample.channels[1].data();
+
+    std::vector<float> left ((size_t) blockSize), right ((size_t) blockSize);
+    double position = 100.0;
+    for (auto _ : state)
+    {
+        for (int done = 0; done < blockSize;)
+            done += vdr::interp::readTabledRun (run, position, step, 80000.0, blockSize - done, left.data() + done, right.data() + done);
+        benchmark::DoNotOptimize (left.data());
+        benchmark::DoNotOptimize (right.data());
+        if (position > 79000.0)
+            position -= 60000.0;
+    }
+
+    state.counters["ns_per_voice_sample"] = benchmark::Counter ((double) state.iterations() * blockSize,
+                                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                                                                benchmark::Counter::kIs1000);
+}
+
 // Args: reader (0 the engine's, 1 the previous one), interpolation mode, FIR order, whether the
 // step is above 1, whether it glides (as under vibrato, changing every sample).
 void BM_InterpolationPerSample (benchmark::State& state)
@@ -303,6 +352,7 @@ void readerModes (benchmark::internal::Benchmark* b)
 } // namespace
 
 BENCHMARK (BM_InterpolationPerSample)->Apply (readerModes);
+BENCHMARK (BM_TabledRun)->ArgNames ({ "mode", "order", "up" })->ArgsProduct ({ { 1 }, { 3, 4, 8, 16, 32 }, { 0, 1 } })->Args ({ 2, 0, 0 })->Args ({ 2, 0, 1 });
 BENCHMARK (BM_VoicePerSample)->Apply (modes);
 BENCHMARK (BM_EngineBlock64Voices)->Apply (modes)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_EngineBlock64VoicesHeldSilent)->Apply (modes)->Unit (benchmark::kMicrosecond);

@@ -2,6 +2,7 @@
 
 #include "engine/bank/DecodedSample.h"
 #include "engine/voice/Interpolation.h"
+#include "engine/voice/StepWeightTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -470,4 +471,96 @@ TEST (Interpolation, ReadsDependOnlyOnTheirOwnModeOrderStepAndPosition)
         }
         ASSERT_TRUE (play (phases, next (100000))) << "trial " << trial;
     }
+}
+
+TEST (Interpolation, RunsOfReadsMatchTheDefiningSumsWithinOneMillionth)
+{
+    // A voice reads long stretches at one step from tabulated weights: the shared table at steps of
+    // 1 and below, its own table (built a few intervals at a time) above. Every tap count, the
+    // Blackman read, steps on both sides of 1, on a full-scale signal of random signs; reads at a
+    // step up to a limit, and reads at noted positions.
+    std::vector<float> left (3000), right (3000);
+    std::uint32_t seed = 77;
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        left[i] = (seed & 0x100000u) != 0 ? 0.99f : -0.99f;
+        right[i] = (seed & 0x200000u) != 0 ? 0.99f : -0.99f;
+    }
+
+    const auto& shared = vdr::interp::InterpolationTables::get().phaseWeights();
+    vdr::interp::StepWeightTable own;
+    own.allocate();
+    double worst = 0.0;
+
+    for (int order = 0; order <= 33; ++order)
+        for (double step : { 0.37, 22050.0 / 48000.0 * 0.999, 1.0, 1.0000001, 1.25, 2.0 * 1.4983070768766815, 3.999, 4.0 })
+        {
+            // Order 0 stands for the Blackman read here (mode 1 order 0 is linear).
+            const int mode = order == 0 ? 2 : 1;
+            const auto kind = vdr::interp::kindForMode (mode, order);
+            const int taps = order == 0 ? 16 : vdr::interp::firTapsForOrder (order);
+            const int key = order == 0 ? vdr::interp::PhaseWeightTable::blackmanKey : taps;
+
+            vdr::interp::TabledRun run;
+            if (step > 1.0)
+            {
+                int calls = 0;
+                while (run.rows == nullptr && calls < 100)
+                {
+                    run.rows = own.rowsFor (kind, order, step, 5);
+                    ++calls;
+                }
+                // Five intervals a call: the table is ready after 13 calls, not before.
+                ASSERT_EQ (calls, 13) << "order " << order << " step " << step;
+                run.stride = own.stride();
+            }
+            else
+            {
+                ASSERT_EQ (own.rowsFor (kind, order, step, 64), nullptr);
+                run.rows = shared.rows (key, 0);
+                run.stride = shared.stride (key);
+            }
+            run.half = order == 0 ? 7 : (taps - 1) / 2;
+            run.first = left.data();
+            run.second = right.data();
+
+            auto check = [&] (double p, float gotLeft, float gotRight)
+            {
+                const float expectedLeft = reference::sampleAt (left, p, mode, order, step);
+                const float expectedRight = reference::sampleAt (right, p, mode, order, step);
+                worst = std::max ({ worst, (double) std::abs (gotLeft - expectedLeft), (double) std::abs (gotRight - expectedRight) });
+                ASSERT_NEAR (gotLeft, expectedLeft, 1.0e-6) << "order " << order << " step " << step << " position " << p;
+                ASSERT_NEAR (gotRight, expectedRight, 1.0e-6) << "order " << order << " step " << step << " position " << p;
+            };
+
+            // At a step, from a start a hair past a whole frame to a limit it must stop short of.
+            std::vector<float> a (700), b (700);
+            const double start = 40.0 + 1.0e-9, limit = start + 500.0 * step + 0.5 * step;
+            double p = start;
+            const int done = vdr::interp::readTabledRun (run, p, step, limit, 700, a.data(), b.data());
+            ASSERT_EQ (done, 501);
+            double q = start;
+            for (int i = 0; i < done; ++i, q += step)
+                check (q, a[(size_t) i], b[(size_t) i]);
+            EXPECT_EQ (p, q);
+
+            // At noted positions: dense over a few frames, so every interval and its edges show.
+            std::vector<double> at (600);
+            for (size_t i = 0; i < at.size(); ++i)
+                at[i] = 1000.0 + (double) i / 128.0 + (i % 3 == 1 ? 1.0e-9 : 0.0);
+            vdr::interp::readTabledAt (run, at.data(), (int) at.size(), a.data(), b.data());
+            for (size_t i = 0; i < at.size(); ++i)
+                check (at[i], a[i], b[i]);
+
+            // One channel for both outputs.
+            run.second = nullptr;
+            vdr::interp::readTabledAt (run, at.data(), 5, a.data(), b.data());
+            for (size_t i = 0; i < 5; ++i)
+                EXPECT_EQ (a[i], b[i]);
+        }
+
+    char text[32];
+    std::snprintf (text, sizeof (text), "%.3e", worst);
+    RecordProperty ("worstDifference", text);
 }

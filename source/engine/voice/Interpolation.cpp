@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-
+#include <type_traits>
+#include <utility>
 
 namespace vdr::interp
 {
@@ -138,6 +139,150 @@ VDR_WIDE_CLONES void simd::sumWide (const float* w, const float* a, const float*
     aOut = sumOctet (sumA);
     bOut = sumOctet (sumB);
 }
+namespace
+{
+// The sums of four vectors of four, each added as simd::sumOf adds it: (v0 + v2) + (v1 + v3).
+[[gnu::always_inline]] inline simd::Quad sumsOfFour (simd::Quad p0, simd::Quad p1, simd::Quad p2, simd::Quad p3) noexcept
+{
+    const simd::Quad r01 = __builtin_shufflevector (p0, p1, 0, 1, 4, 5) + __builtin_shufflevector (p0, p1, 2, 3, 6, 7);
+    const simd::Quad r23 = __builtin_shufflevector (p2, p3, 0, 1, 4, 5) + __builtin_shufflevector (p2, p3, 2, 3, 6, 7);
+    return __builtin_shufflevector (r01, r23, 0, 2, 4, 6) + __builtin_shufflevector (r01, r23, 1, 3, 5, 7);
+}
+
+// One read of a run, the stride known to the compiler: the products of the weights and the taps,
+// folded to four lanes whose sum (as simd::sumOf adds them) is the read, as sumOctet adds them
+// for the longer reads.
+template <int stride, bool stereo>
+struct RunReader
+{
+    using Vector = std::conditional_t<stride == 4, simd::Quad, Octet>;
+    static constexpr int width = stride == 4 ? 4 : 8;
+
+    const float* rows;
+    const float* first;  // at the first tap of a read at frame 0
+    const float* second;
+
+    [[gnu::always_inline]] static Vector load (const float* p) noexcept
+    {
+        Vector v;
+        std::memcpy (&v, p, sizeof (v));
+        return v;
+    }
+
+    [[gnu::always_inline]] static simd::Quad fold (Vector v) noexcept
+    {
+        if constexpr (width == 4)
+            return v;
+        else
+            return __builtin_shufflevector (v, v, 0, 1, 2, 3) + __builtin_shufflevector (v, v, 4, 5, 6, 7);
+    }
+
+    [[gnu::always_inline]] void products (double pos, simd::Quad& a, simd::Quad& b) const noexcept
+    {
+        // pos x phases is exact, and its whole part holds the frame (above) and the interval
+        // (below): the same frame, interval and offset as prepareTabled's, with one conversion.
+        const double scaled = pos * PhaseWeightTable::phases;
+        const auto whole = (std::int64_t) scaled;
+        const auto index = whole / PhaseWeightTable::phases;
+        const auto interval = whole % PhaseWeightTable::phases;
+        const Vector t = Vector {} + (float) (scaled - (double) whole);
+        const float* c = rows + interval * 4 * stride;
+        const float* x = first + index;
+        const float* y = second + (stereo ? index : 0);
+
+        Vector sumA {}, sumB {};
+        for (int o = 0; o < stride; o += width)
+        {
+            const Vector w = load (c + o) + t * (load (c + stride + o) + t * (load (c + 2 * stride + o) + t * load (c + 3 * stride + o)));
+            sumA += w * load (x + o);
+            if constexpr (stereo)
+                sumB += w * load (y + o);
+        }
+
+        a = fold (sumA);
+        b = fold (sumB);
+    }
+};
+
+// Reads at the positions positionAt (0), positionAt (1), ... while more (i) holds, at most count;
+// the reads known to come (sure of them) four at a time, their sums added side by side.
+template <int stride, bool stereo, typename PositionAt, typename More>
+[[gnu::always_inline]] inline int readTabled (const TabledRun& run, int sure, int count, float* a, float* b,
+                                              PositionAt&& positionAt, More&& more) noexcept
+{
+    const RunReader<stride, stereo> reader { run.rows, run.first - run.half, stereo ? run.second - run.half : nullptr };
+    int i = 0;
+    for (; i + 4 <= sure; i += 4)
+    {
+        simd::Quad a0, a1, a2, a3, b0, b1, b2, b3;
+        reader.products (positionAt (i), a0, b0);
+        reader.products (positionAt (i + 1), a1, b1);
+        reader.products (positionAt (i + 2), a2, b2);
+        reader.products (positionAt (i + 3), a3, b3);
+
+        const simd::Quad sumsA = sumsOfFour (a0, a1, a2, a3);
+        std::memcpy (a + i, &sumsA, sizeof (sumsA));
+        const simd::Quad sumsB = stereo ? sumsOfFour (b0, b1, b2, b3) : sumsA;
+        std::memcpy (b + i, &sumsB, sizeof (sumsB));
+    }
+
+    for (; i < count && more (i); ++i)
+    {
+        simd::Quad pa, pb;
+        reader.products (positionAt (i), pa, pb);
+        a[i] = simd::sumOf (pa);
+        b[i] = stereo ? simd::sumOf (pb) : a[i];
+    }
+    return i;
+}
+
+template <bool stereo, typename... Args>
+[[gnu::always_inline]] inline int readTabledOf (const TabledRun& run, Args&&... args) noexcept
+{
+    switch (run.stride)
+    {
+        case 4: return readTabled<4, stereo> (run, std::forward<Args> (args)...);
+        case 8: return readTabled<8, stereo> (run, std::forward<Args> (args)...);
+        case 16: return readTabled<16, stereo> (run, std::forward<Args> (args)...);
+        case 24: return readTabled<24, stereo> (run, std::forward<Args> (args)...);
+        case 32: return readTabled<32, stereo> (run, std::forward<Args> (args)...);
+        case 40: return readTabled<40, stereo> (run, std::forward<Args> (args)...);
+        default: return 0;
+    }
+}
+} // namespace
+
+VDR_WIDE_CLONES int readTabledRun (const TabledRun& run, double& position, double step, double limit, int count, float* a,
+                                   float* b) noexcept
+{
+    // The reads that lie short of the limit by a whole step at least are sure to come. The
+    // position moves by repeated addition, as read by read.
+    const double room = (limit - position) / step - 1.0;
+    const int sure = room > 0.0 ? (room < (double) count ? (int) room : count) : 0;
+    double pos = position;
+    auto positionAt = [&] (int) noexcept
+    {
+        const double at = pos;
+        pos += step;
+        return at;
+    };
+    auto more = [&] (int) noexcept { return pos < limit; };
+
+    const int done = run.second != nullptr ? readTabledOf<true> (run, sure, count, a, b, positionAt, more)
+                                           : readTabledOf<false> (run, sure, count, a, b, positionAt, more);
+    position = pos;
+    return done;
+}
+
+VDR_WIDE_CLONES void readTabledAt (const TabledRun& run, const double* positions, int count, float* a, float* b) noexcept
+{
+    auto positionAt = [positions] (int i) noexcept { return positions[i]; };
+    auto more = [] (int) noexcept { return true; };
+    if (run.second != nullptr)
+        readTabledOf<true> (run, count, count, a, b, positionAt, more);
+    else
+        readTabledOf<false> (run, count, count, a, b, positionAt, more);
+}
 #pragma GCC diagnostic pop
 
 //==============================================================================
@@ -248,6 +393,30 @@ float sampleAt (const DecodedSample& s, int channel, double position, int mode, 
 InterpolationWeights::InterpolationWeights() noexcept
     : tables (InterpolationTables::get())
 {
+}
+
+bool InterpolationWeights::weightsAt (Kind newKind, int firOrder, double f, double step, double* out) noexcept
+{
+    // A read well inside a long sample, at a fraction whose sum with the frame is exact.
+    constexpr std::int64_t frame = 64;
+    const bool blackman = newKind == Kind::blackman16;
+    const int taps = blackman ? 16 : firTapsForOrder (firOrder);
+    const int half = blackman ? 7 : (taps - 1) / 2;
+    if (! (step > 1.0))
+        return false;
+    setPosition (newKind, firOrder, (double) frame + f, step, 4 * frame);
+
+    // An odd read nearer its next frame leaves its first tap out (its window is 0 there).
+    const auto shift = (int) (firstTap - (frame - half));
+    double sum = 0.0;
+    for (int t = 0; t < tapCount; ++t)
+        sum += weights[(size_t) t];
+    if (! (std::abs (sum) > 1.0e-12))
+        return false;
+
+    for (int k = 0; k < taps; ++k)
+        out[k] = k >= shift && k - shift < tapCount ? weights[(size_t) (k - shift)] / sum : 0.0;
+    return true;
 }
 
 void InterpolationWeights::buildKernelAngles (double cutoff, int reach) noexcept

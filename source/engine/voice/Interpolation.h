@@ -158,6 +158,12 @@ public:
             readSinc (first, second, firstOut, secondOut);
     }
 
+    /** The normalised weights of a band-limited read (windowed sinc or Blackman) at a step above 1
+        and a fraction 0 <= f < 1, as the reads above compute them, laid out as definingWeights
+        lays them out. Returns false where the weights nearly cancel (such reads fall back to
+        linear). */
+    bool weightsAt (Kind newKind, int firOrder, double f, double step, double* out) noexcept;
+
 private:
     static constexpr int tableSize = InterpolationTables::tapTableSize;
 
@@ -197,6 +203,28 @@ private:
     alignas (16) std::array<double, tableSize> weights {};
     alignas (32) std::array<float, PhaseWeightTable::maxStride> tabledWeights {}; // normalised, tapCount of them
 };
+
+/** What a run of band-limited reads from tabulated weights needs: the coefficient rows of the
+    first interval (interval i at rows + i x 4 x stride, as PhaseWeightTable lays them out), the
+    tap before the centre count, and the channels. */
+struct TabledRun
+{
+    const float* rows = nullptr;
+    int stride = 0;
+    int half = 0;
+    const float* first = nullptr;
+    const float* second = nullptr; // nullptr: the first channel's value goes to both outputs
+};
+
+/** Reads at position, position + step, ... into a[] and b[] while the position is below limit,
+    at most count reads, and leaves position past the last read. Every read must have all its
+    taps inside the channels: half <= position and limit <= min (frames - 1, frames - stride +
+    half + 1). Returns the number of reads. Each read is the tabulated read of prepareTabled,
+    whose arithmetic it repeats (it may fuse the multiply-adds). Audio thread; never allocates. */
+int readTabledRun (const TabledRun& run, double& position, double step, double limit, int count, float* a, float* b) noexcept;
+
+/** The same reads at given positions (each with every tap inside the channels), into a[] and b[]. */
+void readTabledAt (const TabledRun& run, const double* positions, int count, float* a, float* b) noexcept;
 
 namespace simd
 {

@@ -13,10 +13,9 @@ double sinc (double u)
 {
     return std::abs (u) < 1.0e-12 ? 1.0 : std::sin (pi * u) / (pi * u);
 }
+} // namespace
 
-// The exact normalised weights of a read at fraction f of the frame at tap centre (windowed sinc
-// of the given tap count, or the Blackman sinc), in double precision, as the reads define them.
-void exactWeights (int key, double f, double* w)
+bool definingWeights (int key, double f, double cutoff, double* w) noexcept
 {
     const bool blackman = key == PhaseWeightTable::blackmanKey;
     const int taps = blackman ? 16 : key;
@@ -34,16 +33,37 @@ void exactWeights (int key, double f, double* w)
             const double u = d / (taps / 2.0);
             window = std::abs (u) < 1.0e-12 ? 1.0 : (std::abs (u) < 1.0 ? sinc (u) : 0.0);
         }
-        const double cutoff = blackman ? 0.94 : 1.0;
         w[k] = sinc (d * cutoff) * cutoff * window;
         sum += w[k];
     }
 
-    // With these cutoffs the weights sum to about 1 at every fraction, far from cancelling.
+    if (! (std::abs (sum) > 1.0e-12))
+        return false;
+
     for (int k = 0; k < taps; ++k)
         w[k] /= sum;
+    return true;
 }
-} // namespace
+
+void PhaseWeightTable::fitInterval (const std::array<const double*, 4>& points, int taps, int stride, float* rows) noexcept
+{
+    for (int k = 0; k < stride; ++k)
+    {
+        if (k >= taps)
+        {
+            for (int n = 0; n < 4; ++n)
+                rows[n * stride + k] = 0.0f;
+            continue;
+        }
+
+        // The cubic through the weights at t = 0, 1/3, 2/3 and 1 of the interval.
+        const double f0 = points[0][k], f1 = points[1][k], f2 = points[2][k], f3 = points[3][k];
+        rows[k] = (float) f0;
+        rows[stride + k] = (float) ((-11.0 * f0 + 18.0 * f1 - 9.0 * f2 + 2.0 * f3) / 2.0);
+        rows[2 * stride + k] = (float) (9.0 * (2.0 * f0 - 5.0 * f1 + 4.0 * f2 - f3) / 2.0);
+        rows[3 * stride + k] = (float) (9.0 * (-f0 + 3.0 * f1 - 3.0 * f2 + f3) / 2.0);
+    }
+}
 
 PhaseWeightTable::PhaseWeightTable()
 {
@@ -57,25 +77,18 @@ PhaseWeightTable::PhaseWeightTable()
     data.assign (size, 0.0f);
 
     std::array<std::array<double, maxStride>, 4> f {};
+    const std::array<const double*, 4> points { f[0].data(), f[1].data(), f[2].data(), f[3].data() };
     for (int key = 2; key <= blackmanKey; ++key)
     {
         const int taps = key == blackmanKey ? 16 : key;
-        const int stride = tables[(std::size_t) key].stride;
+        // With these cutoffs the weights sum to about 1 at every fraction, far from cancelling.
+        const double cutoff = key == blackmanKey ? 0.94 : 1.0;
         for (int i = 0; i < phases; ++i)
         {
             for (int n = 0; n < 4; ++n)
-                exactWeights (key, (i + n / 3.0) / phases, f[(size_t) n].data());
+                definingWeights (key, (i + n / 3.0) / phases, cutoff, f[(size_t) n].data());
 
-            // The cubic through the weights at t = 0, 1/3, 2/3 and 1 of the interval.
-            float* row = data.data() + tables[(std::size_t) key].offset + (std::size_t) (i * 4 * stride);
-            for (int k = 0; k < taps; ++k)
-            {
-                const double f0 = f[0][(size_t) k], f1 = f[1][(size_t) k], f2 = f[2][(size_t) k], f3 = f[3][(size_t) k];
-                row[k] = (float) f0;
-                row[stride + k] = (float) ((-11.0 * f0 + 18.0 * f1 - 9.0 * f2 + 2.0 * f3) / 2.0);
-                row[2 * stride + k] = (float) (9.0 * (2.0 * f0 - 5.0 * f1 + 4.0 * f2 - f3) / 2.0);
-                row[3 * stride + k] = (float) (9.0 * (-f0 + 3.0 * f1 - 3.0 * f2 + f3) / 2.0);
-            }
+            fitInterval (points, taps, stride (key), data.data() + tables[(std::size_t) key].offset + (std::size_t) (i * 4 * stride (key)));
         }
     }
 }

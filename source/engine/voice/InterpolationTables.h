@@ -39,6 +39,10 @@ public:
     /** Taps of the key padded as strideFor gives. */
     int stride (int key) const noexcept { return tables[(std::size_t) key].stride; }
 
+    /** Writes the four coefficient rows of one interval: the cubic through the weights at
+        t = 0, 1/3, 2/3 and 1 of it (taps of them each), with the padding up to stride at 0. */
+    static void fitInterval (const std::array<const double*, 4>& points, int taps, int stride, float* rows) noexcept;
+
 private:
     struct Entry
     {
@@ -49,6 +53,14 @@ private:
     std::array<Entry, blackmanKey + 1> tables {};
     std::vector<float> data;
 };
+
+/** The normalised weights, in double precision as the reads define them, of a band-limited read
+    at fraction f (0..1) past the frame of its centre tap: for key 2..33 the windowed sinc of that
+    many taps, tap k at distance d = f + (key - 1) / 2 - k weighing cutoff x sinc (cutoff x d) x
+    sinc (2 d / key) (0 from |d| = key / 2 on); for blackmanKey the 16-tap sinc, centre tap 7, under
+    the 16-tap Blackman window. Returns false, leaving w unnormalised, where the weights nearly
+    cancel. */
+bool definingWeights (int key, double f, double cutoff, double* w) noexcept;
 
 /** The shapes the band-limited readers build their weights from, sampled once for every voice and
     channel: sinc (x) and cos (pi x) for 0 <= x <= 1/2, read by linear interpolation between

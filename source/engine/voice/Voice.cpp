@@ -79,6 +79,7 @@ void Voice::prepare (double sampleRate, int /* maximumBlockSize: the filter's st
     ampEnvelope.prepare (sampleRate);
     filterEnvelope.prepare (sampleRate);
     filter.prepare (sampleRate);
+    stepWeights.allocate();
     clear();
 }
 
@@ -843,6 +844,45 @@ void Voice::restHeldLowPass (int count) noexcept
     }
 }
 
+void Voice::planRun (interp::Kind kind, double step, interp::TabledRun& run, double& start, double& limit) noexcept
+{
+    const auto& p = plan;
+    const bool blackman = kind == interp::Kind::blackman16;
+    const int key = blackman ? interp::PhaseWeightTable::blackmanKey : interp::firTapsForOrder (p.firOrder);
+    const int taps = blackman ? 16 : key;
+
+    // Steps of 1 and below read the shared table; above, the voice's own once it is built (the
+    // reads take their weights sample by sample meanwhile).
+    if (step > 1.0)
+    {
+        run.rows = stepWeights.rowsFor (kind, p.firOrder, step, stepTableIntervalsPerPiece);
+        run.stride = stepWeights.stride();
+    }
+    else if (step > 0.0)
+    {
+        const auto& table = interp::InterpolationTables::get().phaseWeights();
+        run.rows = table.rows (key, 0);
+        run.stride = table.stride (key);
+    }
+
+    if (run.rows == nullptr)
+        return;
+
+    run.half = blackman ? 7 : (taps - 1) / 2;
+    run.first = p.firstSource;
+    run.second = p.copyFirst ? nullptr : p.secondSource;
+
+    // Every tap inside the sample, the position short of its last frame, the loop's end and the
+    // cross-fade.
+    const auto frames = (double) p.frames;
+    start = run.half;
+    limit = std::min (frames - 1.0, frames - run.stride + run.half + 1);
+    if (p.looping)
+        limit = std::min (limit, p.loopEnd);
+    if (p.crossfading)
+        limit = std::min (limit, p.crossfadeStart);
+}
+
 template <typename Tag, bool constantStep, bool reads>
 void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float* first, float* second, double* rates,
                          float* lfoGains) noexcept
@@ -922,8 +962,61 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
     float lastCents = 0.0f;
     double lastPitchFactor = 1.0;
 
+    // Reads from tabulated weights with every tap inside the sample, away from the loop's end and
+    // cross-fade, are made many at a time: at a constant step as runs, else (steps of 1 and below
+    // only) at the positions noted on the way and read once the piece has been walked.
+    constexpr bool tabledKind = kind == interp::Kind::windowedSinc || kind == interp::Kind::blackman16;
+    interp::TabledRun run;
+    double runStart = 0.0, runLimit = -1.0;
+    if constexpr (reads && tabledKind)
+        if (firstSource != nullptr && (copyFirst || secondSource != nullptr) && count <= chunkLength)
+            planRun (kind, constantStep ? fixedStep : 1.0, run, runStart, runLimit);
+    [[maybe_unused]] alignas (16) double notedAt[constantStep ? 1 : chunkLength];
+    [[maybe_unused]] std::uint64_t noted = 0;
+
+    auto afterStep = [&]() noexcept
+    {
+        if (looping && pos >= loopEnd)
+        {
+            pos = loopRestart + std::fmod (pos - loopEnd, loopRemainder);
+            cursor = 0;
+            segmentRate.forget(); // looked up again from the first segment, as the cursor says
+        }
+
+        if (pos >= lastFrame)
+            ended = true;
+    };
+
+    auto advanceLfoOnce = [&]() noexcept
+    {
+        if (lfoCounter >= lfoDelay)
+        {
+            phase = lfo::advancePhase (phase, lfoIncrement);
+            if (sineByRotation)
+                lfoSine.advance();
+        }
+        ++lfoCounter;
+    };
+
     for (int i = 0; i < count; ++i)
     {
+        if constexpr (constantStep && reads && tabledKind)
+        {
+            if (! ended && pos >= runStart && pos < runLimit)
+            {
+                const int n = interp::readTabledRun (run, pos, fixedStep, runLimit, count - i, first + i, second + i);
+                if (n > 0)
+                {
+                    afterStep();
+                    if (lfoOn)
+                        for (int k = 0; k < n; ++k)
+                            advanceLfoOnce();
+                    i += n - 1;
+                    continue;
+                }
+            }
+        }
+
         double step = fixedStep;
 
         if constexpr (! constantStep)
@@ -979,22 +1072,21 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
                 a = partnerA * w + a * (1.0f - w);
                 b = partnerB * w + b * (1.0f - w);
             }
+            else if (! constantStep && tabledKind && ! (step > 1.0) && pos >= runStart && pos < runLimit)
+            {
+                if constexpr (! constantStep)
+                {
+                    notedAt[i] = pos;
+                    noted |= std::uint64_t { 1 } << i;
+                }
+            }
             else
             {
                 readAt (reader, pos, step, a, b);
             }
 
             pos += step;
-
-            if (looping && pos >= loopEnd)
-            {
-                pos = loopRestart + std::fmod (pos - loopEnd, loopRemainder);
-                cursor = 0;
-                segmentRate.forget(); // looked up again from the first segment, as the cursor says
-            }
-
-            if (pos >= lastFrame)
-                ended = true;
+            afterStep();
         }
         if constexpr (reads)
         {
@@ -1003,14 +1095,19 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
         }
 
         if (lfoOn)
+            advanceLfoOnce();
+    }
+
+    if constexpr (! constantStep)
+    {
+        // The noted reads, stretch by stretch of consecutive samples.
+        while (noted != 0)
         {
-            if (lfoCounter >= lfoDelay)
-            {
-                phase = lfo::advancePhase (phase, lfoIncrement);
-                if (sineByRotation)
-                    lfoSine.advance();
-            }
-            ++lfoCounter;
+            const int from = __builtin_ctzll (noted);
+            const std::uint64_t rest = noted >> from;
+            const int length = ~rest == 0 ? 64 - from : __builtin_ctzll (~rest);
+            interp::readTabledAt (run, notedAt + from, length, first + from, second + from);
+            noted = length + from >= 64 ? 0 : noted & ~(((std::uint64_t { 1 } << length) - 1) << from);
         }
     }
 

@@ -3,6 +3,7 @@
 #include "engine/voice/VoiceTelemetry.h"
 #include "engine/voice/Interpolation.h"
 #include "engine/voice/LfoMath.h"
+#include "engine/voice/StepWeightTable.h"
 #include "engine/voice/VoiceEnvelope.h"
 #include "engine/voice/VoiceFilter.h"
 
@@ -221,6 +222,7 @@ private:
     template <typename KindTag, bool constantStep, bool reads = true>
     void readStretch (KindTag, std::bool_constant<constantStep>, int count, float* first, float* second, double* rates,
                       float* lfoGains) noexcept;
+    void planRun (interp::Kind kind, double step, interp::TabledRun& run, double& start, double& limit) noexcept;
     bool mayRest() const noexcept;
     ChunkResult restChunk (int count) noexcept;
     bool restEnvelopes (int count, ChunkResult& result) noexcept;
@@ -234,6 +236,10 @@ private:
     // both output channels.
     interp::InterpolationWeights reader;
     interp::InterpolationWeights crossfadeReader;
+    // Weights of band-limited reads at the voice's constant step, when it is above 1, built a
+    // few intervals per piece.
+    interp::StepWeightTable stepWeights;
+    static constexpr int stepTableIntervalsPerPiece = 8;
     StretchPlan plan;
     lfo::SineRotation lfoSine;
 };

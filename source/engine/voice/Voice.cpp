@@ -1210,7 +1210,7 @@ Voice::ChunkResult Voice::renderChunk (int count, float* lanes, int laneStride, 
         const float held = filter.getCutoffFrequency();
         bool moves = false;
         for (int i = 0; i < count; ++i)
-            moves = moves || cutoffs[i] != held;
+            moves |= cutoffs[i] != held;
 
         if (moves)
         {

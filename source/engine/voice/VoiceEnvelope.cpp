@@ -173,10 +173,31 @@ int VoiceEnvelope::render (float* levels, int numSamples) noexcept
             const auto from = segmentStart;
             const auto travel = segmentTarget - segmentStart;
             const double inverseTravel = 1.0 / fullExponentialTravel;
+            auto levelAt = [&] (double d) noexcept { return from + travel * (float) ((1.0 - d) * inverseTravel); };
 
-            for (int k = 0; k < run; ++k)
+            // Four samples at a time, each carried on by the fourth power of the ratio, so that
+            // the four multiplications overlap.
+            int k = 0;
+            if (run >= 8)
             {
-                levels[i + k] = from + travel * (float) ((1.0 - decayed) * inverseTravel);
+                using Four = double __attribute__ ((vector_size (32)));
+                Four carried { decayed, decayed * ratio, 0.0, 0.0 };
+                carried[2] = carried[1] * ratio;
+                carried[3] = carried[2] * ratio;
+                const double square = ratio * ratio;
+                const Four fourth = Four {} + square * square;
+                for (; k + 4 <= run; k += 4)
+                {
+                    for (int n = 0; n < 4; ++n)
+                        levels[i + k + n] = levelAt (carried[n]);
+                    carried *= fourth;
+                }
+                decayed = carried[0];
+            }
+
+            for (; k < run; ++k)
+            {
+                levels[i + k] = levelAt (decayed);
                 decayed *= ratio;
             }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 namespace vdr
@@ -364,7 +365,8 @@ struct SegmentRate
             return rate + slope * std::clamp ((position - start) * inverseLength, 0.0, 1.0);
 
         const double found = DecodedSample::sourceRateAt (sample, position, cursor);
-        const auto& segment = sample.rateSegments[(size_t) cursor];
+        const auto& segments = sample.rateSegments;
+        const auto& segment = segments[(size_t) cursor];
         if (segment.storedStartFrame <= position && position < segment.storedEndFrame)
         {
             start = segment.storedStartFrame;
@@ -373,9 +375,55 @@ struct SegmentRate
             slope = segment.rateEndHz - segment.rateStartHz;
             inverseLength = 1.0 / (segment.storedEndFrame - segment.storedStartFrame);
         }
+        else if (found == sample.sourceSampleRate)
+        {
+            // A gap: every position up to the next segment's start finds the same cursor and the
+            // sample's own rate (rate + 0 x t is the rate itself).
+            const bool past = segment.storedStartFrame <= position;
+            start = past ? segment.storedEndFrame : -std::numeric_limits<double>::max();
+            end = past ? ((size_t) cursor + 1 < segments.size() ? segments[(size_t) cursor + 1].storedStartFrame
+                                                                : std::numeric_limits<double>::infinity())
+                       : segment.storedStartFrame;
+            rate = found;
+            slope = 0.0;
+            inverseLength = 0.0;
+        }
         return found;
     }
 };
+
+/** Positions that move by rates of their segments, one lane each, as fields side by side. */
+struct SegmentLanes
+{
+    double* at;
+    const double* start;
+    const double* inverseLength;
+    const double* rate;
+    const double* slope;
+    const double* stepPerHertz;
+};
+
+/** Takes `steps` steps of every lane, each as SegmentRate::at inside the segment and the move
+    by the rate found; no lane leaves its segment. Built wider where the processor allows, with
+    the baseline's rounding (the positions must equal those of the voices' own steps). */
+VDR_WIDE_EXACT_CLONES void walkInsideSegments (const SegmentLanes& lanes, int numLanes, int steps) noexcept
+{
+    double* const at = lanes.at;
+    const double* const start = lanes.start;
+    const double* const inverseLength = lanes.inverseLength;
+    const double* const rate = lanes.rate;
+    const double* const slope = lanes.slope;
+    const double* const stepPerHertz = lanes.stepPerHertz;
+
+    for (int n = 0; n < steps; ++n)
+        for (int lane = 0; lane < numLanes; ++lane)
+        {
+            double t = (at[lane] - start[lane]) * inverseLength[lane];
+            t = t < 0.0 ? 0.0 : t;
+            t = 1.0 < t ? 1.0 : t;
+            at[lane] = at[lane] + (rate[lane] + slope[lane] * t) * stepPerHertz[lane];
+        }
+}
 
 /** Copies a piece's per-sample filter coefficients to every output channel's lane (a stride of 0
     repeats the first set for every sample). */
@@ -681,40 +729,115 @@ void Voice::restTogether (Voice* const* restingVoices, const int* counts, ChunkR
         bool ended;
     };
 
-    auto walkAll = [] (Walk* walks, int count) noexcept
+    // One step of one walk, as readStretch takes it.
+    auto stepOnce = [] (Walk& w) noexcept
     {
-        for (bool moving = true; moving;)
+        if (w.inPiece == chunkLength)
         {
-            moving = false;
+            w.inPiece = 0;
+            w.segment.forget();
+        }
+
+        const auto& p = w.voice->plan;
+        const double step = w.segment.at (*w.voice->sample, w.position, w.cursor) * w.stepPerHertz;
+        if (! w.ended)
+        {
+            w.position += step;
+            if (p.looping && w.position >= p.loopEnd)
+            {
+                w.position = p.loopRestart + std::fmod (w.position - p.loopEnd, p.loopRemainder);
+                w.cursor = 0;
+                w.segment.forget();
+            }
+            if (w.position >= w.lastFrame)
+                w.ended = true;
+        }
+        --w.left;
+        ++w.inPiece;
+    };
+
+    // Whether a walk's next steps all lie inside its segment, short of the segment's end, the
+    // loop's end and the sample's end by a whole step at least, so that none of them looks up a
+    // segment, loops or ends.
+    auto insideForSteps = [] (const Walk& w, int steps) noexcept
+    {
+        const auto& p = w.voice->plan;
+        const auto& g = w.segment;
+        if (w.ended || ! (g.start <= w.position && w.position < g.end))
+            return false;
+
+        const double slowest = std::min (g.rate, g.rate + g.slope) * w.stepPerHertz;
+        const double fastest = std::max (g.rate, g.rate + g.slope) * w.stepPerHertz * (1.0 + 1.0e-9);
+        double limit = std::min (g.end, w.lastFrame);
+        if (p.looping)
+            limit = std::min (limit, p.loopEnd);
+        return slowest > 0.0 && fastest < 1.0e9 && (limit - w.position) / fastest - 1.0 >= (double) steps;
+    };
+
+    auto walkAll = [&] (Walk* walks, int count) noexcept
+    {
+        // The walks whose piece lies inside one segment take its steps side by side, from arrays
+        // of their fields (so that the compiler can run them in vector registers).
+        constexpr int most = 64;
+        alignas (32) std::array<double, most> at, start, inverseLength, rate, slope, stepPerHertz;
+        std::array<int, most> owner, stepsLeft;
+
+        for (;;)
+        {
+            // The first step of every walk's piece looks its segment up afresh.
+            int pieceSteps = 0;
             for (int k = 0; k < count; ++k)
             {
                 auto& w = walks[k];
-                if (w.left == 0)
+                if (w.left <= 0)
                     continue;
-                moving = true;
+                stepOnce (w);
+                stepsLeft[(size_t) k] = std::min (w.left, chunkLength - w.inPiece);
+                pieceSteps = std::max (pieceSteps, stepsLeft[(size_t) k]);
+            }
+            if (pieceSteps == 0 && std::none_of (walks, walks + count, [] (const Walk& w) { return w.left > 0; }))
+                break;
 
-                if (w.inPiece == chunkLength)
-                {
-                    w.inPiece = 0;
-                    w.segment.forget();
-                }
+            int lanes = 0;
+            for (int k = 0; k < count; ++k)
+            {
+                const auto& w = walks[k];
+                if (w.left <= 0 || stepsLeft[(size_t) k] != pieceSteps || ! insideForSteps (w, pieceSteps))
+                    continue;
 
-                const auto& p = w.voice->plan;
-                const double step = w.segment.at (*w.voice->sample, w.position, w.cursor) * w.stepPerHertz;
-                if (! w.ended)
-                {
-                    w.position += step;
-                    if (p.looping && w.position >= p.loopEnd)
+                const auto lane = (size_t) lanes++;
+                owner[lane] = k;
+                stepsLeft[(size_t) k] = 0;
+                at[lane] = w.position;
+                start[lane] = w.segment.start;
+                inverseLength[lane] = w.segment.inverseLength;
+                rate[lane] = w.segment.rate;
+                slope[lane] = w.segment.slope;
+                stepPerHertz[lane] = w.stepPerHertz;
+            }
+
+            walkInsideSegments ({ at.data(), start.data(), inverseLength.data(), rate.data(), slope.data(), stepPerHertz.data() },
+                                lanes, pieceSteps);
+
+            for (int lane = 0; lane < lanes; ++lane)
+            {
+                auto& w = walks[owner[(size_t) lane]];
+                w.position = at[(size_t) lane];
+                w.left -= pieceSteps;
+                w.inPiece += pieceSteps;
+            }
+
+            // The others step by step, side by side.
+            for (bool moving = true; moving;)
+            {
+                moving = false;
+                for (int k = 0; k < count; ++k)
+                    if (walks[k].left > 0 && stepsLeft[(size_t) k] > 0)
                     {
-                        w.position = p.loopRestart + std::fmod (w.position - p.loopEnd, p.loopRemainder);
-                        w.cursor = 0;
-                        w.segment.forget();
+                        stepOnce (walks[k]);
+                        --stepsLeft[(size_t) k];
+                        moving = true;
                     }
-                    if (w.position >= w.lastFrame)
-                        w.ended = true;
-                }
-                --w.left;
-                ++w.inPiece;
             }
         }
 

@@ -5,9 +5,14 @@
 // relocated, before a sanitizer's runtime knows the thread, so sanitized builds use the baseline
 // only. The two builds may round differently (the wider one fuses multiply-adds), so a function
 // whose results must match another function's to the bit is either cloned with it or not at all.
+//
+// VDR_WIDE_EXACT_CLONES builds for the baseline and for processors with AVX2 without fused
+// multiply-adds: wider vectors, the same rounding as the baseline.
 #if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) \
     && ! defined(__SANITIZE_THREAD__) && ! defined(__SANITIZE_ADDRESS__)
  #define VDR_WIDE_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
+ #define VDR_WIDE_EXACT_CLONES __attribute__ ((target_clones ("avx2", "default")))
 #else
  #define VDR_WIDE_CLONES
+ #define VDR_WIDE_EXACT_CLONES
 #endif

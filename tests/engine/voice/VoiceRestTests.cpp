@@ -242,6 +242,9 @@ TEST (VoiceRest, RepeatedAdditionsTakenAtOnceEqualTheAdditionsOneByOne)
         { 4096.0, 0.0001220703125, 10000, 4097.0 },
         { 65535.9, 2.0, 100, 65600.0 },
         { 7.0, 1.0e-300, 10, 8.0 },
+        { 0x1p-1000, 0x1p-1003, 100, 1.0 },     // the unit in the last place is subnormal
+        { 1.5, 0.75, 100000, 1.0e300 },         // a limit beyond any count of steps
+        { 1.0e15, 0.3, 1000, 1.0e16 },          // steps of less than a unit: rounded to one
     };
 
     for (const auto& row : rows)

@@ -655,7 +655,7 @@ Voice::ChunkResult Voice::restChunk (int count) noexcept
     return result;
 }
 
-bool Voice::restEnvelopes (int count, ChunkResult& result) noexcept
+int Voice::restEnvelopes (int count, ChunkResult& result) noexcept
 {
     result = {};
     result.silent = true;
@@ -686,15 +686,14 @@ bool Voice::restEnvelopes (int count, ChunkResult& result) noexcept
         filter.reset(); // rung out below the rest level
 
     // The position, the rate segment and the LFO move on sample by sample, as a full piece moves
-    // them; the hold low-pass follows the samples it would have read. Returns true for a position
-    // that follows rate segments alone, which restTogether walks beside the others'.
+    // them; the hold low-pass follows the samples it would have read. A position that follows
+    // rate segments alone is left to restTogether, which walks it beside the others'.
     if (plan.holdLowPass)
-        restHeldLowPass (result.count);
-    else if (! plan.fixedRate && ! plan.lfoModulates)
-        return true;
-    else
-        passOver (result.count);
-    return false;
+        return restHeldLowPass (result.count);
+    if (! plan.fixedRate && ! plan.lfoModulates)
+        return result.count;
+    passOver (result.count);
+    return 0;
 }
 
 void Voice::passOver (int count) noexcept
@@ -727,6 +726,7 @@ void Voice::restTogether (Voice* const* restingVoices, const int* counts, ChunkR
         SegmentRate segment;
         int left, inPiece;
         bool ended;
+        int tail; // samples the voice reads itself once walked (the hold low-pass's last ones)
     };
 
     // One step of one walk, as readStretch takes it.
@@ -847,6 +847,8 @@ void Voice::restTogether (Voice* const* restingVoices, const int* counts, ChunkR
             voice.position = walks[k].position;
             voice.rateSegmentCursor = walks[k].cursor;
             voice.sampleEnded = walks[k].ended;
+            if (walks[k].tail > 0)
+                voice.readHeldLowPass (walks[k].tail);
         }
     };
 
@@ -857,7 +859,8 @@ void Voice::restTogether (Voice* const* restingVoices, const int* counts, ChunkR
     for (int v = 0; v < numVoices; ++v)
     {
         auto& voice = *restingVoices[v];
-        if (! voice.restEnvelopes (counts[v], results[v]))
+        const int steps = voice.restEnvelopes (counts[v], results[v]);
+        if (steps == 0)
             continue;
 
         if (numWalks == (int) walks.size())
@@ -866,9 +869,10 @@ void Voice::restTogether (Voice* const* restingVoices, const int* counts, ChunkR
             numWalks = 0;
         }
 
-        voice.advanceLfo (results[v].count);
+        voice.advanceLfo (steps);
         walks[(size_t) numWalks++] = { &voice, voice.position, voice.pitchRatio * voice.plan.standardPitch / voice.hostSampleRate,
-                                       (double) voice.plan.frames, voice.rateSegmentCursor, {}, results[v].count, 0, voice.sampleEnded };
+                                       (double) voice.plan.frames, voice.rateSegmentCursor, {}, steps, 0, voice.sampleEnded,
+                                       results[v].count - steps };
     }
 
     walkAll (walks.data(), numWalks);
@@ -887,9 +891,7 @@ void Voice::applySampleMemory (float (&values)[2][chunkLength], const double* ra
         {
             if (rates[i] != holdCoefficientRate)
             {
-                double cutoff = 0.45 * std::max (rates[i], 1.0);
-                cutoff = cutoff < 20.0 ? 20.0 : std::min (cutoff, 0.45 * hostSampleRate);
-                holdCoefficient = (float) (1.0 - std::exp (-twoPi * cutoff / hostSampleRate));
+                holdCoefficient = holdCoefficientFor (rates[i]);
                 holdCoefficientRate = rates[i];
             }
             holdCoefficients[i] = holdCoefficient;
@@ -928,35 +930,64 @@ void Voice::applySampleMemory (float (&values)[2][chunkLength], const double* ra
     }
 }
 
-void Voice::restHeldLowPass (int count) noexcept
+int Voice::restHeldLowPass (int count) noexcept
 {
-    // The hold low-pass forgets its past by a factor of 1 - coefficient per sample. At a fixed
-    // read rate, only the last samples of the rest can still reach the state it resumes with (to
-    // within 1e-12 of full scale): the position moves over the others without reading, and the
-    // state starts again from the first sample read, as at a note's start.
+    // The hold low-pass forgets its past by a factor of 1 - coefficient per sample, so only the
+    // last samples of the rest can still reach the state it resumes with (to within 1e-12 of full
+    // scale): the position moves over the others without reading, and the state starts again
+    // from the first sample read, as at a note's start. The coefficient grows with the read rate:
+    // at a fixed rate it is the one in use, on rate segments the one of the slowest rate the
+    // sample reads at.
     const auto& p = plan;
-    int skipped = 0;
     bool primed = true;
     for (int ch = 0; ch < p.outputChannels; ++ch)
         primed = primed && holdPrimed[(size_t) ch];
 
-    if (p.fixedRate && primed && holdCoefficient > 0.0f && holdCoefficient < 1.0f && holdCoefficientRate == p.sourceRate)
+    double coefficient = 0.0;
+    if (p.fixedRate && holdCoefficientRate == p.sourceRate)
+        coefficient = holdCoefficient;
+    else if (! p.fixedRate && ! p.lfoModulates)
     {
-        const double remembered = std::ceil (std::log (1.0e-12) / std::log1p (-(double) holdCoefficient));
+        double slowest = p.sourceRate; // between segments
+        for (const auto& segment : sample->rateSegments)
+            slowest = std::min ({ slowest, segment.rateStartHz, segment.rateEndHz });
+        // Below the coefficient of every rate read (which is rounded to single precision).
+        coefficient = holdCoefficientFor (slowest) * (1.0 - 1.0e-6);
+    }
+
+    int skipped = 0;
+    if (primed && coefficient > 0.0 && coefficient < 1.0)
+    {
+        const double remembered = std::ceil (std::log (1.0e-12) / std::log1p (-coefficient));
         if (remembered < (double) count)
             skipped = count - (int) remembered;
     }
 
-    if (skipped > 0)
+    if (! p.fixedRate)
+        skipped -= skipped % chunkLength; // whole pieces, so that the reads find their segments as a full piece does
+
+    if (skipped <= 0)
     {
-        passOver (skipped);
-        holdPrimed = {};
+        readHeldLowPass (count);
+        return 0;
     }
 
+    holdPrimed = {};
+    if (! p.fixedRate)
+        return skipped; // walked by restTogether, which then reads the rest
+
+    passOver (skipped);
+    readHeldLowPass (count - skipped);
+    return 0;
+}
+
+void Voice::readHeldLowPass (int count) noexcept
+{
+    const auto& p = plan;
     alignas (16) float values[2][chunkLength];
     alignas (16) float lfoGains[chunkLength];
     alignas (16) double rates[chunkLength];
-    for (int done = skipped; done < count; done += chunkLength)
+    for (int done = 0; done < count; done += chunkLength)
     {
         const int piece = std::min (chunkLength, count - done);
         if (p.fixedRate && ! p.lfoModulates)
@@ -965,6 +996,13 @@ void Voice::restHeldLowPass (int count) noexcept
             readPiece (std::false_type {}, piece, values[0], values[1], rates, lfoGains);
         applySampleMemory (values, rates, piece);
     }
+}
+
+float Voice::holdCoefficientFor (double rate) const noexcept
+{
+    double cutoff = 0.45 * std::max (rate, 1.0);
+    cutoff = cutoff < 20.0 ? 20.0 : std::min (cutoff, 0.45 * hostSampleRate);
+    return (float) (1.0 - std::exp (-twoPi * cutoff / hostSampleRate));
 }
 
 void Voice::planRun (interp::Kind kind, double step, interp::TabledRun& run, double& start, double& limit) noexcept

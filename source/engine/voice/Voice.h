@@ -225,10 +225,12 @@ private:
     void planRun (interp::Kind kind, double step, interp::TabledRun& run, double& start, double& limit) noexcept;
     bool mayRest() const noexcept;
     ChunkResult restChunk (int count) noexcept;
-    bool restEnvelopes (int count, ChunkResult& result) noexcept;
+    int restEnvelopes (int count, ChunkResult& result) noexcept;
     void advanceLfo (int count) noexcept;
     void passOver (int count) noexcept;
-    void restHeldLowPass (int count) noexcept;
+    int restHeldLowPass (int count) noexcept;
+    void readHeldLowPass (int count) noexcept;
+    float holdCoefficientFor (double rate) const noexcept;
     void applySampleMemory (float (&values)[2][chunkLength], const double* rates, int count) noexcept;
     void advanceFixedStep (int count) noexcept;
 

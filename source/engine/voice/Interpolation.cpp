@@ -419,43 +419,46 @@ bool InterpolationWeights::weightsAt (Kind newKind, int firOrder, double f, doub
     return true;
 }
 
-void InterpolationWeights::buildKernelAngles (double cutoff, int reach) noexcept
+VDR_WIDE_CLONES void InterpolationWeights::buildKernelAngles (double cutoff, int reach) noexcept
 {
-    // cos and sin of pi c j for j = 0..reach, as powers of those of pi c: each doubling step turns
-    // the angles of 1..span by that of span, so a rebuild (under vibrato, every sample) costs a
-    // handful of vector steps and one table read. The powers carry the table's error of 5e-9
+    // cos and sin of pi c j for j = 0, 1, 2, ... four at a time: the first four from those of
+    // pi c, each next four the last turned by 4 pi c. A rebuild (under vibrato, every sample)
+    // costs one table read and a few vector steps. The angles carry the table's error of 5e-9
     // times j at most, far below what the weights of the distant taps can show.
     constexpr int centre = InterpolationTables::tapReach;
-    std::array<double, centre + 1> c, s;
-    c[0] = 1.0;
-    s[0] = 0.0;
+    constexpr int front = KernelAngles::front;
 
-    if (reach >= 1)
+    double c1 = 1.0, s1 = 0.0;
     {
         const bool beyondHalf = cutoff > 0.5; // pi c = pi + pi (c - 1)
         const auto shape = tables.sincCosPi (beyondHalf ? cutoff - 1.0 : cutoff);
         const double sign = beyondHalf ? -1.0 : 1.0;
-        c[1] = sign * shape.cosine;
-        s[1] = sign * pi * (beyondHalf ? cutoff - 1.0 : cutoff) * shape.sinc;
+        c1 = sign * shape.cosine;
+        s1 = sign * pi * (beyondHalf ? cutoff - 1.0 : cutoff) * shape.sinc;
     }
+    const double c2 = c1 * c1 - s1 * s1, s2 = 2.0 * s1 * c1;
+    const double c3 = c2 * c1 - s2 * s1, s3 = s2 * c1 + c2 * s1;
+    const Lanes c4 = Lanes {} + (c2 * c2 - s2 * s2), s4 = Lanes {} + 2.0 * s2 * c2;
 
-    for (int span = 1; span < reach; span *= 2)
+    // Tap distances reach from -(reach + 3) (the last group's unused lanes) to reach.
+    const int groups = (reach + 3) / 4 + 1;
+    Lanes c { 1.0, c1, c2, c3 }, s { 0.0, s1, s2, s3 };
+    double* cosines = kernel.cosines.data() + front;
+    double* sines = kernel.sines.data() + front;
+    for (int k = 0; k < groups; ++k)
     {
-        const double cs = c[(size_t) span], ss = s[(size_t) span];
-        const int count = std::min (span, reach - span);
-        for (int j = 1; j <= count; ++j)
+        // Entry centre + j holds distance -j; entry centre - j distance j.
+        store (cosines + centre + 4 * k, c);
+        store (sines + centre + 4 * k, -s);
+        if (4 * k <= centre)
         {
-            c[(size_t) (span + j)] = cs * c[(size_t) j] - ss * s[(size_t) j];
-            s[(size_t) (span + j)] = ss * c[(size_t) j] + cs * s[(size_t) j];
+            store (cosines + centre - 4 * k - 3, __builtin_shufflevector (c, c, 3, 2, 1, 0));
+            store (sines + centre - 4 * k - 3, __builtin_shufflevector (s, s, 3, 2, 1, 0));
         }
-    }
 
-    for (int j = 0; j <= reach; ++j)
-    {
-        kernel.cosines[(size_t) (centre - j)] = c[(size_t) j];
-        kernel.cosines[(size_t) (centre + j)] = c[(size_t) j];
-        kernel.sines[(size_t) (centre - j)] = s[(size_t) j];
-        kernel.sines[(size_t) (centre + j)] = -s[(size_t) j];
+        const Lanes turnedC = c * c4 - s * s4;
+        s = s * c4 + c * s4;
+        c = turnedC;
     }
 
     kernel.cutoff = cutoff;
@@ -507,8 +510,8 @@ VDR_WIDE_CLONES void InterpolationWeights::prepareSinc (int firOrder, double fra
     const Lanes kernelSinR = Lanes {} + pi * kernelOffset * kernelShape.sinc;
     const Lanes kernelCosR = Lanes {} + kernelShape.cosine;
     const double* distance = tables.distances() + mBase;
-    const double* kernelCos = kernel.cosines.data() + mBase;
-    const double* kernelSin = kernel.sines.data() + mBase;
+    const double* kernelCos = kernel.cosines.data() + KernelAngles::front + mBase;
+    const double* kernelSin = kernel.sines.data() + KernelAngles::front + mBase;
     double* w = weights.data();
 
     if (blackman)

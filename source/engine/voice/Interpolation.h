@@ -167,14 +167,16 @@ public:
 private:
     static constexpr int tableSize = InterpolationTables::tapTableSize;
 
-    // cos and sin of pi x cutoff x j, laid out as the shared whole-tap tables, for |j| <= reach.
-    // They depend on the cutoff alone, so they are never stale.
+    // cos and sin of pi x cutoff x j, laid out as the shared whole-tap tables (from entry
+    // `front` on), for |j| <= reach and the groups of four beyond. They depend on the cutoff
+    // alone, so they are never stale.
     struct KernelAngles
     {
+        static constexpr int front = 4; // room for a whole group stored before the first entry
         double cutoff = -1.0;
         int reach = -1;
-        std::array<double, tableSize> cosines {};
-        std::array<double, tableSize> sines {};
+        alignas (32) std::array<double, front + tableSize + 8> cosines {};
+        alignas (32) std::array<double, front + tableSize + 8> sines {};
     };
 
     void prepareSinc (int firOrder, double frac, double step) noexcept;

@@ -192,7 +192,7 @@ void BM_VoicePerSample (benchmark::State& state)
     const auto settings = settingsFor ((int) state.range (0), (int) state.range (1));
     vdr::Voice voice;
     voice.prepare (hostRate, blockSize);
-    // A fifth above the root: the step is above 1, so the sinc readers narrow their cutoff.
+    // A fifth above the root of the 22.05 kHz sample: the step (0.69) is below 1, as most notes read.
     voice.start (bank.get(), &bank->regions[1], 1, 55, 0.8f, 1, settings);
 
     juce::AudioBuffer<float> buffer (2, blockSize);

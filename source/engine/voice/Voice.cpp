@@ -1049,6 +1049,7 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
                          float* lfoGains) noexcept
 {
     constexpr auto kind = Tag::value;
+    jassert (count >= 0 && count <= chunkLength);
 
     // Everything the loop reads lives in locals: the stores to the piece's buffers and the calls
     // it makes could otherwise make the compiler reload fields on every sample.

@@ -219,6 +219,7 @@ private:
     void setFilterCutoff (float cutoffHz) noexcept;
     template <bool constantStep>
     void readPiece (std::bool_constant<constantStep>, int count, float* first, float* second, double* rates, float* lfoGains) noexcept;
+    // Reads (or, without reads, passes over) the next count samples of a piece, at most chunkLength.
     template <typename KindTag, bool constantStep, bool reads = true>
     void readStretch (KindTag, std::bool_constant<constantStep>, int count, float* first, float* second, double* rates,
                       float* lfoGains) noexcept;

@@ -10,8 +10,8 @@ namespace vdr::interp
 /** One voice's tabulated weights for band-limited reads at a constant step above 1, where the
     cutoff (0.94 / step) makes the weights depend on the step as well as on the fraction. Laid out
     as PhaseWeightTable's rows of one key and fitted the same way, through the weights the reads
-    compute themselves (InterpolationWeights::weightsAt; definingWeights at the interval's far end
-    of the last). Errors summed over the taps stay below 1e-8, as for the shared table.
+    compute themselves (InterpolationWeights::weightsAt; definingWeights at the far end of the
+    last interval), so that its reads stay within a millionth of the defining sums.
 
     The table is built a few intervals per call, so that no piece of audio pays for more than a
     few of them; until it is complete, the voice reads with per-sample weights. It is kept while

@@ -848,7 +848,7 @@ void Voice::restTogether (Voice* const* restingVoices, const int* counts, ChunkR
             voice.rateSegmentCursor = walks[k].cursor;
             voice.sampleEnded = walks[k].ended;
             if (walks[k].tail > 0)
-                voice.readHeldLowPass (walks[k].tail);
+                voice.readHeldLowPass (walks[k].tail, voice.heldTailFrom);
         }
     };
 
@@ -878,7 +878,7 @@ void Voice::restTogether (Voice* const* restingVoices, const int* counts, ChunkR
     walkAll (walks.data(), numWalks);
 }
 
-void Voice::applySampleMemory (float (&values)[2][chunkLength], const double* rates, int count) noexcept
+void Voice::applySampleMemory (float (&values)[2][chunkLength], const double* rates, int count, int from) noexcept
 {
     const auto& p = plan;
 
@@ -887,7 +887,7 @@ void Voice::applySampleMemory (float (&values)[2][chunkLength], const double* ra
     alignas (16) float holdCoefficients[chunkLength];
     if (p.holdLowPass)
     {
-        for (int i = 0; i < count; ++i)
+        for (int i = from; i < count; ++i)
         {
             if (rates[i] != holdCoefficientRate)
             {
@@ -903,7 +903,7 @@ void Voice::applySampleMemory (float (&values)[2][chunkLength], const double* ra
         float* x = values[ch];
 
         if (p.reduceBits)
-            quantise (x, count, -1.0f, p.bitSteps);
+            quantise (x + from, count - from, -1.0f, p.bitSteps);
 
         if (p.holdLowPass)
         {
@@ -911,7 +911,7 @@ void Voice::applySampleMemory (float (&values)[2][chunkLength], const double* ra
             float held = holdState[(size_t) ch];
             bool primed = holdPrimed[(size_t) ch];
 
-            for (int i = 0; i < count; ++i)
+            for (int i = from; i < count; ++i)
             {
                 if (! primed)
                 {
@@ -963,25 +963,33 @@ int Voice::restHeldLowPass (int count) noexcept
             skipped = count - (int) remembered;
     }
 
-    if (! p.fixedRate)
-        skipped -= skipped % chunkLength; // whole pieces, so that the reads find their segments as a full piece does
-
     if (skipped <= 0)
     {
-        readHeldLowPass (count);
+        readHeldLowPass (count, 0);
         return 0;
     }
 
     holdPrimed = {};
     if (! p.fixedRate)
-        return skipped; // walked by restTogether, which then reads the rest
+    {
+        // Walked in whole pieces by restTogether, which then reads the rest (the samples of its
+        // first piece before the skipped ones end only walked), so that every step finds its
+        // segment as a full piece finds it.
+        const int walked = skipped - skipped % chunkLength;
+        heldTailFrom = skipped - walked;
+        if (walked > 0)
+            return walked;
+
+        readHeldLowPass (count, heldTailFrom);
+        return 0;
+    }
 
     passOver (skipped);
-    readHeldLowPass (count - skipped);
+    readHeldLowPass (count - skipped, 0);
     return 0;
 }
 
-void Voice::readHeldLowPass (int count) noexcept
+void Voice::readHeldLowPass (int count, int from) noexcept
 {
     const auto& p = plan;
     alignas (16) float values[2][chunkLength];
@@ -994,7 +1002,7 @@ void Voice::readHeldLowPass (int count) noexcept
             readPiece (std::true_type {}, piece, values[0], values[1], rates, lfoGains);
         else
             readPiece (std::false_type {}, piece, values[0], values[1], rates, lfoGains);
-        applySampleMemory (values, rates, piece);
+        applySampleMemory (values, rates, piece, done == 0 ? std::min (from, piece) : 0);
     }
 }
 

@@ -230,9 +230,10 @@ private:
     void advanceLfo (int count) noexcept;
     void passOver (int count) noexcept;
     int restHeldLowPass (int count) noexcept;
-    void readHeldLowPass (int count) noexcept;
+    void readHeldLowPass (int count, int from) noexcept;
     float holdCoefficientFor (double rate) const noexcept;
-    void applySampleMemory (float (&values)[2][chunkLength], const double* rates, int count) noexcept;
+    // Bit reduction and the hold low-pass over samples from..count of a piece.
+    void applySampleMemory (float (&values)[2][chunkLength], const double* rates, int count, int from = 0) noexcept;
     void advanceFixedStep (int count) noexcept;
 
     // Reading weights of the current position and of the loop's cross-fade partner, shared by
@@ -242,6 +243,8 @@ private:
     // Weights of band-limited reads at the voice's constant step, when it is above 1, built a
     // few intervals per piece.
     interp::StepWeightTable stepWeights;
+    // Where a resting hold low-pass's reads start in the first piece after its walk.
+    int heldTailFrom = 0;
     static constexpr int stepTableIntervalsPerPiece = 8;
     StretchPlan plan;
     lfo::SineRotation lfoSine;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace
@@ -140,6 +141,28 @@ const double steps[] = { 22050.0 / 48000.0, 16000.0 / 44100.0, 44100.0 / 48000.0
                          44100.0 / 22050.0 * 1.4983070768766815, 96000.0 / 44100.0 * 2.0, 7.3 };
 
 const int firOrders[] = { 0, 1, 2, 3, 7, 8, 15, 16, 31, 32, 40, -3 };
+
+// Two channels of full-scale samples of random signs: the signal that adds the weights' errors up
+// most.
+std::pair<std::vector<float>, std::vector<float>> randomSigns (size_t frames, std::uint32_t seed)
+{
+    std::vector<float> left (frames), right (frames);
+    for (size_t i = 0; i < frames; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        left[i] = (seed & 0x100000u) != 0 ? 0.99f : -0.99f;
+        right[i] = (seed & 0x200000u) != 0 ? 0.99f : -0.99f;
+    }
+    return { std::move (left), std::move (right) };
+}
+
+// The largest difference a test found, kept with its result.
+void recordWorst (double worst)
+{
+    char text[32];
+    std::snprintf (text, sizeof (text), "%.3e", worst);
+    ::testing::Test::RecordProperty ("worstDifference", text);
+}
 } // namespace
 
 TEST (Interpolation, EveryModeMatchesTheLiteralFormulasWithinOneMillionth)
@@ -173,9 +196,7 @@ TEST (Interpolation, EveryModeMatchesTheLiteralFormulasWithinOneMillionth)
                     ASSERT_NEAR (single, expectedLeft, 1.0e-6) << "mode " << mode << " order " << order << " step " << step << " position " << p;
                 }
 
-    char text[32];
-    std::snprintf (text, sizeof (text), "%.3e", worst);
-    RecordProperty ("worstDifference", text);
+    recordWorst (worst);
 }
 
 TEST (Interpolation, ReadsAdvancingByAStepMatchTheLiteralFormulasWithinOneMillionth)
@@ -213,9 +234,7 @@ TEST (Interpolation, ReadsAdvancingByAStepMatchTheLiteralFormulasWithinOneMillio
             }
         }
 
-    char text[32];
-    std::snprintf (text, sizeof (text), "%.3e", worst);
-    RecordProperty ("worstDifference", text);
+    recordWorst (worst);
 }
 
 TEST (Interpolation, NamedReadersMatchTheLiteralFormulas)
@@ -352,9 +371,7 @@ TEST (Interpolation, EveryOrderAndStepMatchesTheDefiningSumsWithinOneMillionth)
             }
         }
 
-    char text[32];
-    std::snprintf (text, sizeof (text), "%.3e", worst);
-    RecordProperty ("worstDifference", text);
+    recordWorst (worst);
 }
 
 TEST (Interpolation, TabulatedWeightsMatchTheDefiningSumsAtEveryFraction)
@@ -363,14 +380,9 @@ TEST (Interpolation, TabulatedWeightsMatchTheDefiningSumsAtEveryFraction)
     // fractions, crossing every table interval several times and landing on its edges, for every
     // tap count and the Blackman read, on a full-scale signal of random signs (the one that adds
     // the weights' errors up most).
-    std::vector<float> left (400), right (400);
-    std::uint32_t seed = 21;
-    for (size_t i = 0; i < left.size(); ++i)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        left[i] = (seed & 0x100000u) != 0 ? 0.99f : -0.99f;
-        right[i] = (seed & 0x200000u) != 0 ? 0.99f : -0.99f;
-    }
+    const auto signal = randomSigns (400, 21);
+    const auto& left = signal.first;
+    const auto& right = signal.second;
 
     double worst = 0.0;
     for (int order = 0; order <= 33; ++order)
@@ -395,9 +407,7 @@ TEST (Interpolation, TabulatedWeightsMatchTheDefiningSumsAtEveryFraction)
             }
         }
 
-    char text[32];
-    std::snprintf (text, sizeof (text), "%.3e", worst);
-    RecordProperty ("worstDifference", text);
+    recordWorst (worst);
 }
 
 TEST (Interpolation, ReadsDependOnlyOnTheirOwnModeOrderStepAndPosition)
@@ -479,14 +489,9 @@ TEST (Interpolation, RunsOfReadsMatchTheDefiningSumsWithinOneMillionth)
     // 1 and below, its own table (built a few intervals at a time) above. Every tap count, the
     // Blackman read, steps on both sides of 1, on a full-scale signal of random signs; reads at a
     // step up to a limit, and reads at noted positions.
-    std::vector<float> left (3000), right (3000);
-    std::uint32_t seed = 77;
-    for (size_t i = 0; i < left.size(); ++i)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        left[i] = (seed & 0x100000u) != 0 ? 0.99f : -0.99f;
-        right[i] = (seed & 0x200000u) != 0 ? 0.99f : -0.99f;
-    }
+    const auto signal = randomSigns (3000, 77);
+    const auto& left = signal.first;
+    const auto& right = signal.second;
 
     const auto& shared = vdr::interp::InterpolationTables::get().phaseWeights();
     vdr::interp::StepWeightTable own;
@@ -560,7 +565,5 @@ TEST (Interpolation, RunsOfReadsMatchTheDefiningSumsWithinOneMillionth)
                 EXPECT_EQ (a[i], b[i]);
         }
 
-    char text[32];
-    std::snprintf (text, sizeof (text), "%.3e", worst);
-    RecordProperty ("worstDifference", text);
+    recordWorst (worst);
 }

@@ -392,6 +392,34 @@ struct SegmentRate
     }
 };
 
+/** What a position meets after each step: the loop's end, from which it goes back into the loop
+    (its rate segment looked up again from the first, as the cursor then says), and the sample's
+    end. */
+struct StepEnds
+{
+    bool looping = false;
+    double loopEnd = 0.0, loopRestart = 0.0, loopRemainder = 0.0, lastFrame = 0.0;
+
+    template <typename Plan>
+    static StepEnds of (const Plan& p) noexcept
+    {
+        return { p.looping, p.loopEnd, p.loopRestart, p.loopRemainder, (double) p.frames };
+    }
+
+    void after (double& position, std::uint64_t& cursor, SegmentRate& segment, bool& ended) const noexcept
+    {
+        if (looping && position >= loopEnd)
+        {
+            position = loopRestart + std::fmod (position - loopEnd, loopRemainder);
+            cursor = 0;
+            segment.forget();
+        }
+
+        if (position >= lastFrame)
+            ended = true;
+    }
+};
+
 /** Positions that move by rates of their segments, one lane each, as fields side by side. */
 struct SegmentLanes
 {
@@ -721,7 +749,8 @@ void Voice::restTogether (Voice* const* restingVoices, const int* counts, ChunkR
     struct Walk
     {
         Voice* voice;
-        double position, stepPerHertz, lastFrame;
+        double position, stepPerHertz;
+        StepEnds ends;
         std::uint64_t cursor;
         SegmentRate segment;
         int left, inPiece;
@@ -738,19 +767,11 @@ void Voice::restTogether (Voice* const* restingVoices, const int* counts, ChunkR
             w.segment.forget();
         }
 
-        const auto& p = w.voice->plan;
         const double step = w.segment.at (*w.voice->sample, w.position, w.cursor) * w.stepPerHertz;
         if (! w.ended)
         {
             w.position += step;
-            if (p.looping && w.position >= p.loopEnd)
-            {
-                w.position = p.loopRestart + std::fmod (w.position - p.loopEnd, p.loopRemainder);
-                w.cursor = 0;
-                w.segment.forget();
-            }
-            if (w.position >= w.lastFrame)
-                w.ended = true;
+            w.ends.after (w.position, w.cursor, w.segment, w.ended);
         }
         --w.left;
         ++w.inPiece;
@@ -761,16 +782,15 @@ void Voice::restTogether (Voice* const* restingVoices, const int* counts, ChunkR
     // segment, loops or ends.
     auto insideForSteps = [] (const Walk& w, int steps) noexcept
     {
-        const auto& p = w.voice->plan;
         const auto& g = w.segment;
         if (w.ended || ! (g.start <= w.position && w.position < g.end))
             return false;
 
         const double slowest = std::min (g.rate, g.rate + g.slope) * w.stepPerHertz;
         const double fastest = std::max (g.rate, g.rate + g.slope) * w.stepPerHertz * (1.0 + 1.0e-9);
-        double limit = std::min (g.end, w.lastFrame);
-        if (p.looping)
-            limit = std::min (limit, p.loopEnd);
+        double limit = std::min (g.end, w.ends.lastFrame);
+        if (w.ends.looping)
+            limit = std::min (limit, w.ends.loopEnd);
         return slowest > 0.0 && fastest < 1.0e9 && (limit - w.position) / fastest - 1.0 >= (double) steps;
     };
 
@@ -871,7 +891,7 @@ void Voice::restTogether (Voice* const* restingVoices, const int* counts, ChunkR
 
         voice.advanceLfo (steps);
         walks[(size_t) numWalks++] = { &voice, voice.position, voice.pitchRatio * voice.plan.standardPitch / voice.hostSampleRate,
-                                       (double) voice.plan.frames, voice.rateSegmentCursor, {}, steps, 0, voice.sampleEnded,
+                                       StepEnds::of (voice.plan), voice.rateSegmentCursor, {}, steps, 0, voice.sampleEnded,
                                        results[v].count - steps };
     }
 
@@ -1066,12 +1086,11 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
     const float* const secondSource = p.secondSource;
     const bool copyFirst = p.copyFirst;
     const auto frames = p.frames;
-    const auto lastFrame = (double) frames;
     const int firOrder = p.firOrder;
-    const bool looping = p.looping;
     const bool crossfading = p.crossfading;
     const double loopStart = p.loopStart, loopEnd = p.loopEnd, crossfade = p.crossfade;
-    const double crossfadeStart = p.crossfadeStart, loopRestart = p.loopRestart, loopRemainder = p.loopRemainder;
+    const double crossfadeStart = p.crossfadeStart;
+    const auto ends = StepEnds::of (p);
     const bool lfoOn = p.lfoOn;
     const bool lfoModulates = p.lfoModulates;
     const auto lfoDelay = p.lfoDelay;
@@ -1144,18 +1163,7 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
     [[maybe_unused]] alignas (16) double notedAt[constantStep ? 1 : chunkLength];
     [[maybe_unused]] std::uint64_t noted = 0;
 
-    auto afterStep = [&]() noexcept
-    {
-        if (looping && pos >= loopEnd)
-        {
-            pos = loopRestart + std::fmod (pos - loopEnd, loopRemainder);
-            cursor = 0;
-            segmentRate.forget(); // looked up again from the first segment, as the cursor says
-        }
-
-        if (pos >= lastFrame)
-            ended = true;
-    };
+    auto afterStep = [&]() noexcept { ends.after (pos, cursor, segmentRate, ended); };
 
     auto advanceLfoOnce = [&]() noexcept
     {

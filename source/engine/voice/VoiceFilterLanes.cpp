@@ -26,36 +26,20 @@ void VoiceFilterLanes::storeState (int lane, VoiceFilter& filter, int channel) c
 
 namespace
 {
+// Sample i of lane l takes g[i * coefficientStride + l] and the same of h and gPlusR2: a stride of
+// 0 keeps every lane's coefficients for the whole run.
 template <VoiceFilter::Type type>
-void processLanes (float* values, int laneStride, int numSamples, int lanes, const float* __restrict g,
-                   const float* __restrict h, const float* __restrict gPlusR2, float* __restrict s1, float* __restrict s2) noexcept
+void processLanes (float* values, int laneStride, int numSamples, int lanes, const float* g, const float* h,
+                   const float* gPlusR2, int coefficientStride, float* __restrict s1, float* __restrict s2) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
     {
         float* __restrict x = values + i * laneStride;
+        const float* __restrict gi = g + i * coefficientStride;
+        const float* __restrict hi = h + i * coefficientStride;
+        const float* __restrict ri = gPlusR2 + i * coefficientStride;
 
         // The lanes of one sample are independent, so this loop runs them in vector registers.
-        for (int l = 0; l < lanes; ++l)
-        {
-            float a = s1[l], b = s2[l];
-            x[l] = VoiceFilter::step (type, g[l], h[l], gPlusR2[l], a, b, x[l]);
-            s1[l] = a;
-            s2[l] = b;
-        }
-    }
-}
-
-template <VoiceFilter::Type type>
-void processVaryingLanes (float* values, int laneStride, int numSamples, int lanes, const float* g, const float* h,
-                          const float* gPlusR2, float* __restrict s1, float* __restrict s2) noexcept
-{
-    for (int i = 0; i < numSamples; ++i)
-    {
-        float* __restrict x = values + i * laneStride;
-        const float* __restrict gi = g + i * laneStride;
-        const float* __restrict hi = h + i * laneStride;
-        const float* __restrict ri = gPlusR2 + i * laneStride;
-
         for (int l = 0; l < lanes; ++l)
         {
             float a = s1[l], b = s2[l];
@@ -67,33 +51,27 @@ void processVaryingLanes (float* values, int laneStride, int numSamples, int lan
 }
 } // namespace
 
-void VoiceFilterLanes::processVarying (VoiceFilter::Type type, float* values, const float* gs, const float* hs,
-                                       const float* gPlusR2s, int laneStride, int numSamples) noexcept
+void VoiceFilterLanes::processWith (VoiceFilter::Type type, float* values, int laneStride, int numSamples, const float* gs,
+                                    const float* hs, const float* gPlusR2s, int coefficientStride) noexcept
 {
     using T = VoiceFilter::Type;
     switch (type)
     {
-        case T::bandpass: processVaryingLanes<T::bandpass> (values, laneStride, numSamples, numLanes, gs, hs, gPlusR2s, s1.data(), s2.data()); break;
-        case T::highpass: processVaryingLanes<T::highpass> (values, laneStride, numSamples, numLanes, gs, hs, gPlusR2s, s1.data(), s2.data()); break;
+        case T::bandpass: processLanes<T::bandpass> (values, laneStride, numSamples, numLanes, gs, hs, gPlusR2s, coefficientStride, s1.data(), s2.data()); break;
+        case T::highpass: processLanes<T::highpass> (values, laneStride, numSamples, numLanes, gs, hs, gPlusR2s, coefficientStride, s1.data(), s2.data()); break;
         case T::lowpass:
-        default: processVaryingLanes<T::lowpass> (values, laneStride, numSamples, numLanes, gs, hs, gPlusR2s, s1.data(), s2.data()); break;
+        default: processLanes<T::lowpass> (values, laneStride, numSamples, numLanes, gs, hs, gPlusR2s, coefficientStride, s1.data(), s2.data()); break;
     }
 }
 
-template <VoiceFilter::Type type>
-void VoiceFilterLanes::processAs (float* values, int laneStride, int numSamples) noexcept
+void VoiceFilterLanes::processVarying (VoiceFilter::Type type, float* values, const float* gs, const float* hs,
+                                       const float* gPlusR2s, int laneStride, int numSamples) noexcept
 {
-    processLanes<type> (values, laneStride, numSamples, numLanes, g.data(), h.data(), gPlusR2.data(), s1.data(), s2.data());
+    processWith (type, values, laneStride, numSamples, gs, hs, gPlusR2s, laneStride);
 }
 
 void VoiceFilterLanes::process (VoiceFilter::Type type, float* values, int laneStride, int numSamples) noexcept
 {
-    switch (type)
-    {
-        case VoiceFilter::Type::bandpass: processAs<VoiceFilter::Type::bandpass> (values, laneStride, numSamples); break;
-        case VoiceFilter::Type::highpass: processAs<VoiceFilter::Type::highpass> (values, laneStride, numSamples); break;
-        case VoiceFilter::Type::lowpass:
-        default: processAs<VoiceFilter::Type::lowpass> (values, laneStride, numSamples); break;
-    }
+    processWith (type, values, laneStride, numSamples, g.data(), h.data(), gPlusR2.data(), 0);
 }
 } // namespace vdr

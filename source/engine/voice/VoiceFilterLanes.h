@@ -37,8 +37,8 @@ public:
                          int laneStride, int numSamples) noexcept;
 
 private:
-    template <VoiceFilter::Type type>
-    void processAs (float* values, int laneStride, int numSamples) noexcept;
+    void processWith (VoiceFilter::Type type, float* values, int laneStride, int numSamples, const float* gs, const float* hs,
+                      const float* gPlusR2s, int coefficientStride) noexcept;
 
     alignas (16) std::array<float, maxLanes> g {};
     alignas (16) std::array<float, maxLanes> h {};

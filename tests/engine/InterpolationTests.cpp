@@ -163,6 +163,21 @@ void recordWorst (double worst)
     std::snprintf (text, sizeof (text), "%.3e", worst);
     ::testing::Test::RecordProperty ("worstDifference", text);
 }
+
+// Reads held to their defining sums: each within a millionth, the largest difference kept.
+struct Agreement
+{
+    double worst = 0.0;
+
+    ::testing::AssertionResult operator() (float got, float expected)
+    {
+        const double difference = std::abs ((double) got - (double) expected);
+        worst = std::max (worst, difference);
+        if (difference <= 1.0e-6)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << got << " is " << difference << " from " << expected;
+    }
+};
 } // namespace
 
 TEST (Interpolation, EveryModeMatchesTheLiteralFormulasWithinOneMillionth)
@@ -170,7 +185,7 @@ TEST (Interpolation, EveryModeMatchesTheLiteralFormulasWithinOneMillionth)
     const auto left = makeSignal (200, 1);
     const auto right = makeSignal (200, 2);
     vdr::interp::InterpolationWeights shared;
-    double worst = 0.0;
+    Agreement near;
 
     for (int mode = -1; mode <= 5; ++mode)
         for (int order : firOrders)
@@ -187,16 +202,12 @@ TEST (Interpolation, EveryModeMatchesTheLiteralFormulasWithinOneMillionth)
                     const float sharedRight = shared.read (right.data());
                     const float single = vdr::interp::sampleAt (view (left), p, mode, order, step);
 
-                    for (float got : { sharedLeft, single })
-                        worst = std::max (worst, (double) std::abs (got - expectedLeft));
-                    worst = std::max (worst, (double) std::abs (sharedRight - expectedRight));
-
-                    ASSERT_NEAR (sharedLeft, expectedLeft, 1.0e-6) << "mode " << mode << " order " << order << " step " << step << " position " << p;
-                    ASSERT_NEAR (sharedRight, expectedRight, 1.0e-6) << "mode " << mode << " order " << order << " step " << step << " position " << p;
-                    ASSERT_NEAR (single, expectedLeft, 1.0e-6) << "mode " << mode << " order " << order << " step " << step << " position " << p;
+                    ASSERT_TRUE (near (sharedLeft, expectedLeft)) << "mode " << mode << " order " << order << " step " << step << " position " << p;
+                    ASSERT_TRUE (near (sharedRight, expectedRight)) << "mode " << mode << " order " << order << " step " << step << " position " << p;
+                    ASSERT_TRUE (near (single, expectedLeft)) << "mode " << mode << " order " << order << " step " << step << " position " << p;
                 }
 
-    recordWorst (worst);
+    recordWorst (near.worst);
 }
 
 TEST (Interpolation, ReadsAdvancingByAStepMatchTheLiteralFormulasWithinOneMillionth)
@@ -207,7 +218,7 @@ TEST (Interpolation, ReadsAdvancingByAStepMatchTheLiteralFormulasWithinOneMillio
     const auto right = makeSignal (3000, 4);
     struct Mode { int mode; int order; };
     const Mode modes[] = { { 1, 1 }, { 1, 2 }, { 1, 3 }, { 1, 8 }, { 1, 15 }, { 1, 32 }, { 2, 0 }, { 4, 0 } };
-    double worst = 0.0;
+    Agreement near;
 
     for (const auto& mode : modes)
         for (double step : steps)
@@ -224,9 +235,8 @@ TEST (Interpolation, ReadsAdvancingByAStepMatchTheLiteralFormulasWithinOneMillio
                 shared.readPair (left.data(), right.data(), gotLeft, gotRight);
                 const float expectedLeft = reference::sampleAt (left, p, mode.mode, mode.order, step);
                 const float expectedRight = reference::sampleAt (right, p, mode.mode, mode.order, step);
-                worst = std::max ({ worst, (double) std::abs (gotLeft - expectedLeft), (double) std::abs (gotRight - expectedRight) });
-                ASSERT_NEAR (gotLeft, expectedLeft, 1.0e-6) << "mode " << mode.mode << " order " << mode.order << " step " << step << " read " << n;
-                ASSERT_NEAR (gotRight, expectedRight, 1.0e-6) << "mode " << mode.mode << " order " << mode.order << " step " << step << " read " << n;
+                ASSERT_TRUE (near (gotLeft, expectedLeft)) << "mode " << mode.mode << " order " << mode.order << " step " << step << " read " << n;
+                ASSERT_TRUE (near (gotRight, expectedRight)) << "mode " << mode.mode << " order " << mode.order << " step " << step << " read " << n;
 
                 p += step;
                 if (p >= 2900.0)
@@ -234,7 +244,7 @@ TEST (Interpolation, ReadsAdvancingByAStepMatchTheLiteralFormulasWithinOneMillio
             }
         }
 
-    recordWorst (worst);
+    recordWorst (near.worst);
 }
 
 TEST (Interpolation, NamedReadersMatchTheLiteralFormulas)
@@ -331,7 +341,7 @@ TEST (Interpolation, EveryOrderAndStepMatchesTheDefiningSumsWithinOneMillionth)
     const double orderSteps[] = { 0.25, 0.5, 0.75, 0.9999999, 1.0, 1.0000001, 1.25, 1.5, 2.0, 2.7182818, 3.0, 3.999, 4.0, 1.0e14 };
     const double ends[] = { 0.0, 0.3, 1.5, 2.75, 6.5, 9.1, 590.9, 593.5, 596.25, 598.5, 598.99, 599.0 };
     constexpr double loopStart = 100.0, loopEnd = 500.0;
-    double worst = 0.0;
+    Agreement near;
 
     for (int mode : { 1, 2, 4 })
         for (int order = -1; order <= 34; ++order)
@@ -351,9 +361,8 @@ TEST (Interpolation, EveryOrderAndStepMatchesTheDefiningSumsWithinOneMillionth)
                     reader.readPair (left.data(), right.data(), gotLeft, gotRight);
                     const float expectedLeft = reference::sampleAt (left, p, mode, order, step);
                     const float expectedRight = reference::sampleAt (right, p, mode, order, step);
-                    worst = std::max ({ worst, (double) std::abs (gotLeft - expectedLeft), (double) std::abs (gotRight - expectedRight) });
-                    ASSERT_NEAR (gotLeft, expectedLeft, 1.0e-6) << "mode " << mode << " order " << order << " step " << step << " position " << p;
-                    ASSERT_NEAR (gotRight, expectedRight, 1.0e-6) << "mode " << mode << " order " << order << " step " << step << " position " << p;
+                    ASSERT_TRUE (near (gotLeft, expectedLeft)) << "mode " << mode << " order " << order << " step " << step << " position " << p;
+                    ASSERT_TRUE (near (gotRight, expectedRight)) << "mode " << mode << " order " << order << " step " << step << " position " << p;
                 };
 
                 for (double p : ends)
@@ -371,7 +380,7 @@ TEST (Interpolation, EveryOrderAndStepMatchesTheDefiningSumsWithinOneMillionth)
             }
         }
 
-    recordWorst (worst);
+    recordWorst (near.worst);
 }
 
 TEST (Interpolation, TabulatedWeightsMatchTheDefiningSumsAtEveryFraction)
@@ -384,7 +393,7 @@ TEST (Interpolation, TabulatedWeightsMatchTheDefiningSumsAtEveryFraction)
     const auto& left = signal.first;
     const auto& right = signal.second;
 
-    double worst = 0.0;
+    Agreement near;
     for (int order = 0; order <= 33; ++order)
         for (double step : { 1.0, 0.37 })
         {
@@ -401,13 +410,12 @@ TEST (Interpolation, TabulatedWeightsMatchTheDefiningSumsAtEveryFraction)
                 reader.readPair (left.data(), right.data(), gotLeft, gotRight);
                 const float expectedLeft = reference::sampleAt (left, p, mode, order, step);
                 const float expectedRight = reference::sampleAt (right, p, mode, order, step);
-                worst = std::max ({ worst, (double) std::abs (gotLeft - expectedLeft), (double) std::abs (gotRight - expectedRight) });
-                ASSERT_NEAR (gotLeft, expectedLeft, 1.0e-6) << "mode " << mode << " order " << order << " position " << p;
-                ASSERT_NEAR (gotRight, expectedRight, 1.0e-6) << "mode " << mode << " order " << order << " position " << p;
+                ASSERT_TRUE (near (gotLeft, expectedLeft)) << "mode " << mode << " order " << order << " position " << p;
+                ASSERT_TRUE (near (gotRight, expectedRight)) << "mode " << mode << " order " << order << " position " << p;
             }
         }
 
-    recordWorst (worst);
+    recordWorst (near.worst);
 }
 
 TEST (Interpolation, ReadsDependOnlyOnTheirOwnModeOrderStepAndPosition)
@@ -496,7 +504,7 @@ TEST (Interpolation, RunsOfReadsMatchTheDefiningSumsWithinOneMillionth)
     const auto& shared = vdr::interp::InterpolationTables::get().phaseWeights();
     vdr::interp::StepWeightTable own;
     own.allocate();
-    double worst = 0.0;
+    Agreement near;
 
     for (int order = 0; order <= 33; ++order)
         for (double step : { 0.37, 22050.0 / 48000.0 * 0.999, 1.0, 1.0000001, 1.25, 2.0 * 1.4983070768766815, 3.999, 4.0 })
@@ -534,9 +542,8 @@ TEST (Interpolation, RunsOfReadsMatchTheDefiningSumsWithinOneMillionth)
             {
                 const float expectedLeft = reference::sampleAt (left, p, mode, order, step);
                 const float expectedRight = reference::sampleAt (right, p, mode, order, step);
-                worst = std::max ({ worst, (double) std::abs (gotLeft - expectedLeft), (double) std::abs (gotRight - expectedRight) });
-                ASSERT_NEAR (gotLeft, expectedLeft, 1.0e-6) << "order " << order << " step " << step << " position " << p;
-                ASSERT_NEAR (gotRight, expectedRight, 1.0e-6) << "order " << order << " step " << step << " position " << p;
+                ASSERT_TRUE (near (gotLeft, expectedLeft)) << "order " << order << " step " << step << " position " << p;
+                ASSERT_TRUE (near (gotRight, expectedRight)) << "order " << order << " step " << step << " position " << p;
             };
 
             // At a step, from a start a hair past a whole frame to a limit it must stop short of.
@@ -565,5 +572,52 @@ TEST (Interpolation, RunsOfReadsMatchTheDefiningSumsWithinOneMillionth)
                 EXPECT_EQ (a[i], b[i]);
         }
 
-    recordWorst (worst);
+    recordWorst (near.worst);
+}
+
+TEST (Interpolation, GlidingReadsAboveStepOneMatchTheDefiningSumsWithinOneMillionth)
+{
+    // Under vibrato or a gliding source rate each read above step 1 has a cutoff of its own; a
+    // voice notes them and reads them a few at a time. Every tap count and the Blackman read, at
+    // positions dense over a few frames (every interval of the tables and its edges), each at a
+    // step of its own from just above 1 to 4, in counts that are not whole groups.
+    const auto signal = randomSigns (3000, 91);
+    const auto& left = signal.first;
+    const auto& right = signal.second;
+    Agreement near;
+
+    for (int order = 0; order <= 33; ++order)
+    {
+        const int mode = order == 0 ? 2 : 1; // order 0 stands for the Blackman read
+        const int key = order == 0 ? vdr::interp::PhaseWeightTable::blackmanKey : vdr::interp::firTapsForOrder (order);
+        const vdr::interp::SincRun run { key, left.data(), right.data(), (std::int64_t) left.size() };
+
+        std::vector<double> at (599), steps (599);
+        for (size_t i = 0; i < at.size(); ++i)
+        {
+            at[i] = 1000.0 + (double) i / 128.0 + (i % 3 == 1 ? 1.0e-9 : 0.0);
+            steps[i] = 1.0000001 + 3.0 * (double) ((i * 37) % 599) / 598.0;
+        }
+
+        std::vector<float> a (at.size()), b (at.size());
+        vdr::interp::readSincAt (run, at.data(), steps.data(), (int) at.size(), a.data(), b.data());
+        for (size_t i = 0; i < at.size(); ++i)
+        {
+            ASSERT_TRUE (near (a[i], reference::sampleAt (left, at[i], mode, order, steps[i])))
+                << "order " << order << " step " << steps[i] << " position " << at[i];
+            ASSERT_TRUE (near (b[i], reference::sampleAt (right, at[i], mode, order, steps[i])))
+                << "order " << order << " step " << steps[i] << " position " << at[i];
+        }
+
+        // One channel for both outputs.
+        const vdr::interp::SincRun mono { key, left.data(), nullptr, (std::int64_t) left.size() };
+        vdr::interp::readSincAt (mono, at.data(), steps.data(), 7, a.data(), b.data());
+        for (size_t i = 0; i < 7; ++i)
+        {
+            EXPECT_EQ (a[i], b[i]);
+            EXPECT_TRUE (near (a[i], reference::sampleAt (left, at[i], mode, order, steps[i])));
+        }
+    }
+
+    recordWorst (near.worst);
 }

@@ -53,9 +53,11 @@ TEST (VoiceEngineRealtime, RenderingSixtyFourVoicesNeitherAllocatesNorLocks)
     const juce::uint8 sysex[] = { 0xf0, 0x7e, 0x7f, 0x09, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0xf7 };
     int block = 0;
 
-    // With the LFO moving the pitch every voice reads sample by sample; without, each reads at a
-    // fixed step (below and above 1), many reads at a time, and those above 1 build their own
-    // weight tables over their first blocks. Resting voices on rate segments walk side by side.
+    // With the LFO moving the pitch every voice notes its reads as it walks a piece and makes them
+    // afterwards (above step 1 each with a cutoff of its own); without, each reads at a fixed step
+    // (below and above 1), many reads at a time, and those above 1 build their own weight tables
+    // over their first blocks. The loop's cross-fade reads from the same weights. Resting voices
+    // on rate segments walk side by side.
     for (const bool pitchLfo : { true, false })
     {
         settings.lfoPmdCents = pitchLfo ? 50.0f : 0.0f;

@@ -15,10 +15,10 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
-// Four doubles in one vector, in the compilers' generic vector notation: the tap loops below run
-// four taps at a time (one AVX register where the processor has it, else two SSE2 or NEON ones).
-// Every helper is always inlined into the band-limited reads, which are built for both (see
-// VDR_WIDE_CLONES below), so the vectors never cross a call.
+// Four doubles in one vector, in the compilers' generic vector notation (one AVX register where the
+// processor has it, else two SSE2 or NEON ones). Every helper is always inlined into the
+// band-limited reads, which are built for both (see VDR_WIDE_CLONES below), so the vectors never
+// cross a call.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 using Lanes = double __attribute__ ((vector_size (32)));
@@ -35,63 +35,6 @@ using Lanes = double __attribute__ ((vector_size (32)));
     std::memcpy (p, &v, sizeof (v));
 }
 
-// Four consecutive sample frames as doubles.
-[[gnu::always_inline]] inline Lanes widen (const float* p) noexcept
-{
-    using Floats = float __attribute__ ((vector_size (16)));
-    Floats v;
-    std::memcpy (&v, p, sizeof (v));
-    return __builtin_convertvector (v, Lanes);
-}
-
-[[gnu::always_inline]] inline double sumOf (Lanes v) noexcept
-{
-    return (v[0] + v[2]) + (v[1] + v[3]);
-}
-
-// The weights of a read, four taps at a time. Tap t lies at distance d = r + distance[t];
-// weightAt gives the weights of four taps from d and the table entries at t. The centre tap, whose
-// distance may be zero, takes centreWeight instead; the taps past the count up to a whole group
-// take 0.
-template <typename WeightAt>
-[[gnu::always_inline]] inline void fillWeights (double* w, const double* distance, double r, int centre, double centreWeight,
-                                                int count, WeightAt&& weightAt) noexcept
-{
-    // The lanes are chosen by comparing tap numbers held as doubles, which stays in the registers.
-    const Lanes offset = Lanes {} + r;
-    const Lanes centreWeights = Lanes {} + centreWeight;
-    const Lanes centres = Lanes {} + (double) centre;
-    const Lanes ends = Lanes {} + (double) count;
-    Lanes taps = { 0.0, 1.0, 2.0, 3.0 };
-    for (int t = 0; t < count; t += 4, taps += 4.0)
-    {
-        const Lanes four = weightAt (offset + load (distance + t), t);
-        store (w + t, taps == centres ? centreWeights : (taps >= ends ? Lanes {} : four));
-    }
-}
-
-// Sums of w, w x a and w x b over the taps (a whole number of groups of four; the weights past
-// the count are 0).
-struct TapSums
-{
-    double weights = 0.0, first = 0.0, second = 0.0;
-};
-
-template <bool both>
-[[gnu::always_inline]] inline TapSums weightedSums (const double* w, const float* a, const float* b, int count) noexcept
-{
-    Lanes ws {}, as {}, bs {};
-    for (int t = 0; t < count; t += 4)
-    {
-        const Lanes x = load (w + t);
-        ws += x;
-        as += x * widen (a + t);
-        if constexpr (both)
-            bs += x * widen (b + t);
-    }
-
-    return { sumOf (ws), sumOf (as), sumOf (bs) };
-}
 #pragma GCC diagnostic pop
 } // namespace
 
@@ -162,13 +105,6 @@ struct RunReader
     const float* first;  // at the first tap of a read at frame 0
     const float* second;
 
-    [[gnu::always_inline]] static Vector load (const float* p) noexcept
-    {
-        Vector v;
-        std::memcpy (&v, p, sizeof (v));
-        return v;
-    }
-
     [[gnu::always_inline]] static simd::Quad fold (Vector v) noexcept
     {
         if constexpr (width == 4)
@@ -180,9 +116,10 @@ struct RunReader
     [[gnu::always_inline]] void products (double pos, simd::Quad& a, simd::Quad& b) const noexcept
     {
         // pos x phases is exact, and its whole part holds the frame (above) and the interval
-        // (below): the same frame, interval and offset as prepareTabled's, with one conversion.
+        // (below): the same frame, interval and offset as prepareTabled's, with one conversion
+        // (positions are never negative here).
         const double scaled = pos * PhaseWeightTable::phases;
-        const auto whole = (std::int64_t) scaled;
+        const auto whole = (std::uint64_t) scaled;
         const auto index = whole / PhaseWeightTable::phases;
         const auto interval = whole % PhaseWeightTable::phases;
         const Vector t = Vector {} + (float) (scaled - (double) whole);
@@ -190,17 +127,53 @@ struct RunReader
         const float* x = first + index;
         const float* y = second + (stereo ? index : 0);
 
-        Vector sumA {}, sumB {};
-        for (int o = 0; o < stride; o += width)
+        // Sixteen taps at a time for the longest reads, where the processor has the widest vectors.
+        if constexpr (stride >= 32)
         {
-            const Vector w = load (c + o) + t * (load (c + stride + o) + t * (load (c + 2 * stride + o) + t * load (c + 3 * stride + o)));
-            sumA += w * load (x + o);
-            if constexpr (stereo)
-                sumB += w * load (y + o);
-        }
+            using Sixteen = float __attribute__ ((vector_size (64)));
+            constexpr int sixteens = stride / 16 * 16;
+            Sixteen wideA {}, wideB {};
+            accumulate (c, x, y, 0, sixteens, Sixteen {} + t[0], wideA, wideB);
 
-        a = fold (sumA);
-        b = fold (sumB);
+            Octet sumA = __builtin_shufflevector (wideA, wideA, 0, 1, 2, 3, 4, 5, 6, 7) + __builtin_shufflevector (wideA, wideA, 8, 9, 10, 11, 12, 13, 14, 15);
+            Octet sumB = __builtin_shufflevector (wideB, wideB, 0, 1, 2, 3, 4, 5, 6, 7) + __builtin_shufflevector (wideB, wideB, 8, 9, 10, 11, 12, 13, 14, 15);
+            accumulate (c, x, y, sixteens, stride, t, sumA, sumB);
+            a = fold (sumA);
+            b = fold (sumB);
+        }
+        else
+        {
+            Vector sumA {}, sumB {};
+            accumulate (c, x, y, 0, stride, t, sumA, sumB);
+            a = fold (sumA);
+            b = fold (sumB);
+        }
+    }
+
+    // Adds the products of the weights at offset t and the taps, from tap `from` up to `to`, as
+    // many taps at a time as V holds.
+    template <typename V>
+    [[gnu::always_inline]] static void accumulate (const float* c, const float* x, const float* y, int from, int to, V t, V& sumA,
+                                                   V& sumB) noexcept
+    {
+        for (int o = from; o < to; o += (int) (sizeof (V) / sizeof (float)))
+        {
+            // Copied into place rather than returned: a wide vector never crosses a call.
+            V c0, c1, c2, c3, p;
+            std::memcpy (&c0, c + o, sizeof (V));
+            std::memcpy (&c1, c + stride + o, sizeof (V));
+            std::memcpy (&c2, c + 2 * stride + o, sizeof (V));
+            std::memcpy (&c3, c + 3 * stride + o, sizeof (V));
+            std::memcpy (&p, x + o, sizeof (V));
+            const V w = c0 + t * (c1 + t * (c2 + t * c3));
+            sumA += w * p;
+            if constexpr (stereo)
+            {
+                V q;
+                std::memcpy (&q, y + o, sizeof (V));
+                sumB += w * q;
+            }
+        }
     }
 };
 
@@ -252,7 +225,7 @@ template <bool stereo, typename... Args>
 }
 } // namespace
 
-VDR_WIDE_CLONES int readTabledRun (const TabledRun& run, double& position, double step, double limit, int count, float* a,
+__attribute__ ((target_clones ("arch=x86-64-v4", "arch=x86-64-v3", "default"))) int readTabledRun (const TabledRun& run, double& position, double step, double limit, int count, float* a,
                                    float* b) noexcept
 {
     // The reads that lie short of the limit by a whole step at least are sure to come. The
@@ -274,7 +247,7 @@ VDR_WIDE_CLONES int readTabledRun (const TabledRun& run, double& position, doubl
     return done;
 }
 
-VDR_WIDE_CLONES void readTabledAt (const TabledRun& run, const double* positions, int count, float* a, float* b) noexcept
+__attribute__ ((target_clones ("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void readTabledAt (const TabledRun& run, const double* positions, int count, float* a, float* b) noexcept
 {
     auto positionAt = [positions] (int i) noexcept { return positions[i]; };
     auto more = [] (int) noexcept { return true; };
@@ -399,150 +372,261 @@ bool InterpolationWeights::weightsAt (Kind newKind, int firOrder, double f, doub
 {
     // A read well inside a long sample, at a fraction whose sum with the frame is exact.
     constexpr std::int64_t frame = 64;
-    const bool blackman = newKind == Kind::blackman16;
-    const int taps = blackman ? 16 : firTapsForOrder (firOrder);
-    const int half = blackman ? 7 : (taps - 1) / 2;
+    const int taps = newKind == Kind::blackman16 ? 16 : firTapsForOrder (firOrder);
     if (! (step > 1.0))
         return false;
     setPosition (newKind, firOrder, (double) frame + f, step, 4 * frame);
 
-    // An odd read nearer its next frame leaves its first tap out (its window is 0 there).
-    const auto shift = (int) (firstTap - (frame - half));
     double sum = 0.0;
     for (int t = 0; t < tapCount; ++t)
-        sum += weights[(size_t) t];
+        sum += tabledWeights[(size_t) t];
     if (! (std::abs (sum) > 1.0e-12))
         return false;
 
     for (int k = 0; k < taps; ++k)
-        out[k] = k >= shift && k - shift < tapCount ? weights[(size_t) (k - shift)] / sum : 0.0;
+        out[k] = tabledWeights[(size_t) k] / sum;
     return true;
 }
 
-VDR_WIDE_CLONES void InterpolationWeights::buildKernelAngles (double cutoff, int reach) noexcept
-{
-    // cos and sin of pi c j for j = 0, 1, 2, ... four at a time: the first four from those of
-    // pi c, each next four the last turned by 4 pi c. A rebuild (under vibrato, every sample)
-    // costs one table read and a few vector steps. The angles carry the table's error of 5e-9
-    // times j at most, far below what the weights of the distant taps can show.
-    constexpr int centre = InterpolationTables::tapReach;
-    constexpr int front = KernelAngles::front;
-
-    double c1 = 1.0, s1 = 0.0;
-    {
-        const bool beyondHalf = cutoff > 0.5; // pi c = pi + pi (c - 1)
-        const auto shape = tables.sincCosPi (beyondHalf ? cutoff - 1.0 : cutoff);
-        const double sign = beyondHalf ? -1.0 : 1.0;
-        c1 = sign * shape.cosine;
-        s1 = sign * pi * (beyondHalf ? cutoff - 1.0 : cutoff) * shape.sinc;
-    }
-    const double c2 = c1 * c1 - s1 * s1, s2 = 2.0 * s1 * c1;
-    const double c3 = c2 * c1 - s2 * s1, s3 = s2 * c1 + c2 * s1;
-    const Lanes c4 = Lanes {} + (c2 * c2 - s2 * s2), s4 = Lanes {} + 2.0 * s2 * c2;
-
-    // Tap distances reach from -(reach + 3) (the last group's unused lanes) to reach.
-    const int groups = (reach + 3) / 4 + 1;
-    Lanes c { 1.0, c1, c2, c3 }, s { 0.0, s1, s2, s3 };
-    double* cosines = kernel.cosines.data() + front;
-    double* sines = kernel.sines.data() + front;
-    for (int k = 0; k < groups; ++k)
-    {
-        // Entry centre + j holds distance -j; entry centre - j distance j.
-        store (cosines + centre + 4 * k, c);
-        store (sines + centre + 4 * k, -s);
-        if (4 * k <= centre)
-        {
-            store (cosines + centre - 4 * k - 3, __builtin_shufflevector (c, c, 3, 2, 1, 0));
-            store (sines + centre - 4 * k - 3, __builtin_shufflevector (s, s, 3, 2, 1, 0));
-        }
-
-        const Lanes turnedC = c * c4 - s * s4;
-        s = s * c4 + c * s4;
-        c = turnedC;
-    }
-
-    kernel.cutoff = cutoff;
-    kernel.reach = reach;
-}
-
-// The weight lambdas and the sums below are inlined like the helpers above (to the end of the
-// file: the compiler reports the inlined vectors at its end).
+// The helpers below are inlined into the clones (to the end of the file: the compiler reports
+// the inlined vectors at its end).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
+namespace
+{
+// A band-limited read above step 1 at fraction f of a frame and cutoff c = 0.94 / step.
+//
+// Tap k of the table's row lies at distance d = r + j, j = direct - k whole and |r| <= 1/2 the
+// offset from the nearest frame (the direct tap's). It weighs c sinc (c d) x window (d) =
+// sin (pi c d) x window (d) / (pi d); the table holds window (d) / (pi d) for every tap but the
+// direct one, whose distance may be zero: that one takes its weight from the sinc shapes directly.
+//
+// The sines: the group of four taps that holds the centre tap (the direct one's, or the one
+// before it) starts at j = direct - 4 start, 0..4 (the angle pi c r + j theta with theta = pi c,
+// whose sine and cosine follow from those of pi c r); each of its taps is that angle less 0,
+// theta, 2 theta, 3 theta, and the next group's the same less 4 theta. From there, four taps on,
+// sin (x - 4 theta) = 2 cos (4 theta) sin (x) - sin (x + 4 theta), and four taps back the same
+// the other way. The group depends on the key alone, so that the loops always run the same way
+// for a key (whichever frame is nearer, which no branch could foresee).
+// Sums of w, w x a and w x b over the taps of a read above step 1 (4 of them, or a whole number
+// of eight; the weights past the read's taps are 0), in two sets, of the even and of the odd
+// eights, so that the additions run side by side.
+struct TapSums
+{
+    float weights = 0.0f, first = 0.0f, second = 0.0f;
+};
+
+template <bool both>
+[[gnu::always_inline]] inline TapSums weightedSums (const float* w, const float* a, const float* b, int count) noexcept
+{
+    if (count == 4)
+    {
+        const simd::Quad x = simd::loadQuad (w);
+        simd::Quad sb {};
+        if constexpr (both)
+            sb = x * simd::loadQuad (b);
+        return { simd::sumOf (x), simd::sumOf (x * simd::loadQuad (a)), simd::sumOf (sb) };
+    }
+
+    Octet ws {}, as {}, bs {}, wo {}, ao {}, bo {};
+    int t = 0;
+    for (; t + 16 <= count; t += 16)
+    {
+        const Octet x = loadOctet (w + t), y = loadOctet (w + t + 8);
+        ws += x;
+        wo += y;
+        as += x * loadOctet (a + t);
+        ao += y * loadOctet (a + t + 8);
+        if constexpr (both)
+        {
+            bs += x * loadOctet (b + t);
+            bo += y * loadOctet (b + t + 8);
+        }
+    }
+
+    if (t < count)
+    {
+        const Octet x = loadOctet (w + t);
+        ws += x;
+        as += x * loadOctet (a + t);
+        if constexpr (both)
+            bs += x * loadOctet (b + t);
+    }
+
+    return { sumOctet (ws + wo), sumOctet (as + ao), sumOctet (bs + bo) };
+}
+
+struct SincRead
+{
+    const float* rows;        // the interval's rows of windows over distance
+    float t;                  // the offset within the interval
+    int direct, start;        // the direct tap, the group the sines start from
+    double sinA, cosA, sinB, cosB, c1, s1, c2, s2, c3, s3, c4;
+    double directWeight;
+
+    [[gnu::always_inline]] SincRead (const InterpolationTables& tables, int key, const float* keyRows, int stride, double frac,
+                                     double step) noexcept
+    {
+        const double cutoff = 0.94 / step;
+        const double at = frac * PhaseWeightTable::phases;
+        const auto interval = (int) at;
+        t = (float) (at - (double) interval);
+        rows = keyRows + interval * 4 * stride;
+        const bool nearerNext = interval >= PhaseWeightTable::phases / 2;
+        const double r = nearerNext ? frac - 1.0 : frac;
+        direct = directTap (key, nearerNext);
+        start = directTap (key, false) / 4;
+
+        {
+            const bool beyondHalf = cutoff > 0.5; // pi c = pi + pi (c - 1)
+            const auto shape = tables.sincCosPi (beyondHalf ? cutoff - 1.0 : cutoff);
+            const double sign = beyondHalf ? -1.0 : 1.0;
+            c1 = sign * shape.cosine;
+            s1 = sign * pi * (beyondHalf ? cutoff - 1.0 : cutoff) * shape.sinc;
+        }
+        c2 = c1 * c1 - s1 * s1;
+        s2 = 2.0 * s1 * c1;
+        c3 = c2 * c1 - s2 * s1;
+        s3 = s2 * c1 + c2 * s1;
+        c4 = c2 * c2 - s2 * s2;
+        const double s4 = 2.0 * s2 * c2;
+
+        const auto offset = tables.sincCosPi (cutoff * r);
+        const double sinR = pi * cutoff * r * offset.sinc, cosR = offset.cosine;
+        const auto j = (std::size_t) (direct - 4 * start);
+        const std::array<double, 5> wholeCosines { 1.0, c1, c2, c3, c4 }, wholeSines { 0.0, s1, s2, s3, s4 };
+        const double cj = wholeCosines[j], sj = wholeSines[j];
+        sinA = sinR * cj + cosR * sj;
+        cosA = cosR * cj - sinR * sj;
+        sinB = sinA * c4 - cosA * s4;
+        cosB = cosA * c4 + sinA * s4;
+
+        const double window = key == PhaseWeightTable::blackmanKey ? tables.blackmanWindow()[direct]
+                                                                   : tables.sincCosPi (2.0 * r / key).sinc;
+        directWeight = cutoff * offset.sinc * window;
+    }
+
+    // The weights of the row's taps (stride of them) into w. The sines are worked out in double
+    // precision (the recurrence would carry a float's rounding out to the last tap), the rest in
+    // single.
+    [[gnu::always_inline]] void weights (int stride, float* w) const noexcept
+    {
+        const Lanes cosines { 1.0, c1, c2, c3 }, sines { 0.0, s1, s2, s3 };
+        const Lanes twiceC4 = Lanes {} + 2.0 * c4;
+        const int groups = stride / 4;
+        alignas (32) std::array<double, InterpolationWeights::maxWeights> sine;
+        double* x = sine.data();
+
+        const Lanes g0 = sinA * cosines - cosA * sines;
+        const Lanes g1 = sinB * cosines - cosB * sines;
+        store (x + 4 * start, g0);
+        store (x + 4 * start + 4, g1);
+        {
+            Lanes before = g0, here = g1;
+            for (int g = start + 2; g < groups; ++g)
+            {
+                const Lanes next = twiceC4 * here - before;
+                store (x + 4 * g, next);
+                before = here;
+                here = next;
+            }
+        }
+        {
+            Lanes after = g1, here = g0;
+            for (int g = start - 1; g >= 0; --g)
+            {
+                const Lanes next = twiceC4 * here - after;
+                store (x + 4 * g, next);
+                after = here;
+                here = next;
+            }
+        }
+
+        // Times the window over distance (zero for the padding), then the direct tap's own weight.
+        const float* c0 = rows;
+        const float* cA = rows + stride;
+        const float* cB = rows + 2 * stride;
+        const float* cC = rows + 3 * stride;
+        auto quadOf = [x] (int from) noexcept { return __builtin_convertvector (load (x + from), simd::Quad); };
+        if (stride == 4)
+        {
+            const simd::Quad u = simd::Quad {} + t;
+            const simd::Quad v = simd::loadQuad (c0) + u * (simd::loadQuad (cA) + u * (simd::loadQuad (cB) + u * simd::loadQuad (cC)));
+            const simd::Quad product = quadOf (0) * v;
+            std::memcpy (w, &product, sizeof (product));
+        }
+        else
+        {
+            const Octet u = Octet {} + t;
+            for (int o = 0; o < stride; o += 8)
+            {
+                const Octet v = loadOctet (c0 + o) + u * (loadOctet (cA + o) + u * (loadOctet (cB + o) + u * loadOctet (cC + o)));
+                const Octet product = __builtin_shufflevector (quadOf (o), quadOf (o + 4), 0, 1, 2, 3, 4, 5, 6, 7) * v;
+                std::memcpy (w + o, &product, sizeof (product));
+            }
+        }
+
+        w[direct] = (float) directWeight;
+    }
+};
+} // namespace
+
 VDR_WIDE_CLONES void InterpolationWeights::prepareSinc (int firOrder, double frac, double step) noexcept
 {
-    // Every tap's distance is r + j with j whole and |r| <= 1/2, r the offset from the nearest
-    // frame, so the only distance that can be near zero is r itself: that tap, the centre, takes
-    // its weight from the sinc shapes directly.
-    const bool nearerNext = frac > 0.5;
-    const double r = nearerNext ? frac - 1.0 : frac;
-    const bool blackman = kind == Kind::blackman16;
+    const int key = kind == Kind::blackman16 ? PhaseWeightTable::blackmanKey : firTapsForOrder (firOrder);
+    const auto& table = tables.windowsOverDistance();
+    const int stride = table.stride (key);
+    tapCount = stride;
+    firstTap = index - directTap (key, false);
+    inside = firstTap >= 0 && firstTap + stride <= frames;
 
-    int taps = blackman ? 16 : firTapsForOrder (firOrder);
-    int half = blackman ? 7 : (taps - 1) / 2;
-    int centre = half + (nearerNext ? 1 : 0);
-    const double cutoff = blackman ? 0.94 * std::min (1.0, 1.0 / std::max (step, 1.0)) : (step > 1.0 ? 0.94 / step : 1.0);
+    SincRead (tables, key, table.rows (key, 0), stride, frac, step).weights (stride, tabledWeights.data());
+}
 
-    // An odd windowed-sinc read nearer its next frame has its first tap beyond the window's
-    // reach of half the tap count, where the window is 0: that tap is left out.
-    const int windowTaps = taps;
-    if (! blackman && (taps & 1) != 0 && nearerNext)
+VDR_WIDE_CLONES void readSincAt (const SincRun& run, const double* positions, const double* steps, int count, float* a, float* b) noexcept
+{
+    const auto& tables = InterpolationTables::get();
+    const auto& table = tables.windowsOverDistance();
+    const int stride = table.stride (run.key);
+    const float* rows = table.rows (run.key, 0);
+    const int half = directTap (run.key, false);
+
+    // Four reads at a time, so that their weights' long chains of dependent steps overlap.
+    constexpr int room = PhaseWeightTable::maxStride;
+    alignas (32) std::array<float, 4 * room> w;
+    std::array<std::int64_t, 4> firstTaps {};
+    for (int i = 0; i < count; i += 4)
     {
-        --taps;
-        --half;
-        --centre;
-    }
-
-    // The loops run over groups of four taps: the ones past the count get weight 0.
-    const int groupedTaps = (taps + 3) & ~3;
-    tapCount = taps;
-    firstTap = index - half;
-    inside = firstTap >= 0 && firstTap + groupedTaps <= frames;
-
-    // Tap t lies at whole-tap distance j = centre - t, found at table entry mBase + t.
-    const int mBase = InterpolationTables::tapReach - centre;
-    const int reach = std::max (centre, taps - 1 - centre);
-    if (kernel.cutoff != cutoff || kernel.reach < reach)
-        buildKernelAngles (cutoff, reach);
-
-    const double kernelOffset = cutoff * r;
-    const auto kernelShape = tables.sincCosPi (kernelOffset);
-    const Lanes kernelSinR = Lanes {} + pi * kernelOffset * kernelShape.sinc;
-    const Lanes kernelCosR = Lanes {} + kernelShape.cosine;
-    const double* distance = tables.distances() + mBase;
-    const double* kernelCos = kernel.cosines.data() + KernelAngles::front + mBase;
-    const double* kernelSin = kernel.sines.data() + KernelAngles::front + mBase;
-    double* w = weights.data();
-
-    if (blackman)
-    {
-        // c sinc (c d) x window = sin (pi c d) / (pi d) x window, the sine that of the sum of the
-        // offset and a whole-tap distance.
-        const double* window = tables.blackmanWindow();
-        fillWeights (w, distance, r, centre, cutoff * kernelShape.sinc * window[centre], 16, [&] (Lanes d, int t) noexcept
+        const int n = std::min (4, count - i);
+        for (int k = 0; k < n; ++k)
         {
-            return (kernelSinR * load (kernelCos + t) + kernelCosR * load (kernelSin + t)) * load (window + t) * ((1.0 / pi) / d);
-        });
-        return;
+            const double p = positions[i + k];
+            const auto index = (std::int64_t) p;
+            firstTaps[(size_t) k] = index - half;
+            SincRead (tables, run.key, rows, stride, p - (double) index, steps[i + k]).weights (stride, w.data() + k * room);
+        }
+
+        for (int k = 0; k < n; ++k)
+        {
+            const float* x = w.data() + k * room;
+            const float* from = run.first + firstTaps[(size_t) k];
+            const auto sums = run.second != nullptr ? weightedSums<true> (x, from, run.second + firstTaps[(size_t) k], stride)
+                                                    : weightedSums<false> (x, from, from, stride);
+            const int at = i + k;
+
+            // Weights that nearly cancel would blow up the normalised sum: read linearly instead.
+            if (! (std::abs (sums.weights) > 1.0e-12f))
+            {
+                a[at] = linear (ChannelView { run.first, run.frames }, positions[at]);
+                b[at] = run.second != nullptr ? linear (ChannelView { run.second, run.frames }, positions[at]) : a[at];
+                continue;
+            }
+
+            const float inverse = 1.0f / sums.weights;
+            a[at] = sums.first * inverse;
+            b[at] = run.second != nullptr ? sums.second * inverse : a[at];
+        }
     }
-
-    // c sinc (c d) x sinc (2 d / N) = sin (pi c d) sin (2 pi d / N) x N / (2 pi^2 d^2).
-    const auto& window = tables.window (windowTaps);
-    const double windowOffset = window.offsetScale * r;
-    const auto windowShape = tables.sincCosPi (windowOffset);
-    const Lanes windowSinR = Lanes {} + pi * windowOffset * windowShape.sinc;
-    const Lanes windowCosR = Lanes {} + windowShape.cosine;
-    const double* windowCos = window.cosines.data() + mBase;
-    const double* windowSin = window.sines.data() + mBase;
-    const double scale = window.weightScale;
-    const double centreWeight = cutoff * kernelShape.sinc * windowShape.sinc;
-
-    fillWeights (w, distance, r, centre, centreWeight, taps, [&] (Lanes d, int t) noexcept
-    {
-        const Lanes inverse = 1.0 / d;
-        return (kernelSinR * load (kernelCos + t) + kernelCosR * load (kernelSin + t))
-             * (windowSinR * load (windowCos + t) + windowCosR * load (windowSin + t)) * (scale * inverse * inverse);
-    });
 }
 
 VDR_WIDE_CLONES void InterpolationWeights::readSinc (const float* first, const float* second, float& firstOut, float& secondOut) const noexcept
@@ -551,10 +635,10 @@ VDR_WIDE_CLONES void InterpolationWeights::readSinc (const float* first, const f
     const float* b = second != nullptr ? second + (inside ? firstTap : 0) : a;
 
     // Near the ends of the sample the taps read the nearest end frame.
-    std::array<float, tableSize> edgeA, edgeB;
+    std::array<float, PhaseWeightTable::maxStride> edgeA, edgeB;
     if (! inside)
     {
-        for (int t = 0; t < ((tapCount + 3) & ~3); ++t)
+        for (int t = 0; t < tapCount; ++t)
         {
             const auto i = std::clamp<std::int64_t> (firstTap + t, 0, frames - 1);
             edgeA[(size_t) t] = first[i];
@@ -564,19 +648,19 @@ VDR_WIDE_CLONES void InterpolationWeights::readSinc (const float* first, const f
         b = edgeB.data();
     }
 
-    const auto sums = second != nullptr ? weightedSums<true> (weights.data(), a, b, tapCount)
-                                        : weightedSums<false> (weights.data(), a, b, tapCount);
+    const auto sums = second != nullptr ? weightedSums<true> (tabledWeights.data(), a, b, tapCount)
+                                        : weightedSums<false> (tabledWeights.data(), a, b, tapCount);
 
     // Weights that nearly cancel would blow up the normalised sum: read linearly instead.
-    if (! (std::abs (sums.weights) > 1.0e-12))
+    if (! (std::abs (sums.weights) > 1.0e-12f))
     {
         firstOut = readLinear (first);
         secondOut = second != nullptr ? readLinear (second) : firstOut;
         return;
     }
 
-    const double inverse = 1.0 / sums.weights;
-    firstOut = (float) (sums.first * inverse);
-    secondOut = second != nullptr ? (float) (sums.second * inverse) : firstOut;
+    const float inverse = 1.0f / sums.weights;
+    firstOut = sums.first * inverse;
+    secondOut = second != nullptr ? sums.second * inverse : firstOut;
 }
 } // namespace vdr::interp

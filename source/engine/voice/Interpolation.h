@@ -81,12 +81,11 @@ float sampleAt (const DecodedSample& sample, int channel, double position, int m
 
     The band-limited weights come from tables made once for every voice (InterpolationTables).
     At steps of 1 and below the normalised weights depend on the fraction alone and are read from
-    PhaseWeightTable (the common case). Above, each tap's sinc and window follow from the sines of
-    the read's offset from its nearest frame and the sines of whole-tap angles, so a read takes no
-    sine of its own.
-    The whole-tap angles of the anti-alias cutoff are kept for the last cutoff only; they depend
-    on nothing else, so every read equals a read by a fresh reader whatever modes, orders, steps
-    or positions came before.
+    PhaseWeightTable (the common case). Above, each tap weighs sin (pi c d) times its window over
+    pi d, the latter tabulated by fraction as well; the sines follow from those of the read's
+    offset from its nearest frame and of the cutoff's whole-tap angle, four taps at a time, so a
+    read takes no sine of its own and no division but its normalisation. Every read depends on its
+    own kind, order, step and position alone.
 
     Called on the audio thread; never allocates, locks or throws. Construct readers before audio
     starts (the first construction builds the shared tables). */
@@ -164,25 +163,15 @@ public:
         linear). */
     bool weightsAt (Kind newKind, int firOrder, double f, double step, double* out) noexcept;
 
-private:
-    static constexpr int tableSize = InterpolationTables::tapTableSize;
+    /** Room for the weights of a read above step 1: the taps padded to a whole row of the tables,
+        and one group of four beyond (the sines are worked out in pairs of groups). */
+    static constexpr int maxWeights = PhaseWeightTable::maxStride + 4;
 
-    // cos and sin of pi x cutoff x j, laid out as the shared whole-tap tables (from entry
-    // `front` on), for |j| <= reach and the groups of four beyond. They depend on the cutoff
-    // alone, so they are never stale.
-    struct KernelAngles
-    {
-        static constexpr int front = 4; // room for a whole group stored before the first entry
-        double cutoff = -1.0;
-        int reach = -1;
-        alignas (32) std::array<double, front + tableSize + 8> cosines {};
-        alignas (32) std::array<double, front + tableSize + 8> sines {};
-    };
+private:
 
     void prepareSinc (int firOrder, double frac, double step) noexcept;
     void prepareTabled (int firOrder, double frac) noexcept;
     void readTabled (const float* first, const float* second, float& firstOut, float& secondOut) const noexcept;
-    void buildKernelAngles (double cutoff, int reach) noexcept;
     void readSinc (const float* first, const float* second, float& firstOut, float& secondOut) const noexcept;
 
     float readLinear (const float* channel) const noexcept
@@ -201,9 +190,7 @@ private:
     int tapCount = 0;
     bool inside = false;
     bool tabled = false;
-    KernelAngles kernel;
-    alignas (16) std::array<double, tableSize> weights {};
-    alignas (32) std::array<float, PhaseWeightTable::maxStride> tabledWeights {}; // normalised, tapCount of them
+    alignas (32) std::array<float, PhaseWeightTable::maxStride> tabledWeights {}; // tapCount of them, normalised where tabled
 };
 
 /** What a run of band-limited reads from tabulated weights needs: the coefficient rows of the
@@ -227,6 +214,21 @@ int readTabledRun (const TabledRun& run, double& position, double step, double l
 
 /** The same reads at given positions (each with every tap inside the channels), into a[] and b[]. */
 void readTabledAt (const TabledRun& run, const double* positions, int count, float* a, float* b) noexcept;
+
+/** What band-limited reads above step 1, each at its own step, need: the key of their taps
+    (2..33 taps of a windowed sinc, or PhaseWeightTable::blackmanKey) and the channels. */
+struct SincRun
+{
+    int key = 0;
+    const float* first = nullptr;
+    const float* second = nullptr; // nullptr: the first channel's value goes to both outputs
+    std::int64_t frames = 0;
+};
+
+/** Reads at the given positions, each at its own step above 1, into a[] and b[], every tap of
+    each inside the channels (as readTabledAt's). Each read is InterpolationWeights's read (it may
+    fuse the multiply-adds); four are worked out side by side. Audio thread; never allocates. */
+void readSincAt (const SincRun& run, const double* positions, const double* steps, int count, float* a, float* b) noexcept;
 
 namespace simd
 {

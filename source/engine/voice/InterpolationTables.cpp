@@ -15,34 +15,62 @@ double sinc (double u)
 }
 } // namespace
 
+namespace
+{
+// The taps of a read of one key: their count, the centre tap, and each tap's window.
+struct KeyTaps
+{
+    explicit KeyTaps (int key) noexcept
+        : blackman (key == PhaseWeightTable::blackmanKey), taps (blackman ? 16 : key), centre (blackman ? 7 : (taps - 1) / 2)
+    {
+    }
+
+    // The window of tap k at distance d: the Blackman window's tap k, or sinc (2 d / taps), 0 from
+    // |d| = taps / 2 on.
+    double window (int k, double d) const noexcept
+    {
+        if (blackman)
+            return 0.42 - 0.5 * std::cos (2.0 * pi * k / 15.0) + 0.08 * std::cos (4.0 * pi * k / 15.0);
+
+        const double u = d / (taps / 2.0);
+        return std::abs (u) < 1.0 ? sinc (u) : 0.0;
+    }
+
+    bool blackman;
+    int taps, centre;
+};
+} // namespace
+
 bool definingWeights (int key, double f, double cutoff, double* w) noexcept
 {
-    const bool blackman = key == PhaseWeightTable::blackmanKey;
-    const int taps = blackman ? 16 : key;
-    const int centre = blackman ? 7 : (taps - 1) / 2;
+    const KeyTaps read (key);
     double sum = 0.0;
 
-    for (int k = 0; k < taps; ++k)
+    for (int k = 0; k < read.taps; ++k)
     {
-        const double d = f + centre - k;
-        double window;
-        if (blackman)
-            window = 0.42 - 0.5 * std::cos (2.0 * pi * k / 15.0) + 0.08 * std::cos (4.0 * pi * k / 15.0);
-        else
-        {
-            const double u = d / (taps / 2.0);
-            window = std::abs (u) < 1.0e-12 ? 1.0 : (std::abs (u) < 1.0 ? sinc (u) : 0.0);
-        }
-        w[k] = sinc (d * cutoff) * cutoff * window;
+        const double d = f + read.centre - k;
+        w[k] = sinc (d * cutoff) * cutoff * read.window (k, d);
         sum += w[k];
     }
 
     if (! (std::abs (sum) > 1.0e-12))
         return false;
 
-    for (int k = 0; k < taps; ++k)
+    for (int k = 0; k < read.taps; ++k)
         w[k] /= sum;
     return true;
+}
+
+void windowOverDistance (int key, double f, bool nearerNext, double* v) noexcept
+{
+    const KeyTaps read (key);
+    const int direct = directTap (key, nearerNext);
+
+    for (int k = 0; k < read.taps; ++k)
+    {
+        const double d = f + read.centre - k;
+        v[k] = k == direct ? 0.0 : read.window (k, d) / (pi * d);
+    }
 }
 
 void PhaseWeightTable::fitInterval (const std::array<const double*, 4>& points, int taps, int stride, float* rows) noexcept
@@ -65,7 +93,7 @@ void PhaseWeightTable::fitInterval (const std::array<const double*, 4>& points, 
     }
 }
 
-PhaseWeightTable::PhaseWeightTable()
+PhaseWeightTable::PhaseWeightTable (Content content)
 {
     std::size_t size = 0;
     for (int key = 2; key <= blackmanKey; ++key)
@@ -86,7 +114,13 @@ PhaseWeightTable::PhaseWeightTable()
         for (int i = 0; i < phases; ++i)
         {
             for (int n = 0; n < 4; ++n)
-                definingWeights (key, (i + n / 3.0) / phases, cutoff, f[(size_t) n].data());
+            {
+                const double at = (i + n / 3.0) / phases;
+                if (content == Content::weights)
+                    definingWeights (key, at, cutoff, f[(size_t) n].data());
+                else
+                    windowOverDistance (key, at, i >= phases / 2, f[(size_t) n].data());
+            }
 
             fitInterval (points, taps, stride (key), data.data() + tables[(std::size_t) key].offset + (std::size_t) (i * 4 * stride (key)));
         }
@@ -110,24 +144,8 @@ InterpolationTables::InterpolationTables()
     // Exact at a half turn, so that whole-tap angles of whole and half turns come out exact.
     shapes[(size_t) resolution / 2].cosine = 0.0;
 
-    for (int taps = 2; taps < (int) windows.size(); ++taps)
-    {
-        auto& w = windows[(size_t) taps];
-        for (int m = 0; m < tapTableSize; ++m)
-        {
-            const int j = tapReach - m;
-            w.cosines[(size_t) m] = std::cos (2.0 * pi * j / taps);
-            w.sines[(size_t) m] = std::sin (2.0 * pi * j / taps);
-        }
-        w.offsetScale = 2.0 / taps;
-        w.weightScale = taps / (2.0 * pi * pi);
-        w.halfTaps = taps / 2.0;
-    }
-
-    for (int m = 0; m < tapTableSize; ++m)
-        wholeDistances[(size_t) m] = (double) (tapReach - m);
-
+    const KeyTaps blackmanTaps (PhaseWeightTable::blackmanKey);
     for (int i = 0; i < 16; ++i)
-        blackman[(size_t) i] = 0.42 - 0.5 * std::cos (2.0 * pi * i / 15.0) + 0.08 * std::cos (4.0 * pi * i / 15.0);
+        blackman[(size_t) i] = blackmanTaps.window (i, 0.0);
 }
 } // namespace vdr::interp

@@ -6,14 +6,17 @@
 
 namespace vdr::interp
 {
-/** Normalised weights of the band-limited reads whose cutoff does not depend on the step (steps
-    of 1 and below: cutoff 1 for the windowed sinc of 2..33 taps, 0.94 for the 16-tap Blackman
-    sinc). Such weights depend on the fractional position alone, so they are tabulated once as a
-    cubic in the fraction over each of `phases` equal intervals, fitted through the exact
-    double-precision weights at a third and two thirds of the interval and at both ends. The fit
-    meets them exactly at whole frames; between, its errors summed over the taps stay below 2e-8
-    (two taps) and 4e-9 (more), under the float storage's own rounding. Each coefficient row holds the taps padded with zero weights to
-    strideFor (taps).
+/** Per-tap shapes of the band-limited reads, tabulated once as a cubic in the fractional position
+    over each of `phases` equal intervals, fitted through exact double-precision values at a third
+    and two thirds of the interval and at both ends. Each coefficient row holds the taps padded with
+    zeros to strideFor (taps). Two contents:
+    - weights: the normalised weights of the reads whose cutoff does not depend on the step (steps
+      of 1 and below: cutoff 1 for the windowed sinc of 2..33 taps, 0.94 for the 16-tap Blackman
+      sinc), which depend on the fraction alone. The fit meets them exactly at whole frames;
+      between, its errors summed over the taps stay below 2e-8 (two taps) and 4e-9 (more), under
+      the float storage's own rounding.
+    - windowOverDistance: each tap's window over pi times its distance (windowOverDistance below),
+      the part of a read's weights above step 1 that does not depend on the cutoff.
 
     Threading: built once, inside InterpolationTables; read-only afterwards. */
 class PhaseWeightTable
@@ -26,7 +29,13 @@ public:
     static constexpr int strideFor (int taps) noexcept { return taps <= 8 ? (taps + 3) & ~3 : (taps + 7) & ~7; }
     static constexpr int maxStride = 40;
 
-    PhaseWeightTable();
+    enum class Content
+    {
+        weights,
+        windowOverDistance
+    };
+
+    explicit PhaseWeightTable (Content content);
 
     /** The four coefficient rows (constant, linear, square, cube; each `stride` floats) of the
         interval that holds phase index i of the given key. */
@@ -62,10 +71,23 @@ private:
     cancel. */
 bool definingWeights (int key, double f, double cutoff, double* w) noexcept;
 
+/** The tap a band-limited read weighs from its sinc directly: the centre tap, (key - 1) / 2 (7 for
+    the Blackman key), while the fraction is below 1/2, the next one from 1/2 on. Its distance is
+    at most 1/2, every other tap's at least 1/2. */
+inline int directTap (int key, bool nearerNext) noexcept
+{
+    return (key == PhaseWeightTable::blackmanKey ? 7 : (key - 1) / 2) + (nearerNext ? 1 : 0);
+}
+
+/** For the taps of definingWeights at fraction f: each tap's window over pi d, so that a read with
+    any cutoff c weighs it sin (pi c d) x v[k]; 0 for the direct tap (directTap (key, nearerNext))
+    and for taps outside the window. */
+void windowOverDistance (int key, double f, bool nearerNext, double* v) noexcept;
+
 /** The shapes the band-limited readers build their weights from, sampled once for every voice and
     channel: sinc (x) and cos (pi x) for 0 <= x <= 1/2, read by linear interpolation between
-    entries (within 5e-9 of the functions), the whole-tap sines and cosines of the windowed-sinc
-    window for every tap count, and the 16-tap Blackman window.
+    entries (within 5e-9 of the functions), the 16-tap Blackman window, and the tabulated shapes of
+    PhaseWeightTable.
 
     Threading: built once by a thread-safe static on the first call of get(). Every reader calls
     get() when it is constructed, and voices construct their readers before audio starts, so the
@@ -77,17 +99,6 @@ public:
 
     /** Entries per unit of x in the sampled shapes. */
     static constexpr int resolution = 16384;
-
-    /** Whole-tap distances j reach from -tapReach to tapReach. */
-    static constexpr int tapReach = 17;
-
-    /** Entries of a whole-tap table: entry m holds the distance j = tapReach - m, so that the taps
-        of a read, whose distances fall by one from tap to tap, read consecutive entries. The
-        entries past 2 tapReach + 1 only feed the unused lanes of a group of four taps. */
-    static constexpr int tapTableSize = 2 * tapReach + 4;
-
-    /** Tap counts rounded up to whole groups of four. */
-    static constexpr int paddedTaps (int taps) noexcept { return (taps + 3) & ~3; }
 
     /** sinc (x) = sin (pi x) / (pi x) (1 at 0) and cos (pi x) at one x, |x| <= 1/2. Taking the
         sine as pi x sinc (x) keeps its relative precision however small x is. */
@@ -107,26 +118,14 @@ public:
         return { low.sinc + (high.sinc - low.sinc) * fraction, low.cosine + (high.cosine - low.cosine) * fraction };
     }
 
-    /** The window of a windowed-sinc read with 2..33 taps, sinc (2 d / taps) for |d| < taps / 2. */
-    struct Window
-    {
-        std::array<double, tapTableSize> cosines {}; // cos (2 pi j / taps) at whole-tap distances
-        std::array<double, tapTableSize> sines {};   // sin (2 pi j / taps)
-        double offsetScale = 0.0;                    // 2 / taps
-        double weightScale = 0.0;                    // taps / (2 pi^2)
-        double halfTaps = 0.0;                       // taps / 2
-    };
-
-    const Window& window (int taps) const noexcept { return windows[(std::size_t) taps]; }
-
-    /** The whole-tap distances themselves. */
-    const double* distances() const noexcept { return wholeDistances.data(); }
-
     /** 0.42 - 0.5 cos (2 pi i / 15) + 0.08 cos (4 pi i / 15) for tap i of the 16-tap reader. */
     const double* blackmanWindow() const noexcept { return blackman.data(); }
 
     /** The tabulated weights of reads whose cutoff does not depend on the step. */
     const PhaseWeightTable& phaseWeights() const noexcept { return phaseTable; }
+
+    /** The tabulated windows over distance of reads above step 1. */
+    const PhaseWeightTable& windowsOverDistance() const noexcept { return windowTable; }
 
 private:
     InterpolationTables();
@@ -134,9 +133,8 @@ private:
     static constexpr int halfEntries = resolution / 2 + 2; // 0..1/2 and one entry beyond
 
     std::array<SincCos, halfEntries> shapes {};
-    std::array<Window, 34> windows {};
-    std::array<double, tapTableSize> wholeDistances {};
     std::array<double, 16> blackman {};
-    PhaseWeightTable phaseTable;
+    PhaseWeightTable phaseTable { PhaseWeightTable::Content::weights };
+    PhaseWeightTable windowTable { PhaseWeightTable::Content::windowOverDistance };
 };
 } // namespace vdr::interp

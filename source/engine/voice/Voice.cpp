@@ -1033,7 +1033,7 @@ float Voice::holdCoefficientFor (double rate) const noexcept
     return (float) (1.0 - std::exp (-twoPi * cutoff / hostSampleRate));
 }
 
-void Voice::planRun (interp::Kind kind, double step, interp::TabledRun& run, double& start, double& limit) noexcept
+Voice::RunBounds Voice::planRun (interp::Kind kind, double step, interp::TabledRun& run) noexcept
 {
     const auto& p = plan;
     const bool blackman = kind == interp::Kind::blackman16;
@@ -1055,7 +1055,7 @@ void Voice::planRun (interp::Kind kind, double step, interp::TabledRun& run, dou
     }
 
     if (run.rows == nullptr)
-        return;
+        return {};
 
     run.half = blackman ? 7 : (taps - 1) / 2;
     run.first = p.firstSource;
@@ -1064,12 +1064,15 @@ void Voice::planRun (interp::Kind kind, double step, interp::TabledRun& run, dou
     // Every tap inside the sample, the position short of its last frame, the loop's end and the
     // cross-fade.
     const auto frames = (double) p.frames;
-    start = run.half;
-    limit = std::min (frames - 1.0, frames - run.stride + run.half + 1);
+    RunBounds bounds;
+    bounds.start = run.half;
+    bounds.inside = std::min (frames - 1.0, frames - run.stride + run.half + 1);
+    bounds.limit = bounds.inside;
     if (p.looping)
-        limit = std::min (limit, p.loopEnd);
+        bounds.limit = std::min (bounds.limit, p.loopEnd);
     if (p.crossfading)
-        limit = std::min (limit, p.crossfadeStart);
+        bounds.limit = std::min (bounds.limit, p.crossfadeStart);
+    return bounds;
 }
 
 template <typename Tag, bool constantStep, bool reads>
@@ -1151,17 +1154,37 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
     float lastCents = 0.0f;
     double lastPitchFactor = 1.0;
 
-    // Reads from tabulated weights with every tap inside the sample, away from the loop's end and
-    // cross-fade, are made many at a time: at a constant step as runs, else (steps of 1 and below
-    // only) at the positions noted on the way and read once the piece has been walked.
+    // Band-limited reads with every tap inside the sample, away from the loop's end and
+    // cross-fade, are made many at a time: at a constant step as runs, else at the positions (and
+    // steps above 1) noted on the way and read once the piece has been walked.
     constexpr bool tabledKind = kind == interp::Kind::windowedSinc || kind == interp::Kind::blackman16;
     interp::TabledRun run;
-    double runStart = 0.0, runLimit = -1.0;
+    RunBounds bounds;
     if constexpr (reads && tabledKind)
         if (firstSource != nullptr && (copyFirst || secondSource != nullptr) && count <= chunkLength)
-            planRun (kind, constantStep ? fixedStep : 1.0, run, runStart, runLimit);
+            bounds = planRun (kind, constantStep ? fixedStep : 1.0, run);
+    const double runStart = bounds.start, runLimit = bounds.limit;
+    const interp::SincRun sincRun { kind == interp::Kind::blackman16 ? interp::PhaseWeightTable::blackmanKey : interp::firTapsForOrder (firOrder),
+                                    run.first, run.second, frames };
+
+    // A single read (in the loop's cross-fade) made as the runs make theirs where its taps lie
+    // inside the sample, else through the given weights object.
+    auto readOne = [&] (interp::InterpolationWeights& weights, double at, double step, float& a, float& b) noexcept
+    {
+        if constexpr (tabledKind)
+            if (at >= bounds.start && at < bounds.inside)
+            {
+                if (constantStep || ! (step > 1.0))
+                    interp::readTabledAt (run, &at, 1, &a, &b);
+                else
+                    interp::readSincAt (sincRun, &at, &step, 1, &a, &b);
+                return;
+            }
+        readAt (weights, at, step, a, b);
+    };
     [[maybe_unused]] alignas (16) double notedAt[constantStep ? 1 : chunkLength];
-    [[maybe_unused]] std::uint64_t noted = 0;
+    [[maybe_unused]] alignas (16) double notedStep[constantStep ? 1 : chunkLength];
+    [[maybe_unused]] std::uint64_t noted = 0, notedAbove = 0;
 
     auto afterStep = [&]() noexcept { ends.after (pos, cursor, segmentRate, ended); };
 
@@ -1245,17 +1268,18 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
                 const double d = pos - crossfadeStart;
                 const float w = (float) d / (float) crossfade;
                 float partnerA, partnerB;
-                readAt (crossfadeReader, loopStart + d, step, partnerA, partnerB);
-                readAt (reader, pos, step, a, b);
+                readOne (crossfadeReader, loopStart + d, step, partnerA, partnerB);
+                readOne (reader, pos, step, a, b);
                 a = partnerA * w + a * (1.0f - w);
                 b = partnerB * w + b * (1.0f - w);
             }
-            else if (! constantStep && tabledKind && ! (step > 1.0) && pos >= runStart && pos < runLimit)
+            else if (! constantStep && tabledKind && pos >= runStart && pos < runLimit)
             {
                 if constexpr (! constantStep)
                 {
                     notedAt[i] = pos;
-                    noted |= std::uint64_t { 1 } << i;
+                    notedStep[i] = step;
+                    (step > 1.0 ? notedAbove : noted) |= std::uint64_t { 1 } << i;
                 }
             }
             else
@@ -1279,13 +1303,29 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
     if constexpr (! constantStep)
     {
         // The noted reads, stretch by stretch of consecutive samples.
-        while (noted != 0)
+        auto readNoted = [&] (std::uint64_t& mask, auto&& readStretchOf) noexcept
         {
-            const int from = __builtin_ctzll (noted);
-            const std::uint64_t rest = noted >> from;
-            const int length = ~rest == 0 ? 64 - from : __builtin_ctzll (~rest);
+            while (mask != 0)
+            {
+                const int from = __builtin_ctzll (mask);
+                const std::uint64_t rest = mask >> from;
+                const int length = ~rest == 0 ? 64 - from : __builtin_ctzll (~rest);
+                readStretchOf (from, length);
+                mask = length + from >= 64 ? 0 : mask & ~(((std::uint64_t { 1 } << length) - 1) << from);
+            }
+        };
+
+        readNoted (noted, [&] (int from, int length) noexcept
+        {
             interp::readTabledAt (run, notedAt + from, length, first + from, second + from);
-            noted = length + from >= 64 ? 0 : noted & ~(((std::uint64_t { 1 } << length) - 1) << from);
+        });
+
+        if (notedAbove != 0)
+        {
+            readNoted (notedAbove, [&] (int from, int length) noexcept
+            {
+                interp::readSincAt (sincRun, notedAt + from, notedStep + from, length, first + from, second + from);
+            });
         }
     }
 

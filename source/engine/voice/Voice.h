@@ -223,7 +223,13 @@ private:
     template <typename KindTag, bool constantStep, bool reads = true>
     void readStretch (KindTag, std::bool_constant<constantStep>, int count, float* first, float* second, double* rates,
                       float* lfoGains) noexcept;
-    void planRun (interp::Kind kind, double step, interp::TabledRun& run, double& start, double& limit) noexcept;
+    // Where band-limited reads can be made in runs: from start to limit every tap lies inside the
+    // sample, short of the loop's end and cross-fade; below inside every tap lies inside.
+    struct RunBounds
+    {
+        double start = 0.0, limit = -1.0, inside = -1.0;
+    };
+    RunBounds planRun (interp::Kind kind, double step, interp::TabledRun& run) noexcept;
     bool mayRest() const noexcept;
     ChunkResult restChunk (int count) noexcept;
     int restEnvelopes (int count, ChunkResult& result) noexcept;

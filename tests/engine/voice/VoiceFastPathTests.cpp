@@ -23,6 +23,38 @@ std::vector<float> sweepFrames (int count)
     return frames;
 }
 
+/** A looped sample (to frame 5800, a cross-fade of 100 from 5700) with rate segments: ramps, a
+    constant stretch, gaps between segments. */
+DecodedSample segmentedLoop()
+{
+    auto sample = makeSample (sweepFrames (6000), 22050.0, 67);
+    sample.loop = { true, 500, 5800, 100 };
+    sample.rateSegments = { { 0.0, 1500.0, 16000.0, 30000.0, 0.0, 1500.0 },
+                            { 1600.0, 3000.0, 12000.0, 12000.0, 1500.0, 1400.0 },
+                            { 3000.0, 5900.5, 40000.0, 9000.0, 2900.0, 2900.0 } };
+    return sample;
+}
+
+/** A voice's position on segmentedLoop by the plain rules, at 48 kHz and a pitch ratio: each step
+    the source rate at the position, the position wrapping from the loop's end to past its start's
+    cross-fade. */
+struct PlainWalk
+{
+    const DecodedSample& sample;
+    double ratio = 1.0;
+    double position = 0.0;
+    std::uint64_t cursor = 0;
+
+    double step() { return DecodedSample::sourceRateAt (sample, position, cursor) * (ratio / 48000.0); }
+
+    void advance (double by)
+    {
+        position += by;
+        if (position >= 5800.0)
+            position = 600.0 + std::fmod (position - 5800.0, 5200.0);
+    }
+};
+
 std::vector<float> renderVoice (const SampleBank& bank, const VoiceEngineSettings& settings, int length, double rate = 48000.0)
 {
     Voice voice;
@@ -96,21 +128,14 @@ TEST (VoiceFastPaths, RotatedLfoSineFollowsTheDirectSineWithinOneMillionth)
 TEST (VoiceFastPaths, SegmentRatesKeptAtHandStepAsTheSourceRateSays)
 {
     // Ramps, a constant stretch, gaps between segments and the loop wrapping back to segment 0.
-    auto sample = makeSample (sweepFrames (6000), 22050.0, 67);
-    sample.loop = { true, 500, 5800, 100 };
-    sample.rateSegments = { { 0.0, 1500.0, 16000.0, 30000.0, 0.0, 1500.0 },
-                            { 1600.0, 3000.0, 12000.0, 12000.0, 1500.0, 1400.0 },
-                            { 3000.0, 5900.5, 40000.0, 9000.0, 2900.0, 2900.0 } };
-    auto bank = makeBank ({ sample });
+    auto bank = makeBank ({ segmentedLoop() });
     const auto settings = plainSettings();
 
     Voice voice;
     voice.prepare (48000.0, 512);
     voice.start (bank.get(), &bank->regions[0], 1, 67, 1.0f, 1, settings);
 
-    const auto& s = bank->samples[0];
-    double expected = 0.0;
-    std::uint64_t cursor = 0;
+    PlainWalk walk { bank->samples[0] };
     juce::AudioBuffer<float> buffer (1, 97);
     double worst = 0.0;
 
@@ -120,16 +145,84 @@ TEST (VoiceFastPaths, SegmentRatesKeptAtHandStepAsTheSourceRateSays)
         voice.render (buffer, 0, 97, settings);
 
         for (int i = 0; i < 97; ++i)
-        {
-            expected += DecodedSample::sourceRateAt (s, expected, cursor) / 48000.0;
-            if (expected >= 5800.0)
-                expected = 600.0 + std::fmod (expected - 5800.0, 5200.0);
-        }
+            walk.advance (walk.step());
 
-        worst = std::max (worst, std::abs (voice.position - expected));
+        worst = std::max (worst, std::abs (voice.position - walk.position));
     }
 
     EXPECT_LT (worst, 1.0e-9);
     EXPECT_TRUE (voice.active);
+}
+} // namespace vdr::test
+
+namespace vdr::test
+{
+TEST (VoiceFastPaths, BandLimitedReadsMadeManyAtATimeReadAsThePlainRulesSay)
+{
+    // The band-limited modes read runs at a fixed step, note the reads of a gliding step (on both
+    // sides of 1) and make them afterwards, and read the loop's cross-fade from the same weights
+    // where its taps lie inside the sample. Every sample must be what single reads at the voice's
+    // position and step give, blended in the cross-fade.
+    auto sample = segmentedLoop();
+    sample.numChannels = 2;
+    for (int i = 0; i < 6000; ++i)
+        sample.channels[1].push_back ((float) (0.4 * std::cos (0.013 * i + 0.00001 * i * i)));
+
+    struct Row
+    {
+        int mode, order;
+        bool gliding;
+    };
+    const Row rows[] = { { 1, 32, true }, { 1, 8, true }, { 2, 0, true }, { 4, 0, true }, { 1, 32, false }, { 2, 0, false } };
+
+    for (const auto& row : rows)
+    {
+        auto s = sample;
+        if (! row.gliding)
+            s.rateSegments.clear();
+        auto bank = makeBank ({ s });
+        auto settings = plainSettings();
+        settings.sampleInterpolationMode = row.mode;
+        settings.sampleFirOrder = row.order;
+
+        // An octave above the root: steps from 0.375 to 1.67 on the segments, 0.92 without.
+        Voice voice;
+        voice.prepare (48000.0, 512);
+        voice.start (bank.get(), &bank->regions[0], 1, 79, 1.0f, 1, settings);
+
+        const auto& stored = bank->samples[0];
+        PlainWalk walk { stored, 2.0 };
+        juce::AudioBuffer<float> buffer (2, 97);
+        double worst = 0.0;
+
+        for (int block = 0; block < 150; ++block)
+        {
+            buffer.clear();
+            voice.render (buffer, 0, 97, settings);
+
+            for (int i = 0; i < 97; ++i)
+            {
+                const double step = walk.step();
+                const double position = walk.position;
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const interp::ChannelView view { stored.channels[(size_t) ch].data(), 6000 };
+                    auto read = [&] (double at) { return interp::sampleAt (view, at, row.mode, row.order, step); };
+                    float expected = read (position);
+                    if (position >= 5700.0 && position < 5800.0)
+                    {
+                        const double d = position - 5700.0;
+                        const float w = (float) d / 100.0f;
+                        expected = read (500.0 + d) * w + expected * (1.0f - w);
+                    }
+                    worst = std::max (worst, (double) std::abs (buffer.getSample (ch, i) - expected));
+                }
+                walk.advance (step);
+            }
+        }
+
+        EXPECT_LT (worst, 1.0e-6) << "mode " << row.mode << " order " << row.order << (row.gliding ? " gliding" : " fixed");
+        EXPECT_NEAR (voice.position, walk.position, 1.0e-9);
+    }
 }
 } // namespace vdr::test

@@ -85,6 +85,22 @@ vdr::VoiceEngineSettings settingsFor (int mode, int order)
     return s;
 }
 
+// The cost of one voice's output sample, from the samples all iterations rendered.
+void reportPerVoiceSample (benchmark::State& state, double samples)
+{
+    state.counters["ns_per_voice_sample"] = benchmark::Counter (samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                                                                benchmark::Counter::kIs1000);
+}
+
+// After a block of reads of a stereoLoop: keeps them, and moves the position back into the sample.
+void endReadBlock (const std::vector<float>& left, const std::vector<float>& right, double& position)
+{
+    benchmark::DoNotOptimize (left.data());
+    benchmark::DoNotOptimize (right.data());
+    if (position > 79000.0)
+        position -= 60000.0;
+}
+
 // The reader alone: one set of weights per output sample, applied to both channels of a stereo
 // sample, at positions a step apart. Reader is the engine's or the previous one.
 template <typename Reader>
@@ -121,9 +137,7 @@ void readerPerSample (benchmark::State& state)
         }
     }
 
-    state.counters["ns_per_voice_sample"] = benchmark::Counter ((double) state.iterations() * blockSize,
-                                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-                                                                benchmark::Counter::kIs1000);
+    reportPerVoiceSample (state, (double) state.iterations() * blockSize);
 }
 
 // Args: mode, FIR order, whether the step is above 1. Runs of reads at a fixed step from the
@@ -164,15 +178,45 @@ void BM_TabledRun (benchmark::State& state)
     {
         for (int done = 0; done < blockSize;)
             done += vdr::interp::readTabledRun (run, position, step, 80000.0, blockSize - done, left.data() + done, right.data() + done);
-        benchmark::DoNotOptimize (left.data());
-        benchmark::DoNotOptimize (right.data());
-        if (position > 79000.0)
-            position -= 60000.0;
+        endReadBlock (left, right, position);
     }
 
-    state.counters["ns_per_voice_sample"] = benchmark::Counter ((double) state.iterations() * blockSize,
-                                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-                                                                benchmark::Counter::kIs1000);
+    reportPerVoiceSample (state, (double) state.iterations() * blockSize);
+}
+
+// Args: mode, FIR order. Reads above step 1 each at a step of its own (as under vibrato or a
+// gliding source rate), noted by a voice and made a piece at a time.
+void BM_GlidingReads (benchmark::State& state)
+{
+    const auto sample = stereoLoop (44100.0, 60, 3);
+    const auto mode = (int) state.range (0);
+    const auto kind = vdr::interp::kindForMode (mode, (int) state.range (1));
+    const auto firOrder = vdr::interp::effectiveFirOrder (mode, (int) state.range (1));
+    const int key = kind == vdr::interp::Kind::blackman16 ? vdr::interp::PhaseWeightTable::blackmanKey : vdr::interp::firTapsForOrder (firOrder);
+    const vdr::interp::SincRun run { key, sample.channels[0].data(), sample.channels[1].data(), sample.getNumFrames() };
+
+    // A fifth up, the step sweeping 1 % either way and back, in pieces of 64.
+    constexpr int piece = 64;
+    const double step = 44100.0 / hostRate * 1.4983;
+    std::vector<double> positions ((size_t) piece), steps ((size_t) piece);
+    std::vector<float> left ((size_t) blockSize), right ((size_t) blockSize);
+    double position = 100.0, glide = 1.0;
+    for (auto _ : state)
+    {
+        for (int done = 0; done < blockSize; done += piece)
+        {
+            for (size_t i = 0; i < (size_t) piece; ++i)
+            {
+                positions[i] = position;
+                steps[i] = step * (glide = glide >= 1.01 ? 0.99 : glide + 1.0e-6);
+                position += steps[i];
+            }
+            vdr::interp::readSincAt (run, positions.data(), steps.data(), piece, left.data() + done, right.data() + done);
+        }
+        endReadBlock (left, right, position);
+    }
+
+    reportPerVoiceSample (state, (double) state.iterations() * blockSize);
 }
 
 // Args: reader (0 the engine's, 1 the previous one), interpolation mode, FIR order, whether the
@@ -204,9 +248,7 @@ void BM_VoicePerSample (benchmark::State& state)
     }
 
     state.SetItemsProcessed (state.iterations() * blockSize);
-    state.counters["ns_per_voice_sample"] = benchmark::Counter ((double) state.iterations() * blockSize,
-                                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-                                                                benchmark::Counter::kIs1000);
+    reportPerVoiceSample (state, (double) state.iterations() * blockSize);
     voice.clear();
 }
 
@@ -277,14 +319,9 @@ void renderChord (benchmark::State& state, vdr::VoiceEngineSettings settings, Ch
 
     // Seconds of CPU per second of audio, and per voice and output sample.
     state.counters["voices"] = active;
-    state.counters["ns_per_voice_sample"] = benchmark::Counter ((double) state.iterations() * blockSize * std::max (active, 1),
-                                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-                                                                benchmark::Counter::kIs1000);
+    reportPerVoiceSample (state, (double) state.iterations() * blockSize * std::max (active, 1));
     state.counters["realtime_fraction"] = benchmark::Counter ((double) state.iterations() * blockSize / hostRate,
                                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["ns_per_voice_sample"] = benchmark::Counter ((double) state.iterations() * blockSize * std::max (active, 1),
-                                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-                                                                benchmark::Counter::kIs1000);
     engine.reset();
     engine.setSampleBank (nullptr);
 }
@@ -307,16 +344,16 @@ void BM_EngineBlock64VoicesHeldSilentFixedRate (benchmark::State& state)
     renderChord (state, settingsFor ((int) state.range (0), (int) state.range (1)), Chord::silentFixedRate);
 }
 
-// Linear interpolation; the chord released, held with vibrato and tremolo, or swept by the
-// filter envelope.
+// Linear interpolation; the chord released, or swept by the filter envelope.
 void BM_EngineBlock64VoicesReleasing (benchmark::State& state)
 {
     renderChord (state, settingsFor (1, 0), Chord::releasing);
 }
 
+// Args: interpolation mode, FIR order. The chord held with vibrato and tremolo.
 void BM_EngineBlock64VoicesVibrato (benchmark::State& state)
 {
-    renderChord (state, settingsFor (1, 0), Chord::vibrato);
+    renderChord (state, settingsFor ((int) state.range (0), (int) state.range (1)), Chord::vibrato);
 }
 
 void BM_EngineBlock64VoicesFilterSweep (benchmark::State& state)
@@ -353,10 +390,11 @@ void readerModes (benchmark::internal::Benchmark* b)
 
 BENCHMARK (BM_InterpolationPerSample)->Apply (readerModes);
 BENCHMARK (BM_TabledRun)->ArgNames ({ "mode", "order", "up" })->ArgsProduct ({ { 1 }, { 3, 4, 8, 16, 32 }, { 0, 1 } })->Args ({ 2, 0, 0 })->Args ({ 2, 0, 1 });
+BENCHMARK (BM_GlidingReads)->ArgNames ({ "mode", "order" })->Args ({ 1, 4 })->Args ({ 1, 8 })->Args ({ 1, 32 })->Args ({ 2, 0 })->Args ({ 4, 0 });
 BENCHMARK (BM_VoicePerSample)->Apply (modes);
 BENCHMARK (BM_EngineBlock64Voices)->Apply (modes)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_EngineBlock64VoicesHeldSilent)->Apply (modes)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_EngineBlock64VoicesHeldSilentFixedRate)->Apply (modes)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_EngineBlock64VoicesReleasing)->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_EngineBlock64VoicesVibrato)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_EngineBlock64VoicesVibrato)->Apply (modes)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_EngineBlock64VoicesFilterSweep)->Unit (benchmark::kMicrosecond);

@@ -1040,22 +1040,15 @@ Voice::RunBounds Voice::planRun (interp::Kind kind, double step, interp::TabledR
     const int key = blackman ? interp::PhaseWeightTable::blackmanKey : interp::firTapsForOrder (p.firOrder);
     const int taps = blackman ? 16 : key;
 
-    // Steps of 1 and below read the shared table; above, the voice's own once it is built (the
-    // reads take their weights sample by sample meanwhile).
+    // Steps of 1 and below read the shared table; above, the voice's own once it is built (until
+    // then, rows stay empty and the reads are noted and made as gliding ones are).
     if (step > 1.0)
-    {
         run.rows = stepWeights.rowsFor (kind, p.firOrder, step, stepTableIntervalsPerPiece);
-        run.stride = stepWeights.stride();
-    }
     else if (step > 0.0)
-    {
-        const auto& table = interp::InterpolationTables::get().phaseWeights();
-        run.rows = table.rows (key, 0);
-        run.stride = table.stride (key);
-    }
-
-    if (run.rows == nullptr)
+        run.rows = interp::InterpolationTables::get().phaseWeights().rows (key, 0);
+    else
         return {};
+    run.stride = interp::PhaseWeightTable::strideFor (taps);
 
     run.half = blackman ? 7 : (taps - 1) / 2;
     run.first = p.firstSource;
@@ -1155,8 +1148,9 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
     double lastPitchFactor = 1.0;
 
     // Band-limited reads with every tap inside the sample, away from the loop's end and
-    // cross-fade, are made many at a time: at a constant step as runs, else at the positions (and
-    // steps above 1) noted on the way and read once the piece has been walked.
+    // cross-fade, are made many at a time: at a constant step as runs, else (and while a voice's
+    // own table for its step is being built) at the positions and steps noted on the way, read once
+    // the piece has been walked.
     constexpr bool tabledKind = kind == interp::Kind::windowedSinc || kind == interp::Kind::blackman16;
     interp::TabledRun run;
     RunBounds bounds;
@@ -1174,16 +1168,21 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
         if constexpr (tabledKind)
             if (at >= bounds.start && at < bounds.inside)
             {
-                if (constantStep || ! (step > 1.0))
-                    interp::readTabledAt (run, &at, 1, &a, &b);
-                else
+                if (step > 1.0 && (! constantStep || run.rows == nullptr))
+                {
                     interp::readSincAt (sincRun, &at, &step, 1, &a, &b);
-                return;
+                    return;
+                }
+                if (run.rows != nullptr)
+                {
+                    interp::readTabledAt (run, &at, 1, &a, &b);
+                    return;
+                }
             }
         readAt (weights, at, step, a, b);
     };
-    [[maybe_unused]] alignas (16) double notedAt[constantStep ? 1 : chunkLength];
-    [[maybe_unused]] alignas (16) double notedStep[constantStep ? 1 : chunkLength];
+    [[maybe_unused]] alignas (16) double notedAt[tabledKind ? chunkLength : 1];
+    [[maybe_unused]] alignas (16) double notedStep[tabledKind ? chunkLength : 1];
     [[maybe_unused]] std::uint64_t noted = 0, notedAbove = 0;
 
     auto afterStep = [&]() noexcept { ends.after (pos, cursor, segmentRate, ended); };
@@ -1203,7 +1202,7 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
     {
         if constexpr (constantStep && reads && tabledKind)
         {
-            if (! ended && pos >= runStart && pos < runLimit)
+            if (! ended && run.rows != nullptr && pos >= runStart && pos < runLimit)
             {
                 const int n = interp::readTabledRun (run, pos, fixedStep, runLimit, count - i, first + i, second + i);
                 if (n > 0)
@@ -1273,9 +1272,9 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
                 a = partnerA * w + a * (1.0f - w);
                 b = partnerB * w + b * (1.0f - w);
             }
-            else if (! constantStep && tabledKind && pos >= runStart && pos < runLimit)
+            else if (tabledKind && pos >= runStart && pos < runLimit && (step > 1.0 || run.rows != nullptr))
             {
-                if constexpr (! constantStep)
+                if constexpr (tabledKind)
                 {
                     notedAt[i] = pos;
                     notedStep[i] = step;
@@ -1300,7 +1299,7 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
             advanceLfoOnce();
     }
 
-    if constexpr (! constantStep)
+    if constexpr (tabledKind)
     {
         // The noted reads, stretch by stretch of consecutive samples.
         auto readNoted = [&] (std::uint64_t& mask, auto&& readStretchOf) noexcept

@@ -168,12 +168,15 @@ TEST (VoiceFastPaths, BandLimitedReadsMadeManyAtATimeReadAsThePlainRulesSay)
     for (int i = 0; i < 6000; ++i)
         sample.channels[1].push_back ((float) (0.4 * std::cos (0.013 * i + 0.00001 * i * i)));
 
+    // Gliding an octave above the root (steps from 0.375 to 1.67), or at a fixed step of 1.23 a
+    // minor tenth above it: the voice notes those reads until its own table for the step is built,
+    // then reads runs.
     struct Row
     {
         int mode, order;
         bool gliding;
     };
-    const Row rows[] = { { 1, 32, true }, { 1, 8, true }, { 2, 0, true }, { 4, 0, true }, { 1, 32, false }, { 2, 0, false } };
+    const Row rows[] = { { 1, 32, true }, { 1, 8, true }, { 2, 0, true }, { 4, 0, true }, { 1, 32, false }, { 2, 0, false }, { 4, 0, false } };
 
     for (const auto& row : rows)
     {
@@ -185,13 +188,13 @@ TEST (VoiceFastPaths, BandLimitedReadsMadeManyAtATimeReadAsThePlainRulesSay)
         settings.sampleInterpolationMode = row.mode;
         settings.sampleFirOrder = row.order;
 
-        // An octave above the root: steps from 0.375 to 1.67 on the segments, 0.92 without.
+        const int key = row.gliding ? 79 : 84;
         Voice voice;
         voice.prepare (48000.0, 512);
-        voice.start (bank.get(), &bank->regions[0], 1, 79, 1.0f, 1, settings);
+        voice.start (bank.get(), &bank->regions[0], 1, key, 1.0f, 1, settings);
 
         const auto& stored = bank->samples[0];
-        PlainWalk walk { stored, 2.0 };
+        PlainWalk walk { stored, std::pow (2.0, (key - 67) / 12.0) };
         juce::AudioBuffer<float> buffer (2, 97);
         double worst = 0.0;
 

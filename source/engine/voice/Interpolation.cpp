@@ -394,20 +394,6 @@ bool InterpolationWeights::weightsAt (Kind newKind, int firOrder, double f, doub
 #pragma GCC diagnostic ignored "-Wpsabi"
 namespace
 {
-// A band-limited read above step 1 at fraction f of a frame and cutoff c = 0.94 / step.
-//
-// Tap k of the table's row lies at distance d = r + j, j = direct - k whole and |r| <= 1/2 the
-// offset from the nearest frame (the direct tap's). It weighs c sinc (c d) x window (d) =
-// sin (pi c d) x window (d) / (pi d); the table holds window (d) / (pi d) for every tap but the
-// direct one, whose distance may be zero: that one takes its weight from the sinc shapes directly.
-//
-// The sines: the group of four taps that holds the centre tap (the direct one's, or the one
-// before it) starts at j = direct - 4 start, 0..4 (the angle pi c r + j theta with theta = pi c,
-// whose sine and cosine follow from those of pi c r); each of its taps is that angle less 0,
-// theta, 2 theta, 3 theta, and the next group's the same less 4 theta. From there, four taps on,
-// sin (x - 4 theta) = 2 cos (4 theta) sin (x) - sin (x + 4 theta), and four taps back the same
-// the other way. The group depends on the key alone, so that the loops always run the same way
-// for a key (whichever frame is nearer, which no branch could foresee).
 // Sums of w, w x a and w x b over the taps of a read above step 1 (4 of them, or a whole number
 // of eight; the weights past the read's taps are 0), in two sets, of the even and of the odd
 // eights, so that the additions run side by side.
@@ -456,6 +442,21 @@ template <bool both>
     return { sumOctet (ws + wo), sumOctet (as + ao), sumOctet (bs + bo) };
 }
 
+// A band-limited read above step 1 at fraction f of a frame and cutoff c = 0.94 / step.
+//
+// Tap k of the table's row lies at distance d = r + j, j = direct - k whole and |r| <= 1/2 the
+// offset from the nearest frame (the direct tap's). It weighs c sinc (c d) x window (d) =
+// sin (pi c d) x window (d) / (pi d); the table holds window (d) / (pi d) for every tap but the
+// direct one, whose distance may be zero: that one takes its weight from the sinc shapes directly.
+//
+// The sines start from the group of four taps that holds the centre tap (the direct tap, or the
+// one before it when the next frame is nearer). Its first tap lies at j = direct - 4 start, 0..4
+// (the angle pi c r + j theta with theta = pi c, whose sine and cosine follow from those of
+// pi c r); each of its taps is that angle less 0, theta, 2 theta, 3 theta, and the next group's
+// the same less 4 theta. From there, four taps on,
+// sin (x - 4 theta) = 2 cos (4 theta) sin (x) - sin (x + 4 theta), and four taps back the same
+// the other way. The group depends on the key alone, so that the loops always run the same way
+// for a key (whichever frame is nearer, which no branch could foresee).
 struct SincRead
 {
     const float* rows;        // the interval's rows of windows over distance
@@ -502,7 +503,7 @@ struct SincRead
         cosB = cosA * c4 + sinA * s4;
 
         const double window = key == PhaseWeightTable::blackmanKey ? tables.blackmanWindow()[direct]
-                                                                   : tables.sincCosPi (2.0 * r / key).sinc;
+                                                                   : tables.sincCosPi (r * (2.0 / key)).sinc;
         directWeight = cutoff * offset.sinc * window;
     }
 
@@ -514,7 +515,9 @@ struct SincRead
         const Lanes cosines { 1.0, c1, c2, c3 }, sines { 0.0, s1, s2, s3 };
         const Lanes twiceC4 = Lanes {} + 2.0 * c4;
         const int groups = stride / 4;
-        alignas (32) std::array<double, InterpolationWeights::maxWeights> sine;
+        // The taps padded to a whole row of the tables, and one group of four beyond (the sines
+        // start from a pair of groups).
+        alignas (32) std::array<double, PhaseWeightTable::maxStride + 4> sine;
         double* x = sine.data();
 
         const Lanes g0 = sinA * cosines - cosA * sines;

@@ -163,12 +163,7 @@ public:
         linear). */
     bool weightsAt (Kind newKind, int firOrder, double f, double step, double* out) noexcept;
 
-    /** Room for the weights of a read above step 1: the taps padded to a whole row of the tables,
-        and one group of four beyond (the sines are worked out in pairs of groups). */
-    static constexpr int maxWeights = PhaseWeightTable::maxStride + 4;
-
 private:
-
     void prepareSinc (int firOrder, double frac, double step) noexcept;
     void prepareTabled (int firOrder, double frac) noexcept;
     void readTabled (const float* first, const float* second, float& firstOut, float& secondOut) const noexcept;
@@ -209,7 +204,8 @@ struct TabledRun
     at most count reads, and leaves position past the last read. Every read must have all its
     taps inside the channels: half <= position and limit <= min (frames - 1, frames - stride +
     half + 1). Returns the number of reads. Each read is the tabulated read of prepareTabled,
-    whose arithmetic it repeats (it may fuse the multiply-adds). Audio thread; never allocates. */
+    whose arithmetic it repeats (it may fuse the multiply-adds, and adds the longest reads' taps
+    sixteen at a time). Audio thread; never allocates. */
 int readTabledRun (const TabledRun& run, double& position, double step, double limit, int count, float* a, float* b) noexcept;
 
 /** The same reads at given positions (each with every tap inside the channels), into a[] and b[]. */

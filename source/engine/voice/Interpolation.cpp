@@ -225,7 +225,7 @@ template <bool stereo, typename... Args>
 }
 } // namespace
 
-__attribute__ ((target_clones ("arch=x86-64-v4", "arch=x86-64-v3", "default"))) int readTabledRun (const TabledRun& run, double& position, double step, double limit, int count, float* a,
+VDR_WIDEST_CLONES int readTabledRun (const TabledRun& run, double& position, double step, double limit, int count, float* a,
                                    float* b) noexcept
 {
     // The reads that lie short of the limit by a whole step at least are sure to come. The
@@ -247,7 +247,7 @@ __attribute__ ((target_clones ("arch=x86-64-v4", "arch=x86-64-v3", "default"))) 
     return done;
 }
 
-__attribute__ ((target_clones ("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void readTabledAt (const TabledRun& run, const double* positions, int count, float* a, float* b) noexcept
+VDR_WIDEST_CLONES void readTabledAt (const TabledRun& run, const double* positions, int count, float* a, float* b) noexcept
 {
     auto positionAt = [positions] (int i) noexcept { return positions[i]; };
     auto more = [] (int) noexcept { return true; };

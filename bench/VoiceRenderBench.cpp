@@ -149,8 +149,7 @@ void BM_TabledRun (benchmark::State& state)
     const auto kind = vdr::interp::kindForMode (mode, (int) state.range (1));
     const auto firOrder = vdr::interp::effectiveFirOrder (mode, (int) state.range (1));
     const double step = 44100.0 / hostRate * (state.range (2) != 0 ? 1.4983 : 1.0);
-    const bool blackman = kind == vdr::interp::Kind::blackman16;
-    const int taps = blackman ? 16 : vdr::interp::firTapsForOrder (firOrder);
+    const int key = vdr::interp::tableKey (kind, firOrder);
 
     vdr::interp::StepWeightTable stepWeights;
     stepWeights.allocate();
@@ -164,11 +163,10 @@ void BM_TabledRun (benchmark::State& state)
     else
     {
         const auto& table = vdr::interp::InterpolationTables::get().phaseWeights();
-        const int key = blackman ? vdr::interp::PhaseWeightTable::blackmanKey : taps;
         run.rows = table.rows (key, 0);
         run.stride = table.stride (key);
     }
-    run.half = blackman ? 7 : (taps - 1) / 2;
+    run.half = vdr::interp::directTap (key, false);
     run.first = sample.channels[0].data();
     run.second = sample.channels[1].data();
 
@@ -192,8 +190,7 @@ void BM_GlidingReads (benchmark::State& state)
     const auto mode = (int) state.range (0);
     const auto kind = vdr::interp::kindForMode (mode, (int) state.range (1));
     const auto firOrder = vdr::interp::effectiveFirOrder (mode, (int) state.range (1));
-    const int key = kind == vdr::interp::Kind::blackman16 ? vdr::interp::PhaseWeightTable::blackmanKey : vdr::interp::firTapsForOrder (firOrder);
-    const vdr::interp::SincRun run { key, sample.channels[0].data(), sample.channels[1].data(), sample.getNumFrames() };
+    const vdr::interp::SincRun run { vdr::interp::tableKey (kind, firOrder), sample.channels[0].data(), sample.channels[1].data(), sample.getNumFrames() };
 
     // A fifth up, the step sweeping 1 % either way and back, in pieces of 64.
     constexpr int piece = 64;

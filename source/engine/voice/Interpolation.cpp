@@ -372,7 +372,7 @@ bool InterpolationWeights::weightsAt (Kind newKind, int firOrder, double f, doub
 {
     // A read well inside a long sample, at a fraction whose sum with the frame is exact.
     constexpr std::int64_t frame = 64;
-    const int taps = newKind == Kind::blackman16 ? 16 : firTapsForOrder (firOrder);
+    const int taps = tapsOfKey (tableKey (newKind, firOrder));
     if (! (step > 1.0))
         return false;
     setPosition (newKind, firOrder, (double) frame + f, step, 4 * frame);
@@ -440,6 +440,19 @@ template <bool both>
     }
 
     return { sumOctet (ws + wo), sumOctet (as + ao), sumOctet (bs + bo) };
+}
+
+// A read's outputs from its sums, normalised by the sum of its weights; false where the weights
+// nearly cancel, which would blow up the normalised sum (such a read falls back to linear).
+[[gnu::always_inline]] inline bool normalised (const TapSums& sums, bool stereo, float& a, float& b) noexcept
+{
+    if (! (std::abs (sums.weights) > 1.0e-12f))
+        return false;
+
+    const float inverse = 1.0f / sums.weights;
+    a = sums.first * inverse;
+    b = stereo ? sums.second * inverse : a;
+    return true;
 }
 
 // A band-limited read above step 1 at fraction f of a frame and cutoff c = 0.94 / step.
@@ -576,7 +589,7 @@ struct SincRead
 
 VDR_WIDE_CLONES void InterpolationWeights::prepareSinc (int firOrder, double frac, double step) noexcept
 {
-    const int key = kind == Kind::blackman16 ? PhaseWeightTable::blackmanKey : firTapsForOrder (firOrder);
+    const int key = tableKey (kind, firOrder);
     const auto& table = tables.windowsOverDistance();
     const int stride = table.stride (key);
     tapCount = stride;
@@ -616,18 +629,11 @@ VDR_WIDE_CLONES void readSincAt (const SincRun& run, const double* positions, co
             const auto sums = run.second != nullptr ? weightedSums<true> (x, from, run.second + firstTaps[(size_t) k], stride)
                                                     : weightedSums<false> (x, from, from, stride);
             const int at = i + k;
-
-            // Weights that nearly cancel would blow up the normalised sum: read linearly instead.
-            if (! (std::abs (sums.weights) > 1.0e-12f))
+            if (! normalised (sums, run.second != nullptr, a[at], b[at]))
             {
                 a[at] = linear (ChannelView { run.first, run.frames }, positions[at]);
                 b[at] = run.second != nullptr ? linear (ChannelView { run.second, run.frames }, positions[at]) : a[at];
-                continue;
             }
-
-            const float inverse = 1.0f / sums.weights;
-            a[at] = sums.first * inverse;
-            b[at] = run.second != nullptr ? sums.second * inverse : a[at];
         }
     }
 }
@@ -654,16 +660,10 @@ VDR_WIDE_CLONES void InterpolationWeights::readSinc (const float* first, const f
     const auto sums = second != nullptr ? weightedSums<true> (tabledWeights.data(), a, b, tapCount)
                                         : weightedSums<false> (tabledWeights.data(), a, b, tapCount);
 
-    // Weights that nearly cancel would blow up the normalised sum: read linearly instead.
-    if (! (std::abs (sums.weights) > 1.0e-12f))
+    if (! normalised (sums, second != nullptr, firstOut, secondOut))
     {
         firstOut = readLinear (first);
         secondOut = second != nullptr ? readLinear (second) : firstOut;
-        return;
     }
-
-    const float inverse = 1.0f / sums.weights;
-    firstOut = sums.first * inverse;
-    secondOut = second != nullptr ? sums.second * inverse : firstOut;
 }
 } // namespace vdr::interp

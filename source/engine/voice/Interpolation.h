@@ -44,6 +44,13 @@ inline int firTapsForOrder (int firOrder) noexcept
     return firOrder < 1 ? 2 : (firOrder >= maxFirTaps - 1 ? maxFirTaps : firOrder + 1);
 }
 
+/** The key of the tables (PhaseWeightTable) that a band-limited read of this kind and FIR order
+    reads: its tap count, or PhaseWeightTable::blackmanKey. */
+inline int tableKey (Kind kind, int firOrder) noexcept
+{
+    return kind == Kind::blackman16 ? PhaseWeightTable::blackmanKey : firTapsForOrder (firOrder);
+}
+
 /** FIR order that a mode actually reads with (mode 4 always uses order 3). */
 int effectiveFirOrder (int mode, int firOrder) noexcept;
 
@@ -253,9 +260,8 @@ void sumWide (const float* weights, const float* a, const float* b, int count, f
 // The reads at steps of 1 and below run inside the voice's sample loop, so they are defined here.
 inline void InterpolationWeights::prepareTabled (int firOrder, double frac) noexcept
 {
-    const bool blackman = kind == Kind::blackman16;
-    const int key = blackman ? PhaseWeightTable::blackmanKey : firTapsForOrder (firOrder);
-    const int half = blackman ? 7 : (key - 1) / 2;
+    const int key = tableKey (kind, firOrder);
+    const int half = directTap (key, false);
     const auto& table = tables.phaseWeights();
 
     // The fraction times a power of two is exact, so the interval index stays below phases.

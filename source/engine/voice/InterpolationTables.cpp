@@ -21,7 +21,7 @@ namespace
 struct KeyTaps
 {
     explicit KeyTaps (int key) noexcept
-        : blackman (key == PhaseWeightTable::blackmanKey), taps (blackman ? 16 : key), centre (blackman ? 7 : (taps - 1) / 2)
+        : blackman (key == PhaseWeightTable::blackmanKey), taps (tapsOfKey (key)), centre (directTap (key, false))
     {
     }
 
@@ -98,8 +98,7 @@ PhaseWeightTable::PhaseWeightTable (Content content)
     std::size_t size = 0;
     for (int key = 2; key <= blackmanKey; ++key)
     {
-        const int taps = key == blackmanKey ? 16 : key;
-        tables[(std::size_t) key] = { size, strideFor (taps) };
+        tables[(std::size_t) key] = { size, strideFor (tapsOfKey (key)) };
         size += (std::size_t) (phases * 4 * tables[(std::size_t) key].stride);
     }
     data.assign (size, 0.0f);
@@ -108,7 +107,7 @@ PhaseWeightTable::PhaseWeightTable (Content content)
     const std::array<const double*, 4> points { f[0].data(), f[1].data(), f[2].data(), f[3].data() };
     for (int key = 2; key <= blackmanKey; ++key)
     {
-        const int taps = key == blackmanKey ? 16 : key;
+        const int taps = tapsOfKey (key);
         // With these cutoffs the weights sum to about 1 at every fraction, far from cancelling.
         const double cutoff = key == blackmanKey ? 0.94 : 1.0;
         for (int i = 0; i < phases; ++i)

@@ -71,6 +71,12 @@ private:
     cancel. */
 bool definingWeights (int key, double f, double cutoff, double* w) noexcept;
 
+/** The taps of a key's read: the key itself, 16 for the Blackman key. */
+inline int tapsOfKey (int key) noexcept
+{
+    return key == PhaseWeightTable::blackmanKey ? 16 : key;
+}
+
 /** The tap a band-limited read weighs from its sinc directly: the centre tap, (key - 1) / 2 (7 for
     the Blackman key), while the fraction is below 1/2, the next one from 1/2 on. Its distance is
     at most 1/2, every other tap's at least 1/2. */

@@ -11,14 +11,13 @@ void StepWeightTable::allocate()
 const float* StepWeightTable::rowsFor (Kind kind, int firOrder, double step, int intervals) noexcept
 {
     constexpr int phases = PhaseWeightTable::phases;
-    const bool blackman = kind == Kind::blackman16;
-    const int newKey = blackman ? PhaseWeightTable::blackmanKey : firTapsForOrder (firOrder);
+    const int newKey = tableKey (kind, firOrder);
 
     if (newKey != key || kind != tableKind || step != tableStep)
     {
         tableKind = kind;
         key = newKey;
-        taps = blackman ? 16 : newKey;
+        taps = tapsOfKey (newKey);
         rowStride = PhaseWeightTable::strideFor (taps);
         tableStep = step;
         built = 0;

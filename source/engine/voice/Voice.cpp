@@ -1036,9 +1036,7 @@ float Voice::holdCoefficientFor (double rate) const noexcept
 Voice::RunBounds Voice::planRun (interp::Kind kind, double step, interp::TabledRun& run) noexcept
 {
     const auto& p = plan;
-    const bool blackman = kind == interp::Kind::blackman16;
-    const int key = blackman ? interp::PhaseWeightTable::blackmanKey : interp::firTapsForOrder (p.firOrder);
-    const int taps = blackman ? 16 : key;
+    const int key = interp::tableKey (kind, p.firOrder);
 
     // Steps of 1 and below read the shared table; above, the voice's own once it is built (until
     // then, rows stay empty and the reads are noted and made as gliding ones are).
@@ -1048,9 +1046,8 @@ Voice::RunBounds Voice::planRun (interp::Kind kind, double step, interp::TabledR
         run.rows = interp::InterpolationTables::get().phaseWeights().rows (key, 0);
     else
         return {};
-    run.stride = interp::PhaseWeightTable::strideFor (taps);
-
-    run.half = blackman ? 7 : (taps - 1) / 2;
+    run.stride = interp::PhaseWeightTable::strideFor (interp::tapsOfKey (key));
+    run.half = interp::directTap (key, false);
     run.first = p.firstSource;
     run.second = p.copyFirst ? nullptr : p.secondSource;
 
@@ -1100,13 +1097,12 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
     std::uint64_t cursor = rateSegmentCursor;
     bool ended = sampleEnded;
 
-    // One read of both output channels at a position, through the given weights object (the sinc
-    // readers keep the angles of their last cutoff).
-    auto readAt = [&] (interp::InterpolationWeights& weights, double at, double step, float& a, float& b) noexcept
+    // One read of both output channels at a position.
+    auto readAt = [&] (double at, double step, float& a, float& b) noexcept
     {
         if constexpr (kind == interp::Kind::nearest || kind == interp::Kind::linear)
         {
-            juce::ignoreUnused (weights, step, firOrder);
+            juce::ignoreUnused (step, firOrder);
             const double clamped = interp::clampPosition (at, frames);
             const auto index = (std::int64_t) clamped;
 
@@ -1128,11 +1124,11 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
         }
         else
         {
-            weights.setPosition (kind, firOrder, at, step, frames);
+            reader.setPosition (kind, firOrder, at, step, frames);
             if (copyFirst)
-                a = b = weights.read (firstSource);
+                a = b = reader.read (firstSource);
             else
-                weights.readPair (firstSource, secondSource, a, b);
+                reader.readPair (firstSource, secondSource, a, b);
         }
     };
 
@@ -1158,12 +1154,11 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
         if (firstSource != nullptr && (copyFirst || secondSource != nullptr) && count <= chunkLength)
             bounds = planRun (kind, constantStep ? fixedStep : 1.0, run);
     const double runStart = bounds.start, runLimit = bounds.limit;
-    const interp::SincRun sincRun { kind == interp::Kind::blackman16 ? interp::PhaseWeightTable::blackmanKey : interp::firTapsForOrder (firOrder),
-                                    run.first, run.second, frames };
+    const interp::SincRun sincRun { interp::tableKey (kind, firOrder), run.first, run.second, frames };
 
     // A single read (in the loop's cross-fade) made as the runs make theirs where its taps lie
-    // inside the sample, else through the given weights object.
-    auto readOne = [&] (interp::InterpolationWeights& weights, double at, double step, float& a, float& b) noexcept
+    // inside the sample, else sample by sample.
+    auto readOne = [&] (double at, double step, float& a, float& b) noexcept
     {
         if constexpr (tabledKind)
             if (at >= bounds.start && at < bounds.inside)
@@ -1179,7 +1174,7 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
                     return;
                 }
             }
-        readAt (weights, at, step, a, b);
+        readAt (at, step, a, b);
     };
     [[maybe_unused]] alignas (16) double notedAt[tabledKind ? chunkLength : 1];
     [[maybe_unused]] alignas (16) double notedStep[tabledKind ? chunkLength : 1];
@@ -1267,8 +1262,8 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
                 const double d = pos - crossfadeStart;
                 const float w = (float) d / (float) crossfade;
                 float partnerA, partnerB;
-                readOne (crossfadeReader, loopStart + d, step, partnerA, partnerB);
-                readOne (reader, pos, step, a, b);
+                readOne (loopStart + d, step, partnerA, partnerB);
+                readOne (pos, step, a, b);
                 a = partnerA * w + a * (1.0f - w);
                 b = partnerB * w + b * (1.0f - w);
             }
@@ -1283,7 +1278,7 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
             }
             else
             {
-                readAt (reader, pos, step, a, b);
+                readAt (pos, step, a, b);
             }
 
             pos += step;

@@ -242,10 +242,9 @@ private:
     void applySampleMemory (float (&values)[2][chunkLength], const double* rates, int count, int from = 0) noexcept;
     void advanceFixedStep (int count) noexcept;
 
-    // Reading weights of the current position and of the loop's cross-fade partner, shared by
-    // both output channels.
+    // Reading weights of one position, shared by both output channels (the cross-fade's two
+    // reads take them one after the other).
     interp::InterpolationWeights reader;
-    interp::InterpolationWeights crossfadeReader;
     // Weights of band-limited reads at the voice's constant step, when it is above 1, built a
     // few intervals per piece.
     interp::StepWeightTable stepWeights;

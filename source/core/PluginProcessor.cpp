@@ -170,7 +170,7 @@ void VelnoraDravoKeysAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
     // no later than its values are.
     const auto sequence = parameterSequence.load();
     const auto fresh = vdr::readSnapshotForBlock (parameterSources, parameterSequence, lastGoodSnapshot);
-    programFade.beginBlock (sequence, outputSounding);
+    programFade.beginBlock (sequence, outputSounding, ! vdr::holdSameValues (fresh, playingSnapshot));
     if (! programFade.holdsPrevious())
         playingSnapshot = fresh;
 

@@ -13,12 +13,12 @@ void ProgramChangeFade::prepare (double sampleRate, std::uint64_t sequence) noex
     adoptedSequence = sequence & ~(std::uint64_t) 1;
 }
 
-void ProgramChangeFade::beginBlock (std::uint64_t sequence, bool sounding) noexcept
+void ProgramChangeFade::beginBlock (std::uint64_t sequence, bool sounding, bool setChanged) noexcept
 {
-    if (sequence == adoptedSequence || holdsPrevious())
+    if (sequence == adoptedSequence || holdsPrevious() || (sequence & 1) != 0)
         return;
 
-    if (phase == Phase::steady && ! sounding && (sequence & 1) == 0)
+    if (! setChanged || (phase == Phase::steady && ! sounding))
     {
         adoptedSequence = sequence; // nothing to hide
         return;

@@ -10,8 +10,9 @@ namespace vdr
     while the instrument sounds. Sounding voices would otherwise take the new sustain level,
     filter, interpolation and stages from one sample to the next. Instead the output fades out
     over 5 ms under the set it was playing, the new set is taken at the bottom of the fade, where
-    nothing is heard, and the output fades in again over 5 ms. When nothing sounds the new set is
-    taken at once, so a change made before playing costs nothing.
+    nothing is heard, and the output fades in again over 5 ms. When nothing sounds, or the rewrite
+    changed no value, the new set is taken at once, so a change made before playing (or a restore
+    of what already plays) costs nothing.
 
     The audio callback tells it the parameter sequence at the start of each block, asks whether
     the previous set is still held and for how many samples, and lets it scale each rendered
@@ -28,8 +29,12 @@ public:
     void prepare (double sampleRate, std::uint64_t sequence) noexcept;
 
     /** Start of a block: sequence is the parameter sequence read before the block's snapshot;
-        sounding tells whether the previous block was heard at all. */
-    void beginBlock (std::uint64_t sequence, bool sounding) noexcept;
+        sounding tells whether the previous block was heard at all, and setChanged whether the
+        block's snapshot differs from the set being played. A rewrite that leaves every value as
+        it was (a restore of the state being played) is taken without a fade; so is any while
+        nothing sounds. While a rewrite is still running the set being played goes on: whether it
+        changes anything is known once it has ended. */
+    void beginBlock (std::uint64_t sequence, bool sounding, bool setChanged) noexcept;
 
     /** Whether the set played before the change is still in use. */
     bool holdsPrevious() const noexcept { return phase == Phase::fadingOut || phase == Phase::waiting; }

@@ -83,6 +83,16 @@ ParameterSnapshot readSnapshotForBlock (const ParameterValueSources& parameters,
     return fresh;
 }
 
+bool holdSameValues (const ParameterSnapshot& a, const ParameterSnapshot& b) noexcept
+{
+    std::array<double, parameterCount> valuesOfA {};
+    forEachParameterField (a, [&valuesOfA] (int index, const auto& field) { valuesOfA[(std::size_t) index] = (double) field; });
+
+    bool same = true;
+    forEachParameterField (b, [&] (int index, const auto& field) { same = same && valuesOfA[(std::size_t) index] == (double) field; });
+    return same;
+}
+
 ParameterTransactionGuard::ParameterTransactionGuard (std::atomic<std::uint64_t>& parameterSequence,
                                                       std::atomic<bool>& transactionActive) noexcept
     : sequence (&parameterSequence), active (&transactionActive)

@@ -199,6 +199,10 @@ ParameterSnapshot readSnapshotForBlock (const ParameterValueSources& parameters,
                                         const std::atomic<std::uint64_t>& parameterSequence,
                                         ParameterSnapshot& lastGoodSnapshot) noexcept;
 
+/** Whether two snapshots hold the same value for every parameter. Allocation-free: safe on the
+    audio thread. */
+bool holdSameValues (const ParameterSnapshot& a, const ParameterSnapshot& b) noexcept;
+
 /** The failure text of every call that is refused because a transaction is already running. */
 inline constexpr const char* parameterTransactionInProgressMessage = "A parameter transaction is already in progress";
 

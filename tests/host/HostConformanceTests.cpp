@@ -170,16 +170,6 @@ std::vector<float> randomNormalisedValues (juce::Random& random)
     return values;
 }
 
-/** The normalised form of a value in the parameter's own range, as the host should read it. */
-double normalisedFormOf (const vdr::test::ExpectedParameter& parameter, double value)
-{
-    const auto proportion = (value - parameter.minimum) / ((double) parameter.maximum - parameter.minimum);
-    if (parameter.centre == 0.0f)
-        return proportion;
-    const auto skew = std::log (0.5) / std::log ((parameter.centre - (double) parameter.minimum) / ((double) parameter.maximum - parameter.minimum));
-    return std::pow (proportion, skew);
-}
-
 float savedParameterValue (const juce::ValueTree& parameterTree, const char* id)
 {
     return (float) (double) parameterTree.getChildWithProperty ("id", juce::String (id)).getProperty ("value");
@@ -242,14 +232,8 @@ bool waitUntilPluginServes (juce::AudioPluginInstance& instance, int hostProgram
 /** What a host should read of each of our parameters after restoring this state, in table order. */
 std::vector<double> savedNormalisedValues (const juce::MemoryBlock& hostState)
 {
-    const auto parameterTree = savedInstrumentState (hostState).getChildWithName ("PARAMETERS");
-    std::vector<double> values;
-    for (const auto& parameter : vdr::test::expectedParameters())
-    {
-        const auto child = parameterTree.getChildWithProperty ("id", juce::String (parameter.id));
-        EXPECT_TRUE (child.isValid()) << parameter.id;
-        values.push_back (normalisedFormOf (parameter, (double) child.getProperty ("value")));
-    }
+    const auto values = vdr::test::normalisedValuesOf (savedInstrumentState (hostState));
+    EXPECT_EQ (values.size(), vdr::test::expectedParameters().size());
     return values;
 }
 } // namespace

@@ -40,6 +40,16 @@ protected:
         return nullptr;
     }
 
+    /** The normalised form of the parameter's layout default. Hosts are told the values a new
+        instance holds on its first program as the defaults, so the layout's own is worked out. */
+    static float layoutDefaultOf (const char* id)
+    {
+        for (const auto& row : vdr::test::expectedParameters())
+            if (juce::String (row.id) == id)
+                return (float) vdr::test::normalisedFormOf (row, row.defaultValue);
+        return 0.0f;
+    }
+
     juce::AudioPluginFormatManager formats;
     std::unique_ptr<juce::AudioPluginInstance> instance;
 };
@@ -69,7 +79,7 @@ TEST_F (HostedValueTexts, EveryParameterReadsWithAtMostFourDecimalsAtItsEndsAndD
         auto* p = parameter (row.id);
         ASSERT_NE (p, nullptr);
 
-        for (const auto position : { 0.0f, p->getDefaultValue(), 1.0f })
+        for (const auto position : { 0.0f, layoutDefaultOf (row.id), p->getDefaultValue(), 1.0f })
         {
             const auto text = p->getText (position, 128);
             EXPECT_TRUE (text.isNotEmpty());
@@ -100,7 +110,7 @@ TEST_F (HostedValueTexts, ValuesReadWithThePanelsDigitsAndUnits)
     {
         auto* p = parameter (row.id);
         ASSERT_NE (p, nullptr) << row.id;
-        EXPECT_EQ (p->getText (p->getDefaultValue(), 128), juce::String (row.text)) << row.id;
+        EXPECT_EQ (p->getText (layoutDefaultOf (row.id), 128), juce::String (row.text)) << row.id;
         EXPECT_EQ (p->getLabel(), juce::String (row.label)) << row.id;
     }
 }

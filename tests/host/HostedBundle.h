@@ -5,6 +5,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "../support/ExpectedParameterTable.h"
+
+#include <cmath>
+#include <vector>
+
 namespace vdr::test
 {
 inline juce::File hostedBundleFile()
@@ -70,5 +75,31 @@ inline bool pluginServesHostProgram (juce::AudioPluginInstance& instance, int ho
     return (int) state.getProperty ("hostProgram", -1) == hostProgram
            && state.getProperty ("activeProjectId").toString().isNotEmpty()
            && state.getProperty ("loadedBankId").toString() == state.getProperty ("requestedBankId").toString();
+}
+
+/** The normalised form of a value in the parameter's own range, as the host should read it. */
+inline double normalisedFormOf (const ExpectedParameter& parameter, double value)
+{
+    const auto proportion = (value - parameter.minimum) / ((double) parameter.maximum - parameter.minimum);
+    if (parameter.centre == 0.0f)
+        return proportion;
+    const auto skew = std::log (0.5) / std::log ((parameter.centre - (double) parameter.minimum) / ((double) parameter.maximum - parameter.minimum));
+    return std::pow (proportion, skew);
+}
+
+/** What a host should read of each of our parameters, in table order, when the plug-in's own tree
+    holds these values; empty when a parameter is missing. */
+inline std::vector<double> normalisedValuesOf (const juce::ValueTree& instrumentState)
+{
+    const auto parameterTree = instrumentState.getChildWithName ("PARAMETERS");
+    std::vector<double> values;
+    for (const auto& parameter : expectedParameters())
+    {
+        const auto child = parameterTree.getChildWithProperty ("id", juce::String (parameter.id));
+        if (! child.isValid())
+            return {};
+        values.push_back (normalisedFormOf (parameter, (double) child.getProperty ("value")));
+    }
+    return values;
 }
 } // namespace vdr::test

@@ -53,7 +53,7 @@ void AboutPage::drawLine (juce::Graphics& g, const juce::String& text, juce::Rec
                           juce::Colour colour) const
 {
     g.setColour (colour);
-    drawFittedLine (g, lookAndFeel, text, getUiFont (lookAndFeel, UiFontFace::Arimo, height, false, false), area,
+    drawFittedText (g, lookAndFeel, text, getUiFont (lookAndFeel, UiFontFace::Arimo, height, false, false), area,
                     juce::Justification::centredLeft);
 }
 
@@ -93,19 +93,19 @@ void AboutPage::paint (juce::Graphics& g) const
     // The maker's and the product's names are never translated.
     const auto arimo = [this] (float height) { return getUiFont (lookAndFeel, UiFontFace::Arimo, height, false, false); };
     g.setColour (bright);
-    drawFittedLine (g, lookAndFeel, "KOLVAR Tonemark", arimo (22.0f), juce::Rectangle<float> { 64.0f, 279.0f, 300.0f, 32.0f },
+    drawFittedText (g, lookAndFeel, "KOLVAR Tonemark", arimo (22.0f), juce::Rectangle<float> { 64.0f, 279.0f, 300.0f, 32.0f },
                     juce::Justification::centredLeft);
     g.setColour (juce::Colour (0xffc2c9d0u));
-    drawFittedLine (g, lookAndFeel, "Velnora Dravo Zazi", arimo (18.0f), juce::Rectangle<float> { 64.0f, 316.0f, 300.0f, 26.0f },
+    drawFittedText (g, lookAndFeel, "Velnora Dravo Zazi", arimo (18.0f), juce::Rectangle<float> { 64.0f, 316.0f, 300.0f, 26.0f },
                     juce::Justification::centredLeft);
 
     drawLine (g, lookAndFeel.translate ("Version") + "  " + productVersion, { 64.0f, 400.0f, 300.0f, 25.0f }, 15.0f, bright);
     drawLine (g, lookAndFeel.translate ("Build"), { 64.0f, 436.0f, 300.0f, 22.0f }, 13.0f, dim);
     g.setColour (bright);
-    drawFittedLine (g, lookAndFeel, buildStamp, arimo (14.0f), juce::Rectangle<float> { 64.0f, 461.0f, 300.0f, 23.0f },
+    drawFittedText (g, lookAndFeel, buildStamp, arimo (14.0f), juce::Rectangle<float> { 64.0f, 461.0f, 300.0f, 23.0f },
                     juce::Justification::centredLeft);
     g.setColour (dim);
-    drawFittedLine (g, lookAndFeel, platformLine, arimo (13.0f), juce::Rectangle<float> { 64.0f, 492.0f, 300.0f, 24.0f },
+    drawFittedText (g, lookAndFeel, platformLine, arimo (13.0f), juce::Rectangle<float> { 64.0f, 492.0f, 300.0f, 24.0f },
                     juce::Justification::centredLeft);
 
     g.setColour (juce::Colour (0xff3b4149u));

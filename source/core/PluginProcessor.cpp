@@ -423,11 +423,11 @@ bool VelnoraDravoKeysAudioProcessor::runStandardPitchSync()
 
 void VelnoraDravoKeysAudioProcessor::settleStandardPitch()
 {
-    for (const auto& write : standardPitchWrites())
-        write.parameter->setValueNotifyingHost (write.normalisedValue);
+    for (const auto& target : standardPitchTargets())
+        setParameterIfDifferent (target.parameterId, target.value, target.tolerance);
 }
 
-std::vector<VelnoraDravoKeysAudioProcessor::ParameterWrite> VelnoraDravoKeysAudioProcessor::standardPitchWrites()
+std::vector<VelnoraDravoKeysAudioProcessor::ParameterTarget> VelnoraDravoKeysAudioProcessor::standardPitchTargets()
 {
     const auto snapshot = vdr::readParameterSnapshot (parameterSources);
     float cents = 0.0f, a4Hz = 0.0f, crystalKHz = 0.0f;
@@ -442,18 +442,29 @@ std::vector<VelnoraDravoKeysAudioProcessor::ParameterWrite> VelnoraDravoKeysAudi
     const bool centsAreSource = ! a4IsSource && ! crystalIsSource;
 
     // Tolerances: a quarter of each parameter's step.
-    std::vector<ParameterWrite> writes;
-    const auto addIfDifferent = [&] (const char* id, float target, float tolerance) {
-        if (auto write = writeIfDifferent (id, target, tolerance))
-            writes.push_back (*write);
-    };
+    std::vector<ParameterTarget> targets;
     if (! centsAreSource)
-        addIfDifferent ("standardPitchCents", cents, 0.25f);
+        targets.push_back ({ "standardPitchCents", cents, 0.25f });
     if (! a4IsSource)
-        addIfDifferent ("standardPitchA4Hz", a4Hz, 0.0025f);
+        targets.push_back ({ "standardPitchA4Hz", a4Hz, 0.0025f });
     if (! crystalIsSource)
-        addIfDifferent ("standardPitchCrystalKHz", crystalKHz, 0.00025f);
+        targets.push_back ({ "standardPitchCrystalKHz", crystalKHz, 0.00025f });
+    return targets;
+}
+
+std::vector<VelnoraDravoKeysAudioProcessor::ParameterWrite> VelnoraDravoKeysAudioProcessor::standardPitchWrites()
+{
+    std::vector<ParameterWrite> writes;
+    for (const auto& target : standardPitchTargets())
+        if (auto write = writeIfDifferent (target.parameterId, target.value, target.tolerance))
+            writes.push_back (*write);
     return writes;
+}
+
+void VelnoraDravoKeysAudioProcessor::setParameterIfDifferent (juce::StringRef parameterId, float target, float tolerance)
+{
+    if (const auto write = writeIfDifferent (parameterId, target, tolerance))
+        write->parameter->setValueNotifyingHost (write->normalisedValue);
 }
 
 std::optional<VelnoraDravoKeysAudioProcessor::ParameterWrite>

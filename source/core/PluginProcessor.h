@@ -185,17 +185,28 @@ private:
     void handleAsyncUpdate() override;
     void timerCallback() override;
 
+    /** A value the standard-pitch sync brings a parameter to, and how close counts as there. */
+    struct ParameterTarget
+    {
+        const char* parameterId = nullptr;
+        float value = 0.0f;
+        float tolerance = 0.0f;
+    };
     /** A value the standard-pitch sync sets, as the normalised value it writes. */
     struct ParameterWrite
     {
         juce::RangedAudioParameter* parameter = nullptr;
         float normalisedValue = 0.0f;
     };
+    /** The values that settle the tuning now, for the parameters that follow the active mode. */
+    std::vector<ParameterTarget> standardPitchTargets();
     /** The writes that settle the tuning now: none when it is settled. */
     std::vector<ParameterWrite> standardPitchWrites();
     /** The write that brings a parameter to the target, unless it is within the tolerance already
         or the write would leave it holding what it holds. */
     std::optional<ParameterWrite> writeIfDifferent (juce::StringRef parameterId, float target, float tolerance);
+    /** Makes that write, if any, notifying the host (without a change gesture). */
+    void setParameterIfDifferent (juce::StringRef parameterId, float target, float tolerance);
     /** Makes the sync's writes, notifying the host; with stateLock held and no transaction in the
         way (or inside the caller's own transaction). */
     void settleStandardPitch();

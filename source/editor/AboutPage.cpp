@@ -49,16 +49,16 @@ AboutPage::AboutPage (const VectorDesign& frame, const VectorDesign& logo, const
 {
 }
 
-void AboutPage::drawLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float height,
-                          juce::Colour colour) const
+void AboutPage::drawAboutLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float height,
+                               juce::Colour colour) const
 {
     g.setColour (colour);
-    drawFittedLine (g, lookAndFeel, text, getUiFont (lookAndFeel, UiFontFace::Arimo, height, false, false), area,
+    drawFittedText (g, lookAndFeel, text, getUiFont (lookAndFeel, UiFontFace::Arimo, height, false, false), area,
                     juce::Justification::centredLeft);
 }
 
-void AboutPage::drawParagraph (juce::Graphics& g, const juce::String& englishKey, float height, juce::Colour colour,
-                               float& y) const
+void AboutPage::drawAboutParagraph (juce::Graphics& g, const juce::String& englishKey, float height, juce::Colour colour,
+                                    float& y) const
 {
     const auto font = getUiFont (lookAndFeel, UiFontFace::Arimo, height, false, false);
     auto paragraph = lookAndFeel.translate (englishKey);
@@ -79,33 +79,33 @@ void AboutPage::drawParagraph (juce::Graphics& g, const juce::String& englishKey
     y += layout.getHeight() + 12.0f;
 }
 
-void AboutPage::paint (juce::Graphics& g) const
+void AboutPage::paintAboutPage (juce::Graphics& g) const
 {
     RenderOptions forcedVisible;
     forcedVisible.forceVisible = true;
     frameDesign.drawElementNamed (g, designnames::text (designnames::aboutBackground), lookAndFeel, forcedVisible);
 
     const juce::Colour bright (0xffeff1f3u), dim (0xffaab2bbu);
-    drawLine (g, lookAndFeel.translate ("About"), { 64.0f, 84.0f, 820.0f, 44.0f }, 30.0f, bright);
+    drawAboutLine (g, lookAndFeel.translate ("About"), { 64.0f, 84.0f, 820.0f, 44.0f }, 30.0f, bright);
 
     logoDesign.draw (g, lookAndFeel, { 84.0f, 176.0f, 232.0f, 60.0f }, nullptr, 0.0f, 0.0f);
 
     // The maker's and the product's names are never translated.
     const auto arimo = [this] (float height) { return getUiFont (lookAndFeel, UiFontFace::Arimo, height, false, false); };
     g.setColour (bright);
-    drawFittedLine (g, lookAndFeel, "KOLVAR Tonemark", arimo (22.0f), juce::Rectangle<float> { 64.0f, 279.0f, 300.0f, 32.0f },
+    drawFittedText (g, lookAndFeel, "KOLVAR Tonemark", arimo (22.0f), juce::Rectangle<float> { 64.0f, 279.0f, 300.0f, 32.0f },
                     juce::Justification::centredLeft);
     g.setColour (juce::Colour (0xffc2c9d0u));
-    drawFittedLine (g, lookAndFeel, "Velnora Dravo Zazi", arimo (18.0f), juce::Rectangle<float> { 64.0f, 316.0f, 300.0f, 26.0f },
+    drawFittedText (g, lookAndFeel, "Velnora Dravo Zazi", arimo (18.0f), juce::Rectangle<float> { 64.0f, 316.0f, 300.0f, 26.0f },
                     juce::Justification::centredLeft);
 
-    drawLine (g, lookAndFeel.translate ("Version") + "  " + productVersion, { 64.0f, 400.0f, 300.0f, 25.0f }, 15.0f, bright);
-    drawLine (g, lookAndFeel.translate ("Build"), { 64.0f, 436.0f, 300.0f, 22.0f }, 13.0f, dim);
+    drawAboutLine (g, lookAndFeel.translate ("Version") + "  " + productVersion, { 64.0f, 400.0f, 300.0f, 25.0f }, 15.0f, bright);
+    drawAboutLine (g, lookAndFeel.translate ("Build"), { 64.0f, 436.0f, 300.0f, 22.0f }, 13.0f, dim);
     g.setColour (bright);
-    drawFittedLine (g, lookAndFeel, buildStamp, arimo (14.0f), juce::Rectangle<float> { 64.0f, 461.0f, 300.0f, 23.0f },
+    drawFittedText (g, lookAndFeel, buildStamp, arimo (14.0f), juce::Rectangle<float> { 64.0f, 461.0f, 300.0f, 23.0f },
                     juce::Justification::centredLeft);
     g.setColour (dim);
-    drawFittedLine (g, lookAndFeel, platformLine, arimo (13.0f), juce::Rectangle<float> { 64.0f, 492.0f, 300.0f, 24.0f },
+    drawFittedText (g, lookAndFeel, platformLine, arimo (13.0f), juce::Rectangle<float> { 64.0f, 492.0f, 300.0f, 24.0f },
                     juce::Justification::centredLeft);
 
     g.setColour (juce::Colour (0xff3b4149u));
@@ -113,17 +113,17 @@ void AboutPage::paint (juce::Graphics& g) const
 
     const juce::Colour heading (0xfff1f3f5u), body (0xffcbd0d5u), footnote (0xff9da8b1u);
     float y = 153.0f;
-    drawParagraph (g, "Project & use", 18.0f, heading, y);
-    drawParagraph (g, "", 14.0f, body, y);
-    drawParagraph (g, "An independently developed sound engine, created to share familiar sounds and introduce KOLVAR Tonemark to more musicians.",
+    drawAboutParagraph (g, "Project & use", 18.0f, heading, y);
+    drawAboutParagraph (g, "", 14.0f, body, y);
+    drawAboutParagraph (g, "An independently developed sound engine, created to share familiar sounds and introduce KOLVAR Tonemark to more musicians.",
                         14.0f, body, y);
-    drawParagraph (g, "Credits & notice", 18.0f, heading, y);
-    drawParagraph (g, "Instrument illustrations are for identification and explanatory purposes only. Related names and trademarks belong to their respective owners; no affiliation or endorsement is implied.",
+    drawAboutParagraph (g, "Credits & notice", 18.0f, heading, y);
+    drawAboutParagraph (g, "Instrument illustrations are for identification and explanatory purposes only. Related names and trademarks belong to their respective owners; no affiliation or endorsement is implied.",
                         13.0f, body, y);
-    drawParagraph (g, "", 13.0f, body, y);
-    drawParagraph (g, "The plugin is provided as-is, without a guarantee of suitability or uninterrupted operation. Save your projects regularly and monitor at a safe level.",
+    drawAboutParagraph (g, "", 13.0f, body, y);
+    drawAboutParagraph (g, "The plugin is provided as-is, without a guarantee of suitability or uninterrupted operation. Save your projects regularly and monitor at a safe level.",
                         13.0f, body, y);
-    drawParagraph (g, "Made with JUCE. Embedded fonts: Arimo and Noto Sans (SIL OFL). Native vector interface; no SVG runtime.",
+    drawAboutParagraph (g, "Made with JUCE. Embedded fonts: Arimo and Noto Sans (SIL OFL). Native vector interface; no SVG runtime.",
                         12.0f, footnote, y);
 }
 } // namespace vdr

@@ -18,11 +18,11 @@ class AboutPage
 public:
     AboutPage (const VectorDesign& frameDesign, const VectorDesign& logoDesign, const VdrLookAndFeel& lookAndFeel);
 
-    void paint (juce::Graphics&) const;
+    void paintAboutPage (juce::Graphics&) const;
 
 private:
-    void drawLine (juce::Graphics&, const juce::String& text, juce::Rectangle<float> area, float height, juce::Colour colour) const;
-    void drawParagraph (juce::Graphics&, const juce::String& englishKey, float height, juce::Colour colour, float& y) const;
+    void drawAboutLine (juce::Graphics&, const juce::String& text, juce::Rectangle<float> area, float height, juce::Colour colour) const;
+    void drawAboutParagraph (juce::Graphics&, const juce::String& englishKey, float height, juce::Colour colour, float& y) const;
 
     const VectorDesign& frameDesign;
     const VectorDesign& logoDesign;

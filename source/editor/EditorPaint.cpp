@@ -38,7 +38,7 @@ void VelnoraDravoKeysPluginEditor::paint (juce::Graphics& g)
     paintModelControls (g);
 
     if (aboutVisible)
-        aboutPage.paint (g);
+        aboutPage.paintAboutPage (g);
 
     paintBars (g);
 }

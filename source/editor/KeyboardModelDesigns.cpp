@@ -5,14 +5,14 @@
 namespace vdr
 {
 KeyboardModelDesigns::KeyboardModelDesigns()
-    : modelX (getKeyboardModelInfo (KeyboardModel::modelX).designResource,
-              getKeyboardModelInfo (KeyboardModel::modelX).noteOffset),
-      modelX2 (getKeyboardModelInfo (KeyboardModel::modelX2).designResource,
-               getKeyboardModelInfo (KeyboardModel::modelX2).noteOffset),
-      modelB (getKeyboardModelInfo (KeyboardModel::modelB).designResource,
-              getKeyboardModelInfo (KeyboardModel::modelB).noteOffset),
-      classicRackPiano (getKeyboardModelInfo (KeyboardModel::classicRackPiano).designResource,
-                        getKeyboardModelInfo (KeyboardModel::classicRackPiano).noteOffset)
+    : modelXDesign (getKeyboardModelInfo (KeyboardModel::modelX).designResource,
+                    getKeyboardModelInfo (KeyboardModel::modelX).noteOffset),
+      modelX2Design (getKeyboardModelInfo (KeyboardModel::modelX2).designResource,
+                     getKeyboardModelInfo (KeyboardModel::modelX2).noteOffset),
+      modelBDesign (getKeyboardModelInfo (KeyboardModel::modelB).designResource,
+                    getKeyboardModelInfo (KeyboardModel::modelB).noteOffset),
+      classicRackPianoDesign (getKeyboardModelInfo (KeyboardModel::classicRackPiano).designResource,
+                              getKeyboardModelInfo (KeyboardModel::classicRackPiano).noteOffset)
 {
 }
 
@@ -20,12 +20,12 @@ const VectorDesign& KeyboardModelDesigns::get (KeyboardModel model) const
 {
     switch (model)
     {
-        case KeyboardModel::modelX2: return modelX2;
-        case KeyboardModel::modelB: return modelB;
-        case KeyboardModel::classicRackPiano: return classicRackPiano;
+        case KeyboardModel::modelX2: return modelX2Design;
+        case KeyboardModel::modelB: return modelBDesign;
+        case KeyboardModel::classicRackPiano: return classicRackPianoDesign;
         case KeyboardModel::modelX: break;
     }
-    return modelX;
+    return modelXDesign;
 }
 
 VectorDesign& KeyboardModelDesigns::get (KeyboardModel model)

@@ -19,6 +19,6 @@ public:
     VectorDesign& get (KeyboardModel model);
 
 private:
-    VectorDesign modelX, modelX2, modelB, classicRackPiano;
+    VectorDesign modelXDesign, modelX2Design, modelBDesign, classicRackPianoDesign;
 };
 } // namespace vdr

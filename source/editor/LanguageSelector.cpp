@@ -21,7 +21,7 @@ void LanguageSelector::Choice::paintButton (juce::Graphics& g, bool isHighlighte
                             juce::jmax (static_cast<float> (getHeight()) - 2.0f * s, 0.0f), 3.0f * s);
 
     g.setColour (juce::Colour (selected ? 0xffef5650u : 0xffbdc4cau));
-    drawFittedLine (g, lookAndFeel, getButtonText(), getUiFont (lookAndFeel, UiFontFace::NotoSansSC, 13.0f * s, false, false),
+    drawFittedText (g, lookAndFeel, getButtonText(), getUiFont (lookAndFeel, UiFontFace::NotoSansSC, 13.0f * s, false, false),
                     getLocalBounds().toFloat(), juce::Justification::centred);
 }
 

@@ -223,7 +223,7 @@ void AnimatedChoiceMenu::paint (juce::Graphics& g)
         }
 
         g.setColour (selected ? selectedText : otherText);
-        drawFittedLine (g, lookAndFeel, translateUi (items[i], lookAndFeel.uiLanguage), g.getCurrentFont(),
+        drawFittedText (g, lookAndFeel, translateUi (items[i], lookAndFeel.uiLanguage), g.getCurrentFont(),
                         juce::Rectangle<float> { 16.0f, top + 7.0f, std::max (width - 32.0f, 0.0f), std::max (rowH - 6.0f, 0.0f) },
                         juce::Justification::centredLeft);
 

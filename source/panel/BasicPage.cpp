@@ -145,14 +145,14 @@ void ProductControlPanel::BasicPage::paint (juce::Graphics& g)
         const auto ix = roundedPixels (x), iy = roundedPixels (y), iw = roundedPixels (w), ih = roundedPixels (h);
         const auto titleRight = i == 0 ? px (14.0f) : px (41.0f);
         g.setColour (juce::Colour (0xfff3f1ec));
-        drawFittedLine (g, lookAndFeel, lookAndFeel.translate (groupTitles[i]),
+        drawFittedText (g, lookAndFeel, lookAndFeel.translate (groupTitles[i]),
                         getUiFont (lookAndFeel, UiFontFace::Arimo, std::max (10.0f, 16.0f * s), false, false),
                         juce::Rectangle<int> (ix + px (14.0f), iy + px (7.0f), std::max (0, iw - px (14.0f) - titleRight),
                                               std::min (std::max (0, ih - 2 * px (7.0f)), px (20.0f))).toFloat(),
                         juce::Justification::centredLeft);
 
         g.setColour (juce::Colour (0xfff3f5f7));
-        drawFittedLine (g, lookAndFeel, lookAndFeel.translate (choiceCaptions[i]),
+        drawFittedText (g, lookAndFeel, lookAndFeel.translate (choiceCaptions[i]),
                         getUiFont (lookAndFeel, UiFontFace::Arimo, std::max (8.0f, 15.0f * s), false, false),
                         juce::Rectangle<int> (roundedPixels (x + 20.0f * s), roundedPixels (y + h - 53.0f * s), px (135.0f), px (20.0f)).toFloat(),
                         juce::Justification::centred);

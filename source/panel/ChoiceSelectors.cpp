@@ -27,7 +27,7 @@ void drawSelector (juce::Graphics& g, const juce::Component& component, const Vd
     const auto designInnerH = std::max (0.0f, H / k - 4.0f);
     const auto fontHeight = juce::jlimit (11.0f, 14.0f, 0.4f * designInnerH + 1.0f) * k;
     g.setColour (juce::Colour (0xfff3f1ec));
-    drawFittedLine (g, lookAndFeel, text, getUiFont (lookAndFeel, UiFontFace::Arimo, fontHeight, false, false),
+    drawFittedText (g, lookAndFeel, text, getUiFont (lookAndFeel, UiFontFace::Arimo, fontHeight, false, false),
                     { 19.0f * k, 2.0f, std::max (0.0f, W - 38.0f * k), innerH }, juce::Justification::centred);
 
     const auto h2 = innerH / 2.0f;

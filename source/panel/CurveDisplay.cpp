@@ -174,7 +174,7 @@ void CurveDisplay::paint (juce::Graphics& g)
         drawMarkers (g, plot);
 
     g.setColour (textColour);
-    drawFittedLine (g, lookAndFeel, caption, uiFont (10.0f * s),
+    drawFittedText (g, lookAndFeel, caption, uiFont (10.0f * s),
                     juce::Rectangle<float> (12.0f * s, h - 18.0f * s, std::max (w - 24.0f * s, 0.0f), 18.0f * s),
                     juce::Justification::centredLeft);
 }
@@ -436,7 +436,7 @@ void CurveDisplay::drawMarkers (juce::Graphics& g, juce::Rectangle<float> plot)
     getProperties().set ("vdrVoiceCounterLeft", static_cast<double> (counterArea.getX()));
 
     g.setColour (textColour);
-    drawFittedLine (g, lookAndFeel, translateUi ("Voices", lookAndFeel.uiLanguage) + ": " + juce::String (placed),
+    drawFittedText (g, lookAndFeel, translateUi ("Voices", lookAndFeel.uiLanguage) + ": " + juce::String (placed),
                     uiFont (10.0f * s), counterArea, juce::Justification::centredLeft);
 }
 } // namespace vdr

@@ -38,7 +38,7 @@ void ProductControlPanel::ParameterPage::SectionTab::paintButton (juce::Graphics
         g.fillAll (juce::Colour (0xff272e35));
 
     g.setColour (selected ? brightText : mutedText);
-    drawFittedLine (g, lookAndFeel, lookAndFeel.translate (getName()), getUiFont (lookAndFeel, UiFontFace::Arimo, 13.0f * s, false, false),
+    drawFittedText (g, lookAndFeel, lookAndFeel.translate (getName()), getUiFont (lookAndFeel, UiFontFace::Arimo, 13.0f * s, false, false),
                     juce::Rectangle<int> (0, 0, getWidth(), std::max (0, getHeight() - 6)).toFloat(), juce::Justification::centred);
 
     const auto thickness = std::max (1, roundedPixels (2.0f * s));
@@ -242,7 +242,7 @@ void ProductControlPanel::ParameterPage::drawDesignText (juce::Graphics& g, cons
                                                          float right, float fontSize, juce::Colour colour) const
 {
     g.setColour (colour);
-    drawFittedLine (g, lookAndFeel, lookAndFeel.translate (text), getUiFont (lookAndFeel, UiFontFace::Arimo, fontSize, false, false),
+    drawFittedText (g, lookAndFeel, lookAndFeel.translate (text), getUiFont (lookAndFeel, UiFontFace::Arimo, fontSize, false, false),
                     juce::Rectangle<float> (x, y - 9.0f, std::max (0.0f, right - x), 22.0f), juce::Justification::centredLeft);
 }
 

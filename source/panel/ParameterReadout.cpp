@@ -69,7 +69,7 @@ void ParameterReadout::paint (juce::Graphics& g)
     const auto s = static_cast<float> (getHeight()) / 51.0f;
 
     g.setColour (juce::Colour (0xffaeb5bd));
-    drawFittedLine (g, lookAndFeel, translateUi (caption, lookAndFeel.uiLanguage),
+    drawFittedText (g, lookAndFeel, translateUi (caption, lookAndFeel.uiLanguage),
                     getUiFont (lookAndFeel, UiFontFace::Arimo, 12.0f * s, false, false),
                     juce::Rectangle<int> (0, 0, getWidth(), roundedPixels (15.0f * s)).toFloat(),
                     juce::Justification::centredLeft);

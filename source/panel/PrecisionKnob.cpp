@@ -353,7 +353,7 @@ void AdvancedKnob::paintOverChildren (juce::Graphics& g)
 {
     const auto u = static_cast<float> (getHeight()) / 129.0f;
     g.setColour (captionColour);
-    drawFittedLine (g, lookAndFeel, translateUi (caption, lookAndFeel.uiLanguage),
+    drawFittedText (g, lookAndFeel, translateUi (caption, lookAndFeel.uiLanguage),
                     getUiFont (lookAndFeel, UiFontFace::Arimo, 15.0f * u, false, false),
                     juce::Rectangle<int> (0, roundedPixels (89.0f * u), getWidth(), roundedPixels (16.0f * u)).toFloat(),
                     juce::Justification::centred);

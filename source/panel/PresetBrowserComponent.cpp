@@ -373,7 +373,7 @@ void PresetBrowserComponent::paintCategories (juce::Graphics& g) const
         }
 
         g.setColour (selected ? accent : dimText);
-        drawFittedLine (g, lookAndFeel, getCategoryName (categories[static_cast<size_t> (c)], lookAndFeel.uiLanguage), g.getCurrentFont(),
+        drawFittedText (g, lookAndFeel, getCategoryName (categories[static_cast<size_t> (c)], lookAndFeel.uiLanguage), g.getCurrentFont(),
                         juce::Rectangle<float> (123.0f, area.getY() + 6.0f, 124.0f, 46.0f), juce::Justification::centredLeft);
     }
 }
@@ -402,7 +402,7 @@ void PresetBrowserComponent::paintRows (juce::Graphics& g) const
             g.fillRect (juce::Rectangle<float> (277.0f, y + 7.0f, 246.0f, 34.0f));
             g.setColour (juce::Colour (0xff86a6b3u));
             g.setFont (font (13.0f));
-            drawFittedLine (g, lookAndFeel, getCategoryName (categories[static_cast<size_t> (row.category)], language), g.getCurrentFont(),
+            drawFittedText (g, lookAndFeel, getCategoryName (categories[static_cast<size_t> (row.category)], language), g.getCurrentFont(),
                             juce::Rectangle<float> (286.0f, y + 7.0f, 228.0f, 34.0f), juce::Justification::centredLeft);
             continue;
         }
@@ -427,7 +427,7 @@ void PresetBrowserComponent::paintRows (juce::Graphics& g) const
         const float textX = 277.0f + inset;
         g.setColour (selected ? accent : brightText);
         g.setFont (font (14.0f));
-        drawFittedLine (g, lookAndFeel, getPresetName (entry, language), g.getCurrentFont(),
+        drawFittedText (g, lookAndFeel, getPresetName (entry, language), g.getCurrentFont(),
                         juce::Rectangle<float> (textX, y, 523.0f - textX - 28.0f, 48.0f), juce::Justification::centredLeft);
 
         if (selected)
@@ -473,7 +473,7 @@ void PresetBrowserComponent::paintInformation (juce::Graphics& g) const
 
     g.setColour (dimText);
     g.setFont (font (10.0f));
-    drawFittedLine (g, lookAndFeel, lookAndFeel.translate ("Preset info"), g.getCurrentFont(),
+    drawFittedText (g, lookAndFeel, lookAndFeel.translate ("Preset info"), g.getCurrentFont(),
                     juce::Rectangle<float> (558.0f, 108.0f, 314.0f, 16.0f), juce::Justification::centredLeft);
 
     if (const auto* entry = getSelectedEntry())
@@ -481,7 +481,7 @@ void PresetBrowserComponent::paintInformation (juce::Graphics& g) const
         const auto language = lookAndFeel.uiLanguage;
         g.setColour (brightText);
         g.setFont (font (20.0f));
-        drawFittedLine (g, lookAndFeel, getPresetName (*entry, language), g.getCurrentFont(),
+        drawFittedText (g, lookAndFeel, getPresetName (*entry, language), g.getCurrentFont(),
                             juce::Rectangle<float> (558.0f, 139.0f, 314.0f, 27.0f), juce::Justification::centredLeft);
 
         layoutDescription (getPresetDescription (*entry, language), font (13.0f), brightText.withAlpha (0.9f))
@@ -502,14 +502,14 @@ void PresetBrowserComponent::paintButtons (juce::Graphics& g) const
     g.drawRect (cancelArea, 1.0f);
     g.setColour (accent.withAlpha (cancelHovered ? 1.0f : 0.88f));
     g.setFont (font (11.5f));
-    drawFittedLine (g, lookAndFeel, lookAndFeel.translate ("CANCEL"), g.getCurrentFont(),
+    drawFittedText (g, lookAndFeel, lookAndFeel.translate ("CANCEL"), g.getCurrentFont(),
                     cancelArea, juce::Justification::centred);
 
     const auto confirmArea = getConfirmArea();
     g.setColour (hoverKind == HitTarget::confirmButton ? accent.brighter (0.1f) : accent);
     g.fillRect (confirmArea);
     g.setColour (juce::Colours::white);
-    drawFittedLine (g, lookAndFeel, lookAndFeel.translate ("CONFIRM"), g.getCurrentFont(),
+    drawFittedText (g, lookAndFeel, lookAndFeel.translate ("CONFIRM"), g.getCurrentFont(),
                     confirmArea, juce::Justification::centred);
 }
 } // namespace vdr

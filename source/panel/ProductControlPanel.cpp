@@ -59,7 +59,7 @@ void ProductControlPanel::NavigationButton::paintButton (juce::Graphics& g, bool
     g.setColour (juce::Colour (selected ? 0xfff3f1ec : 0xffaeb5bd));
     // The caption grows with the window like every other text; below the smallest size it keeps
     // a readable height and shrinks only to fit.
-    drawFittedLine (g, lookAndFeel, lookAndFeel.translate (getName()),
+    drawFittedText (g, lookAndFeel, lookAndFeel.translate (getName()),
                     getUiFont (lookAndFeel, UiFontFace::Arimo, std::max (8.0f, static_cast<float> (h) * 0.31f), selected, false),
                     juce::Rectangle<int> (5, 3, std::max (0, w - 10), std::max (0, h - 6)).toFloat(), juce::Justification::centred);
 }

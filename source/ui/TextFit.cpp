@@ -47,7 +47,7 @@ void reportDrawnLine (const VdrLookAndFeel& lookAndFeel, const juce::String& req
         lookAndFeel.onTextDrawn ({ requested, shown.text, shown.font, box });
 }
 
-void drawFittedLine (juce::Graphics& g, const VdrLookAndFeel& lookAndFeel, const juce::String& text,
+void drawFittedText (juce::Graphics& g, const VdrLookAndFeel& lookAndFeel, const juce::String& text,
                      const juce::Font& font, juce::Rectangle<float> box, juce::Justification justification,
                      float minimumScale)
 {

@@ -26,7 +26,7 @@ FittedLine fitLine (const juce::String& text, const juce::Font& font, float widt
 /** Draws one line fitted (fitLine) into the box with the justification, in the graphics'
     current colour, and reports it to the look-and-feel's text observer when one is set.
     Message thread only. */
-void drawFittedLine (juce::Graphics& g, const VdrLookAndFeel& lookAndFeel, const juce::String& text,
+void drawFittedText (juce::Graphics& g, const VdrLookAndFeel& lookAndFeel, const juce::String& text,
                      const juce::Font& font, juce::Rectangle<float> box, juce::Justification justification,
                      float minimumScale = defaultMinimumTextScale);
 

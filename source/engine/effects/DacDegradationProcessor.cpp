@@ -1,5 +1,7 @@
 #include "engine/effects/DacDegradationProcessor.h"
 
+#include "engine/voice/WideClones.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -40,6 +42,37 @@ template <typename Container>
 bool allZero (const Container& values) noexcept
 {
     return std::all_of (values.begin(), values.end(), [] (float v) { return v == 0.0f; });
+}
+
+/** Rounds half away from zero, as std::round does, without the library call. */
+inline double roundHalfAway (double x) noexcept
+{
+    // From 2^52 on every double is whole (and an infinity or a NaN is left as it is).
+    if (! (std::abs (x) < 4503599627370496.0))
+        return x;
+
+    const auto whole = static_cast<double> (static_cast<std::int64_t> (x)); // towards zero
+    const auto rest = x - whole;                                             // exact
+    const auto rounded = rest >= 0.5 ? whole + 1.0 : rest <= -0.5 ? whole - 1.0 : whole;
+    return std::copysign (rounded, x); // -0.3 rounds to -0, as std::round gives it
+}
+
+/** filtered[i] = sum over k of taps[k] line[past + i - k], each sum taken from k = 0 up so that it
+    rounds as a tap-by-tap filter does; the samples of the run are worked out side by side. */
+VDR_WIDE_EXACT_CLONES
+void firOverRun (const float* taps, const float* line, float* filtered, int numSamples) noexcept
+{
+    constexpr int past = antiAliasFirTaps - 1;
+    std::fill (filtered, filtered + numSamples, 0.0f);
+
+    for (int k = 0; k < antiAliasFirTaps; ++k)
+    {
+        const auto tap = taps[k];
+        const auto* source = line + past - k;
+
+        for (int i = 0; i < numSamples; ++i)
+            filtered[i] += tap * source[i];
+    }
 }
 
 struct OnePoleCoefficients
@@ -94,7 +127,7 @@ float DacDegradationProcessor::quantise (float value, int bitDepth) noexcept
 
     const auto bits = std::clamp (bitDepth, 2, 24);
     const auto steps = static_cast<double> ((1 << (bits - 1)) - 1);
-    return static_cast<float> (std::round (static_cast<double> (value) * steps) / steps);
+    return static_cast<float> (roundHalfAway (static_cast<double> (value) * steps) / steps);
 }
 
 double DacDegradationProcessor::effectiveOutputRate (float requestedRateHz) const noexcept
@@ -108,29 +141,26 @@ double DacDegradationProcessor::effectiveOutputRate (float requestedRateHz) cons
     return requested < sampleRate ? requested : sampleRate;
 }
 
-float DacDegradationProcessor::antiAliasFir (ChannelState& state,
-                                             const std::array<float, antiAliasFirTaps>& taps,
-                                             float input) noexcept
+void DacDegradationProcessor::antiAliasFir (ChannelState& state,
+                                            const std::array<float, antiAliasFirTaps>& taps,
+                                            const float* input,
+                                            float* filtered,
+                                            int numSamples) noexcept
 {
-    constexpr std::uint64_t length = antiAliasFirTaps;
+    constexpr int past = antiAliasFirTaps - 1;
 
     if (! state.firPrimed)
     {
         // Starting from a history full of the first input avoids a step from silence.
-        state.firHistory.fill (input);
+        state.firHistory.fill (input[0]);
         state.firPrimed = true;
     }
 
-    state.firHistory[(size_t) state.firIndex] = input;
-
-    float output = 0.0f;
-
-    // Adding the length before subtracting keeps the unsigned index from wrapping.
-    for (std::uint64_t k = 0; k < length; ++k)
-        output += taps[(size_t) k] * state.firHistory[(size_t) ((state.firIndex + length - k) % length)];
-
-    state.firIndex = (state.firIndex + 1) % length;
-    return output;
+    std::array<float, past + firRun> line;
+    std::copy (state.firHistory.begin(), state.firHistory.end(), line.begin());
+    std::copy (input, input + numSamples, line.begin() + past);
+    firOverRun (taps.data(), line.data(), filtered, numSamples);
+    std::copy (line.begin() + numSamples, line.begin() + numSamples + past, state.firHistory.begin());
 }
 
 void DacDegradationProcessor::pushHeldSample (ChannelState& state, float value) noexcept
@@ -218,8 +248,7 @@ void DacDegradationProcessor::advanceClockOverSilence (ChannelState& state, int 
             state.phase -= 1.0;
         }
     }
-
-    state.firIndex = (state.firIndex + static_cast<std::uint64_t> (numSamples)) % antiAliasFirTaps;
+    // The filter's history holds only zeros and takes in more of them.
 }
 
 const std::array<float, antiAliasFirTaps>& DacDegradationProcessor::antiAliasTapsFor (double ratio) noexcept
@@ -242,57 +271,72 @@ void DacDegradationProcessor::reduceChannel (ChannelState& state,
                                              const std::array<float, antiAliasFirTaps>& taps,
                                              const std::array<double, 16>& window) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
+    std::array<float, firRun> filtered;
+
+    for (int start = 0; start < numSamples; start += firRun)
     {
-        const auto y = antiAliasFir (state, taps, samples[i]);
+        const auto length = std::min (firRun, numSamples - start);
+        antiAliasFir (state, taps, samples + start, filtered.data(), length);
 
-        if (! state.primed)
-        {
-            state.lastInput = y;
-            state.previousHeld = y;
-            state.currentHeld = y;
-            pushHeldSample (state, y);
-            state.phase = 0.0;
-            state.primed = true;
-            samples[i] = quantise (y, bitDepth);
-            continue;
-        }
-
-        const auto oldPhase = state.phase;
-        state.phase += ratio;
-
-        if (state.phase >= 1.0)
-        {
-            // The low-rate clock ticked between the previous input and this one: take the
-            // input at the tick by linear interpolation.
-            const auto fraction = static_cast<float> (std::clamp ((1.0 - oldPhase) / ratio, 0.0, 1.0));
-            state.previousHeld = state.currentHeld;
-            state.currentHeld = state.lastInput + (y - state.lastInput) * fraction;
-            pushHeldSample (state, state.currentHeld);
-            state.phase -= 1.0;
-        }
-
-        float output;
-
-        switch (mode)
-        {
-            case linear:
-                output = state.previousHeld
-                         + (state.currentHeld - state.previousHeld) * static_cast<float> (std::clamp (state.phase, 0.0, 1.0));
-                break;
-
-            case bandLimited:
-                output = bandLimitedReconstruction (state, window);
-                break;
-
-            default:
-                output = state.currentHeld;
-                break;
-        }
-
-        samples[i] = quantise (output, bitDepth);
-        state.lastInput = y;
+        for (int j = 0; j < length; ++j)
+            reduceSample (state, samples[start + j], filtered[(size_t) j], ratio, bitDepth, mode, window);
     }
+}
+
+void DacDegradationProcessor::reduceSample (ChannelState& state,
+                                            float& sample,
+                                            float y,
+                                            double ratio,
+                                            int bitDepth,
+                                            int mode,
+                                            const std::array<double, 16>& window) noexcept
+{
+    if (! state.primed)
+    {
+        state.lastInput = y;
+        state.previousHeld = y;
+        state.currentHeld = y;
+        pushHeldSample (state, y);
+        state.phase = 0.0;
+        state.primed = true;
+        sample = quantise (y, bitDepth);
+        return;
+    }
+
+    const auto oldPhase = state.phase;
+    state.phase += ratio;
+
+    if (state.phase >= 1.0)
+    {
+        // The low-rate clock ticked between the previous input and this one: take the
+        // input at the tick by linear interpolation.
+        const auto fraction = static_cast<float> (std::clamp ((1.0 - oldPhase) / ratio, 0.0, 1.0));
+        state.previousHeld = state.currentHeld;
+        state.currentHeld = state.lastInput + (y - state.lastInput) * fraction;
+        pushHeldSample (state, state.currentHeld);
+        state.phase -= 1.0;
+    }
+
+    float output;
+
+    switch (mode)
+    {
+        case linear:
+            output = state.previousHeld
+                     + (state.currentHeld - state.previousHeld) * static_cast<float> (std::clamp (state.phase, 0.0, 1.0));
+            break;
+
+        case bandLimited:
+            output = bandLimitedReconstruction (state, window);
+            break;
+
+        default:
+            output = state.currentHeld;
+            break;
+    }
+
+    sample = quantise (output, bitDepth);
+    state.lastInput = y;
 }
 
 void DacDegradationProcessor::process (juce::AudioBuffer<float>& buffer,

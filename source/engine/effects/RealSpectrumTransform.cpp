@@ -1,5 +1,7 @@
 #include "engine/effects/RealSpectrumTransform.h"
 
+#include "engine/voice/WideClones.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +12,7 @@ namespace
 constexpr double twoPi = 6.283185307179586476925286766559;
 
 /** One stage's butterflies for one group: a += w b and b = a - w b, over h pairs. */
+VDR_WIDE_EXACT_CLONES
 void butterflies (float* __restrict ar, float* __restrict ai, float* __restrict br, float* __restrict bi,
                   const float* __restrict wr, const float* __restrict wi, int h) noexcept
 {

@@ -2,6 +2,8 @@
 
 #include "engine/effects/EffectTiming.h"
 
+#include "engine/voice/WideClones.h"
+
 #include <algorithm>
 #include <array>
 #include <new>
@@ -65,6 +67,26 @@ void startCrossfadeIfIdle (int requested, int current, int& incoming, int& count
     incomingHead.reset();
     counter = 0;
     crossfading = true;
+}
+
+bool isSilent (const juce::AudioBuffer<float>& piece, int numChannels, int numSamples) noexcept
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const auto* samples = piece.getReadPointer (ch);
+        if (! std::all_of (samples, samples + numSamples, [] (float x) { return x == 0.0f; }))
+            return false;
+    }
+    return true;
+}
+
+/** The wet mix of one channel while neither side cross-fades. */
+VDR_WIDE_EXACT_CLONES
+void mixSides (float* output, const float* dry, const float* nearSide, const float* farSide, const float* wet,
+               const float* distance, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        output[i] = (1.0f - wet[i]) * dry[i] + wet[i] * (nearSide[i] + (farSide[i] - nearSide[i]) * distance[i]);
 }
 
 void finishCrossfadeIfDone (int& current, int incoming, int counter, bool& crossfading, int length) noexcept
@@ -148,6 +170,10 @@ void SpeakerImpulseResponseProcessor::prepare (double sampleRate, int maximumBlo
     for (auto* scratch : { &dryBuffer, &nearBuffer, &nearIncomingBuffer, &farBuffer, &farIncomingBuffer })
         scratch->setSize (channels, blockSize);
 
+    settleSamples = ResponseHead::length;
+    for (const auto& slot : slots)
+        settleSamples = std::max (settleSamples, slot->nearConvolution.getSettleSamples());
+
     crossfadeLength = twentyMillisecondCrossfadeSamples (sampleRate);
 
     const auto rampSteps = twentyMillisecondRampSteps (sampleRate);
@@ -182,6 +208,7 @@ void SpeakerImpulseResponseProcessor::reset() noexcept
     farIncoming = farCurrent;
     nearFadeCounter = farFadeCounter = 0;
     nearCrossfading = farCrossfading = false;
+    silentInput = settleSamples; // every engine holds only zeros
 }
 
 int SpeakerImpulseResponseProcessor::getLatencySamples() const noexcept
@@ -230,6 +257,7 @@ void SpeakerImpulseResponseProcessor::advanceSilently (int numSamples, int nearI
 
     wet.skip (numSamples);
     distance.skip (numSamples);
+    silentInput = std::min (silentInput + numSamples, settleSamples);
 
     // Counters stop at the length: a fade that has reached it is over either way.
     if (nearCrossfading)
@@ -267,6 +295,23 @@ void SpeakerImpulseResponseProcessor::process (juce::AudioBuffer<float>& buffer,
 
         copyChunk (dryBuffer, buffer, numChannels, offset, n);
 
+        if (isSilent (dryBuffer, numChannels, n))
+        {
+            if (silentInput >= settleSamples)
+            {
+                // Every engine in use holds only zeros and takes in more: each result is zero, and
+                // the mix of zeros leaves the silent piece as it is.
+                passSilence (n);
+                continue;
+            }
+
+            silentInput = std::min (silentInput + n, settleSamples);
+        }
+        else
+        {
+            silentInput = 0;
+        }
+
         const auto& nearNow = convolveSide (nearCurrent, true, nearBuffer, numChannels, n);
         const auto& farNow = convolveSide (farCurrent, false, farBuffer, numChannels, n);
         // An idle side's incoming result is never read.
@@ -280,6 +325,26 @@ void SpeakerImpulseResponseProcessor::process (juce::AudioBuffer<float>& buffer,
                                             nearNext.getReadPointer (ch),
                                             farNow.getReadPointer (ch),
                                             farNext.getReadPointer (ch) };
+
+        if (! nearCrossfading && ! farCrossfading)
+        {
+            // One step of each ramp per frame, shared by both channels, written out first so that
+            // the mix runs over each channel as one loop.
+            std::array<float, maximumChunkLength> w, d;
+            for (int i = 0; i < n; ++i)
+            {
+                w[(size_t) i] = wet.getNextValue();
+                d[(size_t) i] = distance.getNextValue();
+            }
+
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                const auto& p = channelOutputs[(size_t) ch];
+                mixSides (p.output, p.dry, p.nearNow, p.farNow, w.data(), d.data(), n);
+            }
+
+            continue;
+        }
 
         for (int i = 0; i < n; ++i)
         {
@@ -315,5 +380,34 @@ void SpeakerImpulseResponseProcessor::process (juce::AudioBuffer<float>& buffer,
         finishCrossfadeIfDone (nearCurrent, nearIncoming, nearFadeCounter, nearCrossfading, crossfadeLength);
         finishCrossfadeIfDone (farCurrent, farIncoming, farFadeCounter, farCrossfading, crossfadeLength);
     }
+}
+
+void SpeakerImpulseResponseProcessor::passSilence (int numSamples) noexcept
+{
+    wet.skip (numSamples);
+    distance.skip (numSamples);
+
+    // The engines in use keep their place in their blocks, so that the next sound meets them as if
+    // they had run; the identity has none to keep.
+    const auto keepPlace = [this, numSamples] (int slot, bool nearSide)
+    {
+        if (slot != identitySlot)
+            (nearSide ? slots[(size_t) slot]->nearConvolution : slots[(size_t) slot]->farConvolution).skipSilence (numSamples);
+    };
+
+    keepPlace (nearCurrent, true);
+    keepPlace (farCurrent, false);
+    if (nearCrossfading)
+        keepPlace (nearIncoming, true);
+    if (farCrossfading)
+        keepPlace (farIncoming, false);
+
+    if (nearCrossfading)
+        nearFadeCounter += numSamples;
+    if (farCrossfading)
+        farFadeCounter += numSamples;
+
+    finishCrossfadeIfDone (nearCurrent, nearIncoming, nearFadeCounter, nearCrossfading, crossfadeLength);
+    finishCrossfadeIfDone (farCurrent, farIncoming, farFadeCounter, farCrossfading, crossfadeLength);
 }
 } // namespace vdr

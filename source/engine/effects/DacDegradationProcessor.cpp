@@ -1,9 +1,11 @@
 #include "engine/effects/DacDegradationProcessor.h"
 
+#include "engine/effects/SilentRun.h"
 #include "engine/voice/WideClones.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vdr
 {
@@ -29,32 +31,10 @@ std::array<double, reconstructionTaps> makeReconstructionWindow() noexcept
 // Made once when the program loads, so that no block pays for its cosines.
 const std::array<double, reconstructionTaps> reconstructionWindow = makeReconstructionWindow();
 
-bool isSilent (const float* samples, int numSamples) noexcept
-{
-    for (int i = 0; i < numSamples; ++i)
-        if (samples[i] != 0.0f)
-            return false;
-
-    return true;
-}
-
 template <typename Container>
 bool allZero (const Container& values) noexcept
 {
     return std::all_of (values.begin(), values.end(), [] (float v) { return v == 0.0f; });
-}
-
-/** Rounds half away from zero, as std::round does, without the library call. */
-inline double roundHalfAway (double x) noexcept
-{
-    // From 2^52 on every double is whole (and an infinity or a NaN is left as it is).
-    if (! (std::abs (x) < 4503599627370496.0))
-        return x;
-
-    const auto whole = static_cast<double> (static_cast<std::int64_t> (x)); // towards zero
-    const auto rest = x - whole;                                             // exact
-    const auto rounded = rest >= 0.5 ? whole + 1.0 : rest <= -0.5 ? whole - 1.0 : whole;
-    return std::copysign (rounded, x); // -0.3 rounds to -0, as std::round gives it
 }
 
 /** filtered[i] = sum over k of taps[k] line[past + i - k], each sum taken from k = 0 up so that it
@@ -72,6 +52,40 @@ void firOverRun (const float* taps, const float* line, float* filtered, int numS
 
         for (int i = 0; i < numSamples; ++i)
             filtered[i] += tap * source[i];
+    }
+}
+
+/** The windowed sinc's weight of each reconstruction tap at this fraction of a low-rate sample,
+    given sin (pi fraction); the taps are worked out side by side. */
+VDR_WIDE_EXACT_CLONES
+void reconstructionWeights (double fraction, double sinePiFraction, const double* window, double* weights) noexcept
+{
+    for (int j = 0; j < reconstructionTaps; ++j)
+    {
+        const auto d = fraction + static_cast<double> (reconstructionTaps / 2 - 1 - j);
+        const auto sign = ((reconstructionTaps / 2 - 1 - j) % 2 == 0) ? 1.0 : -1.0;
+        const auto sinc = std::abs (d) < 1e-12 ? 1.0 : sign * sinePiFraction / (pi * d);
+        weights[j] = window[j] * sinc;
+    }
+}
+
+/** quantise() over a run of samples, side by side. (Without a rounding instruction the baseline
+    build calls the library for the truncation, as std::round did.) */
+VDR_WIDE_EXACT_CLONES
+void quantiseRun (float* samples, int numSamples, int bitDepth) noexcept
+{
+    const auto bits = std::clamp (bitDepth, 2, 24);
+    const auto steps = static_cast<double> ((1 << (bits - 1)) - 1);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto value = samples[i];
+        const auto x = static_cast<double> (value) * steps;
+        // From 2^52 on x is whole and truncation leaves it; the rest is exact.
+        const auto whole = std::trunc (x);
+        const auto rest = x - whole;
+        const auto rounded = std::copysign (rest >= 0.5 ? whole + 1.0 : rest <= -0.5 ? whole - 1.0 : whole, x);
+        samples[i] = std::abs (value) <= std::numeric_limits<float>::max() ? static_cast<float> (rounded / steps) : 0.0f;
     }
 }
 
@@ -122,12 +136,8 @@ void DacDegradationProcessor::clearPostFilterState() noexcept
 
 float DacDegradationProcessor::quantise (float value, int bitDepth) noexcept
 {
-    if (! std::isfinite (value))
-        return 0.0f;
-
-    const auto bits = std::clamp (bitDepth, 2, 24);
-    const auto steps = static_cast<double> ((1 << (bits - 1)) - 1);
-    return static_cast<float> (roundHalfAway (static_cast<double> (value) * steps) / steps);
+    quantiseRun (&value, 1, bitDepth);
+    return value;
 }
 
 double DacDegradationProcessor::effectiveOutputRate (float requestedRateHz) const noexcept
@@ -205,7 +215,8 @@ float DacDegradationProcessor::bandLimitedReconstruction (const ChannelState& st
     // The taps sit whole samples apart, so sin(pi d) only changes sign from tap to tap: one sine
     // serves all sixteen.
     const auto fraction = t - flooredT;
-    const auto sinePiFraction = std::sin (pi * fraction);
+    std::array<double, reconstructionTaps> weights;
+    reconstructionWeights (fraction, std::sin (pi * fraction), window.data(), weights.data());
 
     double weightedSum = 0.0;
     double weightSum = 0.0;
@@ -213,12 +224,8 @@ float DacDegradationProcessor::bandLimitedReconstruction (const ChannelState& st
     for (int j = 0; j < reconstructionTaps; ++j)
     {
         const auto k = base - (reconstructionTaps / 2 - 1) + j;
-        const auto d = fraction + static_cast<double> (reconstructionTaps / 2 - 1 - j);
-        const auto sinePiD = ((reconstructionTaps / 2 - 1 - j) % 2 == 0) ? sinePiFraction : -sinePiFraction;
-        const auto sinc = std::abs (d) < 1e-12 ? 1.0 : sinePiD / (pi * d);
-        const auto weight = window[(size_t) j] * sinc;
-        weightedSum += static_cast<double> (readHeld (k)) * weight;
-        weightSum += weight;
+        weightedSum += static_cast<double> (readHeld (k)) * weights[(size_t) j];
+        weightSum += weights[(size_t) j];
     }
 
     if (std::abs (weightSum) > 1e-12)
@@ -279,7 +286,9 @@ void DacDegradationProcessor::reduceChannel (ChannelState& state,
         antiAliasFir (state, taps, samples + start, filtered.data(), length);
 
         for (int j = 0; j < length; ++j)
-            reduceSample (state, samples[start + j], filtered[(size_t) j], ratio, bitDepth, mode, window);
+            reduceSample (state, samples[start + j], filtered[(size_t) j], ratio, mode, window);
+
+        quantiseRun (samples + start, length, bitDepth);
     }
 }
 
@@ -287,7 +296,6 @@ void DacDegradationProcessor::reduceSample (ChannelState& state,
                                             float& sample,
                                             float y,
                                             double ratio,
-                                            int bitDepth,
                                             int mode,
                                             const std::array<double, 16>& window) noexcept
 {
@@ -299,7 +307,7 @@ void DacDegradationProcessor::reduceSample (ChannelState& state,
         pushHeldSample (state, y);
         state.phase = 0.0;
         state.primed = true;
-        sample = quantise (y, bitDepth);
+        sample = y;
         return;
     }
 
@@ -335,7 +343,7 @@ void DacDegradationProcessor::reduceSample (ChannelState& state,
             break;
     }
 
-    sample = quantise (output, bitDepth);
+    sample = output;
     state.lastInput = y;
 }
 
@@ -361,8 +369,7 @@ void DacDegradationProcessor::process (juce::AudioBuffer<float>& buffer,
 
             auto* samples = buffer.getWritePointer (ch);
 
-            for (int i = 0; i < numSamples; ++i)
-                samples[i] = quantise (samples[i], bitDepth);
+            quantiseRun (samples, numSamples, bitDepth);
         }
     }
     else
@@ -374,7 +381,7 @@ void DacDegradationProcessor::process (juce::AudioBuffer<float>& buffer,
             auto& state = channels[(size_t) ch];
             auto* samples = buffer.getWritePointer (ch);
 
-            if (isAtRest (state) && isSilent (samples, numSamples))
+            if (isAtRest (state) && isSilentRun (samples, numSamples))
                 advanceClockOverSilence (state, numSamples, ratio);
             else
                 reduceChannel (state, samples, numSamples, ratio, bitDepth, mode, taps, reconstructionWindow);
@@ -452,7 +459,7 @@ void DacDegradationProcessor::applyPostFilter (juce::AudioBuffer<float>& buffer,
 
         // Silence into a filter holding only silence gives silence.
         const auto filterIsEmpty = [] (const auto& s) { return s.x1 == 0.0f && s.x2 == 0.0f && s.y1 == 0.0f && s.y2 == 0.0f; };
-        if (pole.x1 == 0.0f && pole.y1 == 0.0f && filterIsEmpty (biquadA) && filterIsEmpty (biquadB) && isSilent (samples, numSamples))
+        if (pole.x1 == 0.0f && pole.y1 == 0.0f && filterIsEmpty (biquadA) && filterIsEmpty (biquadB) && isSilentRun (samples, numSamples))
             continue;
 
         for (int i = 0; i < numSamples; ++i)

@@ -120,12 +120,12 @@ private:
                         int mode,
                         const std::array<float, antiAliasFirTaps>& taps,
                         const std::array<double, 16>& window) noexcept;
-    /** One sample through the clock, the reconstruction and the quantiser, given the filtered input. */
+    /** One sample through the clock and the reconstruction, given the filtered input; the
+        quantiser follows over the whole run. */
     static void reduceSample (ChannelState& state,
                               float& sample,
                               float filtered,
                               double ratio,
-                              int bitDepth,
                               int mode,
                               const std::array<double, 16>& window) noexcept;
     void clearPostFilterState() noexcept;

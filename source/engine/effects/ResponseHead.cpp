@@ -51,8 +51,9 @@ using wide::loadOctet;
 
 /** output[i] = the taps' dot product with history[i ..], each as eight partial sums in a fixed
     order (the same result whatever the piece's length), four outputs at a time so that four
-    independent chains of additions keep the processor busy. */
-VDR_WIDE_EXACT_CLONES
+    independent chains of additions keep the processor busy. The wider build fuses the
+    multiply-adds. */
+VDR_WIDE_CLONES
 void convolveHead (const float* taps, const float* history, float* output, int numSamples) noexcept
 {
     int i = 0;
@@ -93,6 +94,12 @@ void convolveHead (const float* taps, const float* history, float* output, int n
 
 void ResponseHead::process (const float* const* input, float* const* output, int numChannels, int numSamples) noexcept
 {
+    processWith (reversedTaps, input, output, numChannels, numSamples);
+}
+
+void ResponseHead::processWith (const Taps& taps, const float* const* input, float* const* output, int numChannels,
+                                int numSamples) noexcept
+{
     numChannels = std::clamp (numChannels, 0, 2);
     numSamples = std::clamp (numSamples, 0, length);
 
@@ -100,11 +107,24 @@ void ResponseHead::process (const float* const* input, float* const* output, int
     {
         auto* history = line[(size_t) ch].data();
         std::copy (input[ch], input[ch] + numSamples, history + length - 1);
-        convolveHead (reversedTaps[(size_t) ch].data(), history, output[ch], numSamples);
+        convolveHead (taps[(size_t) ch].data(), history, output[ch], numSamples);
 
         // Keep the newest length - 1 inputs for the next piece.
         if (numSamples > 0)
             std::copy (history + numSamples, history + numSamples + length - 1, history);
+    }
+}
+
+void ResponseHead::take (const float* const* input, int numChannels, int numSamples) noexcept
+{
+    numChannels = std::clamp (numChannels, 0, 2);
+    numSamples = std::clamp (numSamples, 0, length);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* history = line[(size_t) ch].data();
+        std::copy (input[ch], input[ch] + numSamples, history + length - 1);
+        std::copy (history + numSamples, history + numSamples + length - 1, history);
     }
 }
 } // namespace vdr

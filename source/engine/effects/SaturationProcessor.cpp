@@ -2,6 +2,7 @@
 
 #include "engine/effects/EffectTiming.h"
 #include "engine/effects/FastTanh.h"
+#include "engine/effects/SilentRun.h"
 #include "engine/voice/WideClones.h"
 
 #include <algorithm>
@@ -35,17 +36,6 @@ void saturateRamped (float* samples, int numSamples, const float* drive, const f
         const auto x = samples[i];
         samples[i] = (fastTanh (x * drive[i]) * normalise[i] * mix[i] + x * (1.0f - mix[i])) * output[i];
     }
-}
-
-bool isSilent (const juce::AudioBuffer<float>& buffer) noexcept
-{
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-    {
-        const auto* samples = buffer.getReadPointer (ch);
-        if (! std::all_of (samples, samples + buffer.getNumSamples(), [] (float x) { return x == 0.0f; }))
-            return false;
-    }
-    return true;
 }
 } // namespace
 
@@ -102,7 +92,7 @@ void SaturationProcessor::process (juce::AudioBuffer<float>& buffer, float drive
     const auto numSamples = buffer.getNumSamples();
 
     // The curve passes zero through as zero (of either sign): silence only moves the ramps on.
-    if (isSilent (buffer))
+    if (isSilentRun (buffer))
     {
         advanceSilently (numSamples, driveDb, mixAmount, outputDb);
         return;

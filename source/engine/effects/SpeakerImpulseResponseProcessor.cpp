@@ -1,6 +1,7 @@
 #include "engine/effects/SpeakerImpulseResponseProcessor.h"
 
 #include "engine/effects/EffectTiming.h"
+#include "engine/effects/SilentRun.h"
 
 #include "engine/voice/WideClones.h"
 
@@ -69,17 +70,6 @@ void startCrossfadeIfIdle (int requested, int current, int& incoming, int& count
     crossfading = true;
 }
 
-bool isSilent (const juce::AudioBuffer<float>& piece, int numChannels, int numSamples) noexcept
-{
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        const auto* samples = piece.getReadPointer (ch);
-        if (! std::all_of (samples, samples + numSamples, [] (float x) { return x == 0.0f; }))
-            return false;
-    }
-    return true;
-}
-
 /** The wet mix of one channel while neither side cross-fades. */
 VDR_WIDE_EXACT_CLONES
 void mixSides (float* output, const float* dry, const float* nearSide, const float* farSide, const float* wet,
@@ -87,6 +77,15 @@ void mixSides (float* output, const float* dry, const float* nearSide, const flo
 {
     for (int i = 0; i < numSamples; ++i)
         output[i] = (1.0f - wet[i]) * dry[i] + wet[i] * (nearSide[i] + (farSide[i] - nearSide[i]) * distance[i]);
+}
+
+/** One channel of the steady mix: the dry part, the blended heads and each side's tail. */
+VDR_WIDE_EXACT_CLONES
+void mixBlend (float* output, const float* dry, const float* heads, const float* nearTail, const float* farTail, float dryWeight,
+               float nearWeight, float farWeight, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        output[i] = (dryWeight * dry[i] + heads[i]) + (nearWeight * nearTail[i] + farWeight * farTail[i]);
 }
 
 void finishCrossfadeIfDone (int& current, int incoming, int counter, bool& crossfading, int length) noexcept
@@ -147,6 +146,7 @@ void SpeakerImpulseResponseProcessor::prepare (double sampleRate, int maximumBlo
     // announces; the tails take any length, so their cost follows the samples they get.
     const auto blockSize = std::min (std::max (maximumBlockSize, 0), maximumChunkLength);
     slots.clear();
+    blend.nearSlot = blend.farSlot = -1; // the slots' responses may have changed
 
     for (const auto& response : impulseResponses)
     {
@@ -295,7 +295,7 @@ void SpeakerImpulseResponseProcessor::process (juce::AudioBuffer<float>& buffer,
 
         copyChunk (dryBuffer, buffer, numChannels, offset, n);
 
-        if (isSilent (dryBuffer, numChannels, n))
+        if (isSilentRun (dryBuffer, numChannels, n))
         {
             if (silentInput >= settleSamples)
             {
@@ -310,6 +310,13 @@ void SpeakerImpulseResponseProcessor::process (juce::AudioBuffer<float>& buffer,
         else
         {
             silentInput = 0;
+        }
+
+        if (! nearCrossfading && ! farCrossfading && ! wet.isSmoothing() && ! distance.isSmoothing()
+            && nearCurrent != identitySlot && farCurrent != identitySlot)
+        {
+            playSteadyBlend (buffer, offset, numChannels, n);
+            continue;
         }
 
         const auto& nearNow = convolveSide (nearCurrent, true, nearBuffer, numChannels, n);
@@ -380,6 +387,48 @@ void SpeakerImpulseResponseProcessor::process (juce::AudioBuffer<float>& buffer,
         finishCrossfadeIfDone (nearCurrent, nearIncoming, nearFadeCounter, nearCrossfading, crossfadeLength);
         finishCrossfadeIfDone (farCurrent, farIncoming, farFadeCounter, farCrossfading, crossfadeLength);
     }
+}
+
+void SpeakerImpulseResponseProcessor::playSteadyBlend (juce::AudioBuffer<float>& buffer, int offset, int numChannels, int n) noexcept
+{
+    // out = (1 - w) dry + w (1 - d) near + w d far, and the two heads' histories are the same
+    // input: one head convolves the blend of both responses' first taps and the other only keeps
+    // its history. (Each side's incoming head starts from silence, so this waits for the fades.)
+    const auto w = wet.getTargetValue();
+    const auto d = distance.getTargetValue();
+    const auto nearWeight = w * (1.0f - d), farWeight = w * d;
+    auto& nearSlot = *slots[(size_t) nearCurrent];
+    auto& farSlot = *slots[(size_t) farCurrent];
+
+    if (blend.nearSlot != nearCurrent || blend.farSlot != farCurrent || blend.nearWeight != nearWeight || blend.farWeight != farWeight)
+    {
+        const auto& nearTaps = nearSlot.nearHead.getReversedTaps();
+        const auto& farTaps = farSlot.farHead.getReversedTaps();
+
+        for (size_t ch = 0; ch < blend.taps.size(); ++ch)
+            for (size_t k = 0; k < blend.taps[ch].size(); ++k)
+                blend.taps[ch][k] = nearWeight * nearTaps[ch][k] + farWeight * farTaps[ch][k];
+
+        blend.nearSlot = nearCurrent;
+        blend.farSlot = farCurrent;
+        blend.nearWeight = nearWeight;
+        blend.farWeight = farWeight;
+    }
+
+    const auto* const* input = dryBuffer.getArrayOfReadPointers();
+    nearSlot.nearHead.processWith (blend.taps, input, nearIncomingBuffer.getArrayOfWritePointers(), numChannels, n);
+    farSlot.farHead.take (input, numChannels, n);
+
+    for (auto* tail : { &nearBuffer, &farBuffer })
+        for (int ch = 0; ch < numChannels; ++ch)
+            juce::FloatVectorOperations::clear (tail->getWritePointer (ch), n);
+
+    nearSlot.nearConvolution.addTo (input, nearBuffer.getArrayOfWritePointers(), numChannels, n);
+    farSlot.farConvolution.addTo (input, farBuffer.getArrayOfWritePointers(), numChannels, n);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        mixBlend (buffer.getWritePointer (ch, offset), dryBuffer.getReadPointer (ch), nearIncomingBuffer.getReadPointer (ch),
+                  nearBuffer.getReadPointer (ch), farBuffer.getReadPointer (ch), 1.0f - w, nearWeight, farWeight, n);
 }
 
 void SpeakerImpulseResponseProcessor::passSilence (int numSamples) noexcept

@@ -93,6 +93,9 @@ private:
     /** A piece of silent input once every engine in use holds only zeros: the ramps, the
         cross-fades and the engines' places in their blocks move on, the piece stays silent. */
     void passSilence (int numSamples) noexcept;
+    /** A piece while neither side fades, the ramps rest and both sides play responses: one head
+        convolution with the blend of both heads instead of two. */
+    void playSteadyBlend (juce::AudioBuffer<float>& buffer, int offset, int numChannels, int numSamples) noexcept;
 
     ImpulseResponseList impulseResponses;
     std::vector<std::unique_ptr<IrSlot>> slots;
@@ -106,5 +109,13 @@ private:
     // Silent input after which every engine holds only zeros, and the silent input seen so far
     // (counted up to that).
     int settleSamples = ResponseHead::length, silentInput = ResponseHead::length;
+
+    /** The blended head taps and what they were made for; made again when any of it changes. */
+    struct HeadBlend
+    {
+        int nearSlot = -1, farSlot = -1;
+        float nearWeight = 0.0f, farWeight = 0.0f;
+        ResponseHead::Taps taps {};
+    } blend;
 };
 } // namespace vdr

@@ -37,6 +37,7 @@ inline float fastTanh (float x) noexcept
     const auto far = 1.0f - 2.0f / (expR * twoToN + 1.0f);
 
     // A NaN fails the comparison and takes the polynomial, which keeps it a NaN.
-    return ! (magnitude >= 0.625f) ? near : (x < 0.0f ? -far : far);
+    // The sign is copied onto the polynomial so that -0 stays -0 (its terms would add up to +0).
+    return ! (magnitude >= 0.625f) ? std::copysign (near, x) : (x < 0.0f ? -far : far);
 }
 } // namespace vdr

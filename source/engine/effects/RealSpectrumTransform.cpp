@@ -70,6 +70,33 @@ void separateHalves (const float* __restrict zr, const float* __restrict zi, con
         imaginary[k] = ei + wr[k] * oi + wi[k] * orr;
     }
 }
+/** Bins 1 .. half - 1 of the half-size transform z whose real signal has the given spectrum (see
+    inverse()), in natural order. */
+VDR_WIDE_EXACT_CLONES
+void joinHalves (const float* __restrict real, const float* __restrict imaginary, const float* __restrict wr, const float* __restrict wi,
+                 float* __restrict zr, float* __restrict zi, int half) noexcept
+{
+    for (int k = 1; k < half; ++k)
+    {
+        const auto mr = real[half - k], mi = -imaginary[half - k];
+        const auto er = 0.5f * (real[k] + mr), ei = 0.5f * (imaginary[k] + mi);
+        const auto dr = 0.5f * (real[k] - mr), di = 0.5f * (imaginary[k] - mi);
+        // O = D / W^k = D conj W^k
+        const auto orr = dr * wr[k] + di * wi[k], oi = di * wr[k] - dr * wi[k];
+        zr[k] = er - oi;
+        zi[k] = -(ei + orr);
+    }
+}
+/** output = the conjugate of z, scaled, as real and imaginary parts in turn. */
+VDR_WIDE_EXACT_CLONES
+void interleaveConjugate (const float* __restrict zr, const float* __restrict zi, float scale, float* __restrict output, int half) noexcept
+{
+    for (int n = 0; n < half; ++n)
+    {
+        output[2 * n] = zr[n] * scale;
+        output[2 * n + 1] = -zi[n] * scale;
+    }
+}
 } // namespace
 
 RealSpectrumTransform::RealSpectrumTransform (int order)
@@ -153,32 +180,25 @@ void RealSpectrumTransform::inverse (const float* real, const float* imaginary, 
     const auto* __restrict wr = splitReal.data();
     const auto* __restrict wi = splitImaginary.data();
 
-    // Written straight into bit-reversed order, which the butterflies start from.
+    // Bin 0 and bin half are real: E = (X0 + Xhalf) / 2, O = (X0 - Xhalf) / 2. The rest is worked
+    // out side by side in the output's room, then put into the bit-reversed order the butterflies
+    // start from.
+    auto* __restrict orderedReal = output;
+    auto* __restrict orderedImaginary = output + half;
+    orderedReal[0] = 0.5f * (real[0] + real[half]);
+    orderedImaginary[0] = -0.5f * (real[0] - real[half]);
+    joinHalves (real, imaginary, wr, wi, orderedReal, orderedImaginary, half);
+
     const auto* order = reversal.data();
 
-    // Bin 0 and bin half are real: E = (X0 + Xhalf) / 2, O = (X0 - Xhalf) / 2.
-    zr[0] = 0.5f * (real[0] + real[half]);
-    zi[0] = -0.5f * (real[0] - real[half]);
-
-    for (int k = 1; k < half; ++k)
+    for (int k = 0; k < half; ++k)
     {
-        const auto mr = real[half - k], mi = -imaginary[half - k];
-        const auto er = 0.5f * (real[k] + mr), ei = 0.5f * (imaginary[k] + mi);
-        const auto dr = 0.5f * (real[k] - mr), di = 0.5f * (imaginary[k] - mi);
-        // O = D / W^k = D conj W^k
-        const auto orr = dr * wr[k] + di * wi[k], oi = di * wr[k] - dr * wi[k];
-        zr[order[k]] = er - oi;
-        zi[order[k]] = -(ei + orr);
+        zr[order[k]] = orderedReal[k];
+        zi[order[k]] = orderedImaginary[k];
     }
 
     transformHalf();
 
-    const auto scale = 1.0f / (float) half;
-
-    for (int n = 0; n < half; ++n)
-    {
-        output[2 * n] = zr[n] * scale;
-        output[2 * n + 1] = -zi[n] * scale;
-    }
+    interleaveConjugate (zr, zi, 1.0f / (float) half, output, half);
 }
 } // namespace vdr

@@ -26,7 +26,8 @@ public:
     void forward (const float* input, float* real, float* imaginary) noexcept;
 
     /** output = getSize() samples whose forward() is the given spectrum: the exact inverse,
-        scaled by 1 / getSize(). The imaginary parts of the first and last bins are ignored. */
+        scaled by 1 / getSize(). The imaginary parts of the first and last bins are ignored. The
+        output, which also serves as scratch memory, must not overlap the spectrum. */
     void inverse (const float* real, const float* imaginary, float* output) noexcept;
 
 private:

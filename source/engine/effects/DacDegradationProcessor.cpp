@@ -243,19 +243,23 @@ bool DacDegradationProcessor::isAtRest (const ChannelState& state) noexcept
 void DacDegradationProcessor::advanceClockOverSilence (ChannelState& state, int numSamples, double ratio) noexcept
 {
     // Exactly the steps reduceChannel takes for a silent input from a silent state: the filter
-    // gives 0, every tick holds 0, and every reconstruction of zeros quantises to 0.
+    // gives 0, every tick holds 0, and every reconstruction of zeros quantises to 0. A ring of
+    // zeros that takes in more zeros only moves its place, so the ticks are only counted.
+    auto phase = state.phase;
+    std::uint64_t ticks = 0;
+
     for (int i = 0; i < numSamples; ++i)
     {
-        state.phase += ratio;
-
-        if (state.phase >= 1.0)
-        {
-            state.previousHeld = state.currentHeld;
-            pushHeldSample (state, 0.0f);
-            state.phase -= 1.0;
-        }
+        phase += ratio;
+        const auto tick = phase >= 1.0;
+        ticks += tick ? 1 : 0;
+        phase -= tick ? 1.0 : 0.0;
     }
-    // The filter's history holds only zeros and takes in more of them.
+
+    state.phase = phase;
+    state.ringWriteIndex = (state.ringWriteIndex + ticks) % heldRingSize;
+    state.ringCount += ticks;
+    // The filter's history holds only zeros and takes in more of them; both held values are 0.
 }
 
 const std::array<float, antiAliasFirTaps>& DacDegradationProcessor::antiAliasTapsFor (double ratio) noexcept
@@ -375,6 +379,12 @@ void DacDegradationProcessor::process (juce::AudioBuffer<float>& buffer,
     else
     {
         const auto& taps = antiAliasTapsFor (ratio);
+        // The first channel's clock before it passed silence over in this block (none: -1).
+        struct Clock
+        {
+            double phase;
+            std::uint64_t ringWriteIndex, ringCount;
+        } clockBefore { -1.0, 0, 0 };
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
@@ -382,7 +392,23 @@ void DacDegradationProcessor::process (juce::AudioBuffer<float>& buffer,
             auto* samples = buffer.getWritePointer (ch);
 
             if (isAtRest (state) && isSilentRun (samples, numSamples))
-                advanceClockOverSilence (state, numSamples, ratio);
+            {
+                // The second channel's clock usually keeps step with the first's: then it only
+                // takes the first's new place.
+                const auto& first = channels[0];
+                if (ch == 1 && clockBefore.phase == state.phase && clockBefore.ringWriteIndex == state.ringWriteIndex
+                    && clockBefore.ringCount == state.ringCount && isAtRest (first))
+                {
+                    state.phase = first.phase;
+                    state.ringWriteIndex = first.ringWriteIndex;
+                    state.ringCount = first.ringCount;
+                }
+                else
+                {
+                    clockBefore = { state.phase, state.ringWriteIndex, state.ringCount };
+                    advanceClockOverSilence (state, numSamples, ratio);
+                }
+            }
             else
                 reduceChannel (state, samples, numSamples, ratio, bitDepth, mode, taps, reconstructionWindow);
         }

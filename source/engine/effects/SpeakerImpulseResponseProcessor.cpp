@@ -257,7 +257,6 @@ void SpeakerImpulseResponseProcessor::advanceSilently (int numSamples, int nearI
 
     wet.skip (numSamples);
     distance.skip (numSamples);
-    silentInput = std::min (silentInput + numSamples, settleSamples);
 
     // Counters stop at the length: a fade that has reached it is over either way.
     if (nearCrossfading)
@@ -312,8 +311,10 @@ void SpeakerImpulseResponseProcessor::process (juce::AudioBuffer<float>& buffer,
             silentInput = 0;
         }
 
+        // A head that came in with a fade has heard the input since the fade began; only a fade at
+        // least as long as the head guarantees it the same history as the other side's.
         if (! nearCrossfading && ! farCrossfading && ! wet.isSmoothing() && ! distance.isSmoothing()
-            && nearCurrent != identitySlot && farCurrent != identitySlot)
+            && nearCurrent != identitySlot && farCurrent != identitySlot && crossfadeLength >= ResponseHead::length)
         {
             playSteadyBlend (buffer, offset, numChannels, n);
             continue;

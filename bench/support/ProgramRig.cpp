@@ -40,8 +40,19 @@ void ProgramRig::strikeChord()
 
 void ProgramRig::restartChordIfDue()
 {
-    if (notes > 0 && samplesSinceStrike >= static_cast<std::int64_t> (rate))
+    if (samplesSinceStrike < static_cast<std::int64_t> (rate))
+        return;
+
+    if (notes > 0)
+    {
         strikeChord();
+        return;
+    }
+
+    // Without notes, the instance starts afresh: what is measured is an instance that has played
+    // nothing for less than a second, before any rest the processor allows itself after long tails.
+    processor().prepareToPlay (rate, blockSize);
+    samplesSinceStrike = 0;
 }
 
 void ProgramRig::chordBlock()

@@ -7,7 +7,8 @@ namespace vdr::bench
 /** The real processor playing one factory host program with a chord held, its effect stages as
     the program sets them or all switched off. The chord is struck again, untimed, after every
     second of audio, so that every run measures the same first second of the held chord however
-    fast it is (decaying programs would otherwise measure more and more resting voices).
+    fast it is (decaying programs would otherwise measure more and more resting voices); without
+    notes, the processor is prepared afresh every second instead.
 
     Threading: as TimedProcessor. */
 class ProgramRig : public TimedProcessor
@@ -18,7 +19,8 @@ public:
     /** False when the host program does not exist or could not be selected. */
     bool isReady() const noexcept { return ready; }
 
-    /** Strikes the chord again, untimed, once a second of audio has passed since the last time. */
+    /** Strikes the chord again, untimed, once a second of audio has passed since the last time;
+        without notes, prepares the processor afresh instead. */
     void restartChordIfDue();
 
     /** One untimed block of the held chord. */

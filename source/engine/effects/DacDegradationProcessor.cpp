@@ -1,7 +1,11 @@
 #include "engine/effects/DacDegradationProcessor.h"
 
+#include "engine/effects/SilentRun.h"
+#include "engine/voice/WideClones.h"
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vdr
 {
@@ -27,19 +31,62 @@ std::array<double, reconstructionTaps> makeReconstructionWindow() noexcept
 // Made once when the program loads, so that no block pays for its cosines.
 const std::array<double, reconstructionTaps> reconstructionWindow = makeReconstructionWindow();
 
-bool isSilent (const float* samples, int numSamples) noexcept
-{
-    for (int i = 0; i < numSamples; ++i)
-        if (samples[i] != 0.0f)
-            return false;
-
-    return true;
-}
-
 template <typename Container>
 bool allZero (const Container& values) noexcept
 {
     return std::all_of (values.begin(), values.end(), [] (float v) { return v == 0.0f; });
+}
+
+/** filtered[i] = sum over k of taps[k] line[past + i - k], each sum taken from k = 0 up so that it
+    rounds as a tap-by-tap filter does; the samples of the run are worked out side by side. */
+VDR_WIDE_EXACT_CLONES
+void firOverRun (const float* taps, const float* line, float* filtered, int numSamples) noexcept
+{
+    constexpr int past = antiAliasFirTaps - 1;
+    std::fill (filtered, filtered + numSamples, 0.0f);
+
+    for (int k = 0; k < antiAliasFirTaps; ++k)
+    {
+        const auto tap = taps[k];
+        const auto* source = line + past - k;
+
+        for (int i = 0; i < numSamples; ++i)
+            filtered[i] += tap * source[i];
+    }
+}
+
+/** The windowed sinc's weight of each reconstruction tap at this fraction of a low-rate sample,
+    given sin (pi fraction); the taps are worked out side by side. */
+VDR_WIDE_EXACT_CLONES
+void reconstructionWeights (double fraction, double sinePiFraction, const double* window, double* weights) noexcept
+{
+    for (int j = 0; j < reconstructionTaps; ++j)
+    {
+        const auto d = fraction + static_cast<double> (reconstructionTaps / 2 - 1 - j);
+        const auto sign = ((reconstructionTaps / 2 - 1 - j) % 2 == 0) ? 1.0 : -1.0;
+        const auto sinc = std::abs (d) < 1e-12 ? 1.0 : sign * sinePiFraction / (pi * d);
+        weights[j] = window[j] * sinc;
+    }
+}
+
+/** quantise() over a run of samples, side by side. (Without a rounding instruction the baseline
+    build calls the library for the truncation, as std::round did.) */
+VDR_WIDE_EXACT_CLONES
+void quantiseRun (float* samples, int numSamples, int bitDepth) noexcept
+{
+    const auto bits = std::clamp (bitDepth, 2, 24);
+    const auto steps = static_cast<double> ((1 << (bits - 1)) - 1);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto value = samples[i];
+        const auto x = static_cast<double> (value) * steps;
+        // From 2^52 on x is whole and truncation leaves it; the rest is exact.
+        const auto whole = std::trunc (x);
+        const auto rest = x - whole;
+        const auto rounded = std::copysign (rest >= 0.5 ? whole + 1.0 : rest <= -0.5 ? whole - 1.0 : whole, x);
+        samples[i] = std::abs (value) <= std::numeric_limits<float>::max() ? static_cast<float> (rounded / steps) : 0.0f;
+    }
 }
 
 struct OnePoleCoefficients
@@ -89,12 +136,8 @@ void DacDegradationProcessor::clearPostFilterState() noexcept
 
 float DacDegradationProcessor::quantise (float value, int bitDepth) noexcept
 {
-    if (! std::isfinite (value))
-        return 0.0f;
-
-    const auto bits = std::clamp (bitDepth, 2, 24);
-    const auto steps = static_cast<double> ((1 << (bits - 1)) - 1);
-    return static_cast<float> (std::round (static_cast<double> (value) * steps) / steps);
+    quantiseRun (&value, 1, bitDepth);
+    return value;
 }
 
 double DacDegradationProcessor::effectiveOutputRate (float requestedRateHz) const noexcept
@@ -108,29 +151,26 @@ double DacDegradationProcessor::effectiveOutputRate (float requestedRateHz) cons
     return requested < sampleRate ? requested : sampleRate;
 }
 
-float DacDegradationProcessor::antiAliasFir (ChannelState& state,
-                                             const std::array<float, antiAliasFirTaps>& taps,
-                                             float input) noexcept
+void DacDegradationProcessor::antiAliasFir (ChannelState& state,
+                                            const std::array<float, antiAliasFirTaps>& taps,
+                                            const float* input,
+                                            float* filtered,
+                                            int numSamples) noexcept
 {
-    constexpr std::uint64_t length = antiAliasFirTaps;
+    constexpr int past = antiAliasFirTaps - 1;
 
     if (! state.firPrimed)
     {
         // Starting from a history full of the first input avoids a step from silence.
-        state.firHistory.fill (input);
+        state.firHistory.fill (input[0]);
         state.firPrimed = true;
     }
 
-    state.firHistory[(size_t) state.firIndex] = input;
-
-    float output = 0.0f;
-
-    // Adding the length before subtracting keeps the unsigned index from wrapping.
-    for (std::uint64_t k = 0; k < length; ++k)
-        output += taps[(size_t) k] * state.firHistory[(size_t) ((state.firIndex + length - k) % length)];
-
-    state.firIndex = (state.firIndex + 1) % length;
-    return output;
+    std::array<float, past + firRun> line;
+    std::copy (state.firHistory.begin(), state.firHistory.end(), line.begin());
+    std::copy (input, input + numSamples, line.begin() + past);
+    firOverRun (taps.data(), line.data(), filtered, numSamples);
+    std::copy (line.begin() + numSamples, line.begin() + numSamples + past, state.firHistory.begin());
 }
 
 void DacDegradationProcessor::pushHeldSample (ChannelState& state, float value) noexcept
@@ -175,7 +215,8 @@ float DacDegradationProcessor::bandLimitedReconstruction (const ChannelState& st
     // The taps sit whole samples apart, so sin(pi d) only changes sign from tap to tap: one sine
     // serves all sixteen.
     const auto fraction = t - flooredT;
-    const auto sinePiFraction = std::sin (pi * fraction);
+    std::array<double, reconstructionTaps> weights;
+    reconstructionWeights (fraction, std::sin (pi * fraction), window.data(), weights.data());
 
     double weightedSum = 0.0;
     double weightSum = 0.0;
@@ -183,12 +224,8 @@ float DacDegradationProcessor::bandLimitedReconstruction (const ChannelState& st
     for (int j = 0; j < reconstructionTaps; ++j)
     {
         const auto k = base - (reconstructionTaps / 2 - 1) + j;
-        const auto d = fraction + static_cast<double> (reconstructionTaps / 2 - 1 - j);
-        const auto sinePiD = ((reconstructionTaps / 2 - 1 - j) % 2 == 0) ? sinePiFraction : -sinePiFraction;
-        const auto sinc = std::abs (d) < 1e-12 ? 1.0 : sinePiD / (pi * d);
-        const auto weight = window[(size_t) j] * sinc;
-        weightedSum += static_cast<double> (readHeld (k)) * weight;
-        weightSum += weight;
+        weightedSum += static_cast<double> (readHeld (k)) * weights[(size_t) j];
+        weightSum += weights[(size_t) j];
     }
 
     if (std::abs (weightSum) > 1e-12)
@@ -206,20 +243,23 @@ bool DacDegradationProcessor::isAtRest (const ChannelState& state) noexcept
 void DacDegradationProcessor::advanceClockOverSilence (ChannelState& state, int numSamples, double ratio) noexcept
 {
     // Exactly the steps reduceChannel takes for a silent input from a silent state: the filter
-    // gives 0, every tick holds 0, and every reconstruction of zeros quantises to 0.
+    // gives 0, every tick holds 0, and every reconstruction of zeros quantises to 0. A ring of
+    // zeros that takes in more zeros only moves its place, so the ticks are only counted.
+    auto phase = state.phase;
+    std::uint64_t ticks = 0;
+
     for (int i = 0; i < numSamples; ++i)
     {
-        state.phase += ratio;
-
-        if (state.phase >= 1.0)
-        {
-            state.previousHeld = state.currentHeld;
-            pushHeldSample (state, 0.0f);
-            state.phase -= 1.0;
-        }
+        phase += ratio;
+        const auto tick = phase >= 1.0;
+        ticks += tick ? 1 : 0;
+        phase -= tick ? 1.0 : 0.0;
     }
 
-    state.firIndex = (state.firIndex + static_cast<std::uint64_t> (numSamples)) % antiAliasFirTaps;
+    state.phase = phase;
+    state.ringWriteIndex = (state.ringWriteIndex + ticks) % heldRingSize;
+    state.ringCount += ticks;
+    // The filter's history holds only zeros and takes in more of them; both held values are 0.
 }
 
 const std::array<float, antiAliasFirTaps>& DacDegradationProcessor::antiAliasTapsFor (double ratio) noexcept
@@ -242,57 +282,73 @@ void DacDegradationProcessor::reduceChannel (ChannelState& state,
                                              const std::array<float, antiAliasFirTaps>& taps,
                                              const std::array<double, 16>& window) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
+    std::array<float, firRun> filtered;
+
+    for (int start = 0; start < numSamples; start += firRun)
     {
-        const auto y = antiAliasFir (state, taps, samples[i]);
+        const auto length = std::min (firRun, numSamples - start);
+        antiAliasFir (state, taps, samples + start, filtered.data(), length);
 
-        if (! state.primed)
-        {
-            state.lastInput = y;
-            state.previousHeld = y;
-            state.currentHeld = y;
-            pushHeldSample (state, y);
-            state.phase = 0.0;
-            state.primed = true;
-            samples[i] = quantise (y, bitDepth);
-            continue;
-        }
+        for (int j = 0; j < length; ++j)
+            reduceSample (state, samples[start + j], filtered[(size_t) j], ratio, mode, window);
 
-        const auto oldPhase = state.phase;
-        state.phase += ratio;
-
-        if (state.phase >= 1.0)
-        {
-            // The low-rate clock ticked between the previous input and this one: take the
-            // input at the tick by linear interpolation.
-            const auto fraction = static_cast<float> (std::clamp ((1.0 - oldPhase) / ratio, 0.0, 1.0));
-            state.previousHeld = state.currentHeld;
-            state.currentHeld = state.lastInput + (y - state.lastInput) * fraction;
-            pushHeldSample (state, state.currentHeld);
-            state.phase -= 1.0;
-        }
-
-        float output;
-
-        switch (mode)
-        {
-            case linear:
-                output = state.previousHeld
-                         + (state.currentHeld - state.previousHeld) * static_cast<float> (std::clamp (state.phase, 0.0, 1.0));
-                break;
-
-            case bandLimited:
-                output = bandLimitedReconstruction (state, window);
-                break;
-
-            default:
-                output = state.currentHeld;
-                break;
-        }
-
-        samples[i] = quantise (output, bitDepth);
-        state.lastInput = y;
+        quantiseRun (samples + start, length, bitDepth);
     }
+}
+
+void DacDegradationProcessor::reduceSample (ChannelState& state,
+                                            float& sample,
+                                            float y,
+                                            double ratio,
+                                            int mode,
+                                            const std::array<double, 16>& window) noexcept
+{
+    if (! state.primed)
+    {
+        state.lastInput = y;
+        state.previousHeld = y;
+        state.currentHeld = y;
+        pushHeldSample (state, y);
+        state.phase = 0.0;
+        state.primed = true;
+        sample = y;
+        return;
+    }
+
+    const auto oldPhase = state.phase;
+    state.phase += ratio;
+
+    if (state.phase >= 1.0)
+    {
+        // The low-rate clock ticked between the previous input and this one: take the
+        // input at the tick by linear interpolation.
+        const auto fraction = static_cast<float> (std::clamp ((1.0 - oldPhase) / ratio, 0.0, 1.0));
+        state.previousHeld = state.currentHeld;
+        state.currentHeld = state.lastInput + (y - state.lastInput) * fraction;
+        pushHeldSample (state, state.currentHeld);
+        state.phase -= 1.0;
+    }
+
+    float output;
+
+    switch (mode)
+    {
+        case linear:
+            output = state.previousHeld
+                     + (state.currentHeld - state.previousHeld) * static_cast<float> (std::clamp (state.phase, 0.0, 1.0));
+            break;
+
+        case bandLimited:
+            output = bandLimitedReconstruction (state, window);
+            break;
+
+        default:
+            output = state.currentHeld;
+            break;
+    }
+
+    sample = output;
+    state.lastInput = y;
 }
 
 void DacDegradationProcessor::process (juce::AudioBuffer<float>& buffer,
@@ -317,21 +373,42 @@ void DacDegradationProcessor::process (juce::AudioBuffer<float>& buffer,
 
             auto* samples = buffer.getWritePointer (ch);
 
-            for (int i = 0; i < numSamples; ++i)
-                samples[i] = quantise (samples[i], bitDepth);
+            quantiseRun (samples, numSamples, bitDepth);
         }
     }
     else
     {
         const auto& taps = antiAliasTapsFor (ratio);
+        // The first channel's clock before it passed silence over in this block (none: -1).
+        struct Clock
+        {
+            double phase;
+            std::uint64_t ringWriteIndex, ringCount;
+        } clockBefore { -1.0, 0, 0 };
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
             auto& state = channels[(size_t) ch];
             auto* samples = buffer.getWritePointer (ch);
 
-            if (isAtRest (state) && isSilent (samples, numSamples))
-                advanceClockOverSilence (state, numSamples, ratio);
+            if (isAtRest (state) && isSilentRun (samples, numSamples))
+            {
+                // The second channel's clock usually keeps step with the first's: then it only
+                // takes the first's new place.
+                const auto& first = channels[0];
+                if (ch == 1 && clockBefore.phase == state.phase && clockBefore.ringWriteIndex == state.ringWriteIndex
+                    && clockBefore.ringCount == state.ringCount && isAtRest (first))
+                {
+                    state.phase = first.phase;
+                    state.ringWriteIndex = first.ringWriteIndex;
+                    state.ringCount = first.ringCount;
+                }
+                else
+                {
+                    clockBefore = { state.phase, state.ringWriteIndex, state.ringCount };
+                    advanceClockOverSilence (state, numSamples, ratio);
+                }
+            }
             else
                 reduceChannel (state, samples, numSamples, ratio, bitDepth, mode, taps, reconstructionWindow);
         }
@@ -408,7 +485,7 @@ void DacDegradationProcessor::applyPostFilter (juce::AudioBuffer<float>& buffer,
 
         // Silence into a filter holding only silence gives silence.
         const auto filterIsEmpty = [] (const auto& s) { return s.x1 == 0.0f && s.x2 == 0.0f && s.y1 == 0.0f && s.y2 == 0.0f; };
-        if (pole.x1 == 0.0f && pole.y1 == 0.0f && filterIsEmpty (biquadA) && filterIsEmpty (biquadB) && isSilent (samples, numSamples))
+        if (pole.x1 == 0.0f && pole.y1 == 0.0f && filterIsEmpty (biquadA) && filterIsEmpty (biquadB) && isSilentRun (samples, numSamples))
             continue;
 
         for (int i = 0; i < numSamples; ++i)

@@ -33,8 +33,8 @@ public:
 
     struct ChannelState
     {
-        std::array<float, antiAliasFirTaps> firHistory {};
-        std::uint64_t firIndex = 0;
+        /** The anti-alias filter's last antiAliasFirTaps - 1 inputs, oldest first. */
+        std::array<float, antiAliasFirTaps - 1> firHistory {};
         double phase = 0.0;
         float lastInput = 0.0f;
         float previousHeld = 0.0f;
@@ -102,9 +102,13 @@ private:
     /** The anti-alias taps for this ratio, designed again only when the ratio changes. */
     const std::array<float, antiAliasFirTaps>& antiAliasTapsFor (double ratio) noexcept;
 
-    static float antiAliasFir (ChannelState& state,
-                               const std::array<float, antiAliasFirTaps>& taps,
-                               float input) noexcept;
+    /** The anti-alias filter over a run of at most firRun samples into `filtered`. */
+    static void antiAliasFir (ChannelState& state,
+                              const std::array<float, antiAliasFirTaps>& taps,
+                              const float* input,
+                              float* filtered,
+                              int numSamples) noexcept;
+    static constexpr int firRun = 64;
     static void pushHeldSample (ChannelState& state, float value) noexcept;
     static float bandLimitedReconstruction (const ChannelState& state,
                                             const std::array<double, 16>& window) noexcept;
@@ -116,6 +120,14 @@ private:
                         int mode,
                         const std::array<float, antiAliasFirTaps>& taps,
                         const std::array<double, 16>& window) noexcept;
+    /** One sample through the clock and the reconstruction, given the filtered input; the
+        quantiser follows over the whole run. */
+    static void reduceSample (ChannelState& state,
+                              float& sample,
+                              float filtered,
+                              double ratio,
+                              int mode,
+                              const std::array<double, 16>& window) noexcept;
     void clearPostFilterState() noexcept;
 
     double sampleRate = 44100.0;

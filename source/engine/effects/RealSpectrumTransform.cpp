@@ -1,5 +1,7 @@
 #include "engine/effects/RealSpectrumTransform.h"
 
+#include "engine/voice/WideClones.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,7 +12,7 @@ namespace
 constexpr double twoPi = 6.283185307179586476925286766559;
 
 /** One stage's butterflies for one group: a += w b and b = a - w b, over h pairs. */
-void butterflies (float* __restrict ar, float* __restrict ai, float* __restrict br, float* __restrict bi,
+[[gnu::always_inline]] inline void butterflies (float* __restrict ar, float* __restrict ai, float* __restrict br, float* __restrict bi,
                   const float* __restrict wr, const float* __restrict wi, int h) noexcept
 {
     for (int k = 0; k < h; ++k)
@@ -24,59 +26,11 @@ void butterflies (float* __restrict ar, float* __restrict ai, float* __restrict 
         ai[k] = xi + ti;
     }
 }
-} // namespace
-
-RealSpectrumTransform::RealSpectrumTransform (int order)
-    : size (1 << std::max (order, 2)),
-      half (size / 2),
-      butterflyReal ((size_t) half),
-      butterflyImaginary ((size_t) half),
-      splitReal ((size_t) (half + 1)),
-      splitImaginary ((size_t) (half + 1)),
-      workReal ((size_t) half),
-      workImaginary ((size_t) half)
+/** The complex transform of `half` values already in bit-reversed order, in place: all its
+    stages in one function, so that the wider build runs every stage without a call between. */
+VDR_WIDE_EXACT_CLONES
+void butterflyStages (float* __restrict re, float* __restrict im, const float* wr, const float* wi, int half) noexcept
 {
-    for (int h = 1; h < half; h *= 2)
-        for (int k = 0; k < h; ++k)
-        {
-            const auto angle = -twoPi * (double) k / (double) (2 * h);
-            butterflyReal[(size_t) (h + k)] = (float) std::cos (angle);
-            butterflyImaginary[(size_t) (h + k)] = (float) std::sin (angle);
-        }
-
-    for (int k = 0; k <= half; ++k)
-    {
-        const auto angle = -twoPi * (double) k / (double) size;
-        splitReal[(size_t) k] = (float) std::cos (angle);
-        splitImaginary[(size_t) k] = (float) std::sin (angle);
-    }
-
-    for (int i = 0, j = 0; i < half; ++i)
-    {
-        if (i < j)
-            swaps.emplace_back (i, j);
-
-        // j counts up in bit-reversed order.
-        auto bit = half >> 1;
-
-        for (; bit > 0 && (j & bit) != 0; bit >>= 1)
-            j ^= bit;
-
-        j |= bit;
-    }
-}
-
-void RealSpectrumTransform::transformHalf() noexcept
-{
-    auto* __restrict re = workReal.data();
-    auto* __restrict im = workImaginary.data();
-
-    for (const auto& [i, j] : swaps)
-    {
-        std::swap (re[i], re[j]);
-        std::swap (im[i], im[j]);
-    }
-
     // The first two stages together: their factors are 1 and -i, so they need no products.
     if (half >= 4)
     {
@@ -100,8 +54,94 @@ void RealSpectrumTransform::transformHalf() noexcept
 
     for (int h = half >= 4 ? 4 : 1; h < half; h *= 2)
         for (int group = 0; group < half; group += 2 * h)
-            butterflies (re + group, im + group, re + group + h, im + group + h,
-                         butterflyReal.data() + h, butterflyImaginary.data() + h, h);
+            butterflies (re + group, im + group, re + group + h, im + group + h, wr + h, wi + h, h);
+}
+/** Bins 1 .. half - 1 of the real signal's spectrum from the half-size transform z (see forward()). */
+VDR_WIDE_EXACT_CLONES
+void separateHalves (const float* __restrict zr, const float* __restrict zi, const float* __restrict wr, const float* __restrict wi,
+                     float* __restrict real, float* __restrict imaginary, int half) noexcept
+{
+    for (int k = 1; k < half; ++k)
+    {
+        const auto mr = zr[half - k], mi = -zi[half - k];
+        const auto er = 0.5f * (zr[k] + mr), ei = 0.5f * (zi[k] + mi);
+        const auto orr = 0.5f * (zi[k] - mi), oi = -0.5f * (zr[k] - mr);
+        real[k] = er + wr[k] * orr - wi[k] * oi;
+        imaginary[k] = ei + wr[k] * oi + wi[k] * orr;
+    }
+}
+/** Bins 1 .. half - 1 of the half-size transform z whose real signal has the given spectrum (see
+    inverse()), in natural order. */
+VDR_WIDE_EXACT_CLONES
+void joinHalves (const float* __restrict real, const float* __restrict imaginary, const float* __restrict wr, const float* __restrict wi,
+                 float* __restrict zr, float* __restrict zi, int half) noexcept
+{
+    for (int k = 1; k < half; ++k)
+    {
+        const auto mr = real[half - k], mi = -imaginary[half - k];
+        const auto er = 0.5f * (real[k] + mr), ei = 0.5f * (imaginary[k] + mi);
+        const auto dr = 0.5f * (real[k] - mr), di = 0.5f * (imaginary[k] - mi);
+        // O = D / W^k = D conj W^k
+        const auto orr = dr * wr[k] + di * wi[k], oi = di * wr[k] - dr * wi[k];
+        zr[k] = er - oi;
+        zi[k] = -(ei + orr);
+    }
+}
+/** output = the conjugate of z, scaled, as real and imaginary parts in turn. */
+VDR_WIDE_EXACT_CLONES
+void interleaveConjugate (const float* __restrict zr, const float* __restrict zi, float scale, float* __restrict output, int half) noexcept
+{
+    for (int n = 0; n < half; ++n)
+    {
+        output[2 * n] = zr[n] * scale;
+        output[2 * n + 1] = -zi[n] * scale;
+    }
+}
+} // namespace
+
+RealSpectrumTransform::RealSpectrumTransform (int order)
+    : size (1 << std::max (order, 2)),
+      half (size / 2),
+      butterflyReal ((size_t) half),
+      butterflyImaginary ((size_t) half),
+      splitReal ((size_t) (half + 1)),
+      splitImaginary ((size_t) (half + 1)),
+      reversal ((size_t) half),
+      workReal ((size_t) half),
+      workImaginary ((size_t) half)
+{
+    for (int h = 1; h < half; h *= 2)
+        for (int k = 0; k < h; ++k)
+        {
+            const auto angle = -twoPi * (double) k / (double) (2 * h);
+            butterflyReal[(size_t) (h + k)] = (float) std::cos (angle);
+            butterflyImaginary[(size_t) (h + k)] = (float) std::sin (angle);
+        }
+
+    for (int k = 0; k <= half; ++k)
+    {
+        const auto angle = -twoPi * (double) k / (double) size;
+        splitReal[(size_t) k] = (float) std::cos (angle);
+        splitImaginary[(size_t) k] = (float) std::sin (angle);
+    }
+
+    for (int i = 0, j = 0; i < half; ++i)
+    {
+        reversal[(size_t) i] = j;
+
+        // j counts up in bit-reversed order.
+        auto bit = half >> 1;
+
+        for (; bit > 0 && (j & bit) != 0; bit >>= 1)
+            j ^= bit;
+
+        j |= bit;
+    }
+}
+
+void RealSpectrumTransform::transformHalf() noexcept
+{
+    butterflyStages (workReal.data(), workImaginary.data(), butterflyReal.data(), butterflyImaginary.data(), half);
 }
 
 void RealSpectrumTransform::forward (const float* input, float* real, float* imaginary) noexcept
@@ -109,10 +149,13 @@ void RealSpectrumTransform::forward (const float* input, float* real, float* ima
     auto* __restrict zr = workReal.data();
     auto* __restrict zi = workImaginary.data();
 
+    // Straight into bit-reversed order, which the butterflies start from.
+    const auto* order = reversal.data();
+
     for (int n = 0; n < half; ++n)
     {
-        zr[n] = input[2 * n];
-        zi[n] = input[2 * n + 1];
+        zr[order[n]] = input[2 * n];
+        zi[order[n]] = input[2 * n + 1];
     }
 
     transformHalf();
@@ -125,17 +168,7 @@ void RealSpectrumTransform::forward (const float* input, float* real, float* ima
     real[half] = zr[0] - zi[0];
     imaginary[half] = 0.0f;
 
-    const auto* __restrict wr = splitReal.data();
-    const auto* __restrict wi = splitImaginary.data();
-
-    for (int k = 1; k < half; ++k)
-    {
-        const auto mr = zr[half - k], mi = -zi[half - k];
-        const auto er = 0.5f * (zr[k] + mr), ei = 0.5f * (zi[k] + mi);
-        const auto orr = 0.5f * (zi[k] - mi), oi = -0.5f * (zr[k] - mr);
-        real[k] = er + wr[k] * orr - wi[k] * oi;
-        imaginary[k] = ei + wr[k] * oi + wi[k] * orr;
-    }
+    separateHalves (zr, zi, splitReal.data(), splitImaginary.data(), real, imaginary, half);
 }
 
 void RealSpectrumTransform::inverse (const float* real, const float* imaginary, float* output) noexcept
@@ -147,29 +180,25 @@ void RealSpectrumTransform::inverse (const float* real, const float* imaginary, 
     const auto* __restrict wr = splitReal.data();
     const auto* __restrict wi = splitImaginary.data();
 
-    // Bin 0 and bin half are real: E = (X0 + Xhalf) / 2, O = (X0 - Xhalf) / 2.
-    zr[0] = 0.5f * (real[0] + real[half]);
-    zi[0] = -0.5f * (real[0] - real[half]);
+    // Bin 0 and bin half are real: E = (X0 + Xhalf) / 2, O = (X0 - Xhalf) / 2. The rest is worked
+    // out side by side in the output's room, then put into the bit-reversed order the butterflies
+    // start from.
+    auto* __restrict orderedReal = output;
+    auto* __restrict orderedImaginary = output + half;
+    orderedReal[0] = 0.5f * (real[0] + real[half]);
+    orderedImaginary[0] = -0.5f * (real[0] - real[half]);
+    joinHalves (real, imaginary, wr, wi, orderedReal, orderedImaginary, half);
 
-    for (int k = 1; k < half; ++k)
+    const auto* order = reversal.data();
+
+    for (int k = 0; k < half; ++k)
     {
-        const auto mr = real[half - k], mi = -imaginary[half - k];
-        const auto er = 0.5f * (real[k] + mr), ei = 0.5f * (imaginary[k] + mi);
-        const auto dr = 0.5f * (real[k] - mr), di = 0.5f * (imaginary[k] - mi);
-        // O = D / W^k = D conj W^k
-        const auto orr = dr * wr[k] + di * wi[k], oi = di * wr[k] - dr * wi[k];
-        zr[k] = er - oi;
-        zi[k] = -(ei + orr);
+        zr[order[k]] = orderedReal[k];
+        zi[order[k]] = orderedImaginary[k];
     }
 
     transformHalf();
 
-    const auto scale = 1.0f / (float) half;
-
-    for (int n = 0; n < half; ++n)
-    {
-        output[2 * n] = zr[n] * scale;
-        output[2 * n + 1] = -zi[n] * scale;
-    }
+    interleaveConjugate (zr, zi, 1.0f / (float) half, output, half);
 }
 } // namespace vdr

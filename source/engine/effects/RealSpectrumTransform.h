@@ -1,6 +1,5 @@
 #pragma once
 
-#include <utility>
 #include <vector>
 
 namespace vdr
@@ -27,17 +26,19 @@ public:
     void forward (const float* input, float* real, float* imaginary) noexcept;
 
     /** output = getSize() samples whose forward() is the given spectrum: the exact inverse,
-        scaled by 1 / getSize(). The imaginary parts of the first and last bins are ignored. */
+        scaled by 1 / getSize(). The imaginary parts of the first and last bins are ignored. The
+        output, which also serves as scratch memory, must not overlap the spectrum. */
     void inverse (const float* real, const float* imaginary, float* output) noexcept;
 
 private:
-    /** The forward complex transform of half the size, in place on `work`. */
+    /** The forward complex transform of half the size, in place on `work`, whose values are
+        in bit-reversed order. */
     void transformHalf() noexcept;
 
     int size, half;
     std::vector<float> butterflyReal, butterflyImaginary; // exp (-2 pi i k / 2h) at h + k, for each stage's h
     std::vector<float> splitReal, splitImaginary;         // exp (-2 pi i k / size), k = 0 .. half
-    std::vector<std::pair<int, int>> swaps;               // the bit-reversal permutation
+    std::vector<int> reversal;                            // the bit-reversal permutation
     std::vector<float> workReal, workImaginary;
 };
 } // namespace vdr

@@ -30,9 +30,20 @@ public:
         `length` samples; input and output must not overlap. */
     void process (const float* const* input, float* const* output, int numChannels, int numSamples) noexcept;
 
+    /** Each channel's taps, last tap first. */
+    using Taps = std::array<std::array<float, length>, 2>;
+    const Taps& getReversedTaps() const noexcept { return reversedTaps; }
+
+    /** As process(), with other taps (last first, as getReversedTaps() gives them) in place of its
+        own: a head whose history another head shares can play a blend of both responses. */
+    void processWith (const Taps& taps, const float* const* input, float* const* output, int numChannels, int numSamples) noexcept;
+
+    /** Takes the input into the history without convolving it, at most `length` samples. */
+    void take (const float* const* input, int numChannels, int numSamples) noexcept;
+
 private:
     // Taps in reverse order, so that an output is a dot product with the history in time order.
-    std::array<std::array<float, length>, 2> reversedTaps {};
+    Taps reversedTaps {};
     // The last length - 1 inputs, then room for one piece.
     std::array<std::array<float, 2 * length - 1>, 2> line {};
 };

@@ -1,5 +1,7 @@
 #include "engine/effects/ResponseTail.h"
 
+#include "engine/voice/WideClones.h"
+
 #include <algorithm>
 
 namespace vdr
@@ -38,6 +40,18 @@ constexpr bool planIsSound()
 }
 
 static_assert (planIsSound());
+
+/** sum += x h over a partition's bins, in split complex form. */
+VDR_WIDE_EXACT_CLONES
+void multiplyAdd (const float* __restrict xr, const float* __restrict xi, const float* __restrict hr, const float* __restrict hi,
+                  float* __restrict sr, float* __restrict si, int bins) noexcept
+{
+    for (int b = 0; b < bins; ++b)
+    {
+        sr[b] += xr[b] * hr[b] - xi[b] * hi[b];
+        si[b] += xr[b] * hi[b] + xi[b] * hr[b];
+    }
+}
 
 /** One section's taps as spectra: partition p of filter channel c at p * (blockSize + 1). */
 struct SectionSpectra
@@ -116,6 +130,15 @@ public:
     }
 
     int samplesToBoundary() const noexcept { return blockSize - position; }
+    int getBlockSize() const noexcept { return blockSize; }
+
+    /** Time passing over silence while every window, spectrum and result holds only zeros: only
+        the place in the block moves on, and no block is in hand (its result would be zeros). */
+    void skipSilence (int numSamples) noexcept
+    {
+        position = (int) ((position + (std::int64_t) numSamples) % blockSize);
+        stepsDone = totalSteps();
+    }
 
     /** n <= samplesToBoundary() */
     void run (const float* const* input, float* const* output, int numGiven, int offset, int n) noexcept
@@ -241,14 +264,7 @@ private:
         const auto* hi = filter.imaginary[fc].data() + partition * bins;
         const auto* xr = c.historyReal.data() + slot * bins;
         const auto* xi = c.historyImaginary.data() + slot * bins;
-        auto* __restrict sr = c.sumReal.data();
-        auto* __restrict si = c.sumImaginary.data();
-
-        for (int b = 0; b < bins; ++b)
-        {
-            sr[b] += xr[b] * hr[b] - xi[b] * hi[b];
-            si[b] += xr[b] * hi[b] + xi[b] * hr[b];
-        }
+        multiplyAdd (xr, xi, hr, hi, c.sumReal.data(), c.sumImaginary.data(), bins);
     }
 
     void inverseStep (int ch) noexcept
@@ -344,6 +360,23 @@ void ResponseTail::reset() noexcept
 {
     for (auto& section : sections)
         section->reset();
+}
+
+int ResponseTail::getSettleSamples() const noexcept
+{
+    // An input reaches the output for the response's length; a section of partition B holds it
+    // in its windows and spectra for at most its partitions and two blocks more, all within the
+    // response plus three of its largest blocks.
+    auto largestBlock = 0;
+    for (const auto& section : sections)
+        largestBlock = std::max (largestBlock, section->getBlockSize());
+    return responseLength + 3 * largestBlock;
+}
+
+void ResponseTail::skipSilence (int numSamples) noexcept
+{
+    for (auto& section : sections)
+        section->skipSilence (numSamples);
 }
 
 void ResponseTail::addTo (const float* const* input, float* const* output, int numGiven, int numSamples) noexcept

@@ -48,6 +48,13 @@ public:
         samples, up to the channels given to setResponse(). */
     void addTo (const float* const* input, float* const* output, int numChannels, int numSamples) noexcept;
 
+    /** Time passing over silent input once the last getSettleSamples() inputs were all silent
+        too: every result is then zero, and only the place in each block moves on. */
+    void skipSilence (int numSamples) noexcept;
+
+    /** Silent inputs after which everything the convolution holds is zero. */
+    int getSettleSamples() const noexcept;
+
     /** Frames of the whole response given, head included. */
     int getCurrentIRSize() const noexcept { return responseLength; }
 

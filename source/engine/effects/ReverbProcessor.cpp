@@ -1,5 +1,7 @@
 #include "engine/effects/ReverbProcessor.h"
 
+#include "engine/effects/SilentRun.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +12,12 @@ namespace
 float finiteOr (float value, float fallback) noexcept
 {
     return std::isfinite (value) ? std::clamp (value, 0.0f, 1.0f) : fallback;
+}
+
+bool sameSettings (const juce::Reverb::Parameters& a, const juce::Reverb::Parameters& b) noexcept
+{
+    return a.roomSize == b.roomSize && a.damping == b.damping && a.wetLevel == b.wetLevel && a.dryLevel == b.dryLevel
+           && a.width == b.width && a.freezeMode == b.freezeMode;
 }
 } // namespace
 
@@ -26,7 +34,10 @@ void ReverbProcessor::prepare (double sampleRate)
     // Parameters first: setting the rate afterwards snaps the gain ramps to them.
     reverb.setParameters (neutral);
     reverb.setSampleRate (std::max (sampleRate, 1.0));
-    reverb.reset();
+    preparedRate = std::max (sampleRate, 1.0);
+    lastParameters = neutral;
+    settlingSamples = 0;
+    reset();
 }
 
 void ReverbProcessor::process (juce::AudioBuffer<float>& buffer,
@@ -51,7 +62,24 @@ void ReverbProcessor::process (juce::AudioBuffer<float>& buffer,
     parameters.freezeMode = freeze ? 1.0f : 0.0f;
     parameters.wetLevel = amount / 3.0f;
     parameters.dryLevel = (1.0f - amount) / 2.0f;
+    // The framework's reverb moves to new settings over 10 ms: a change keeps it running at least
+    // that long, so that a pause never leaves a ramp behind.
+    if (! sameSettings (parameters, lastParameters))
+    {
+        lastParameters = parameters;
+        settlingSamples = static_cast<int> (std::ceil (0.01 * preparedRate)) + 1;
+    }
+
     reverb.setParameters (parameters);
+
+    // Delay lines that hold only zeros, fed zeros with settings at rest, give zeros: the silent
+    // block stays as it is.
+    const auto silent = isSilentRun (buffer);
+    if (holdsOnlySilence && silent && settlingSamples == 0)
+        return;
+
+    holdsOnlySilence = holdsOnlySilence && silent;
+    settlingSamples = std::max (0, settlingSamples - numSamples);
 
     if (numChannels >= 2)
         reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
@@ -59,7 +87,11 @@ void ReverbProcessor::process (juce::AudioBuffer<float>& buffer,
         reverb.processMono (buffer.getWritePointer (0), numSamples);
 }
 
-void ReverbProcessor::reset() noexcept { reverb.reset(); }
+void ReverbProcessor::reset() noexcept
+{
+    reverb.reset();
+    holdsOnlySilence = true;
+}
 
 double ReverbProcessor::tailSeconds (float roomSize, bool freeze) noexcept
 {

@@ -4,7 +4,8 @@
 
 namespace vdr
 {
-/** The reverb stage: the framework's reverb with the instrument's clamps and level law.
+/** The reverb stage: the framework's reverb with the instrument's clamps and level law. A reverb
+    that has taken in nothing but silence since it was cleared passes silence through untouched.
 
     Threading: prepare() runs while processing is stopped (it sizes the reverb's delay lines);
     process() and reset() run on the audio thread and never allocate, lock or throw.
@@ -35,5 +36,10 @@ public:
 
 private:
     juce::Reverb reverb;
+    juce::Reverb::Parameters lastParameters;
+    double preparedRate = 44100.0;
+    int settlingSamples = 0;       // while above 0, a settings change is still ramping
+    bool holdsOnlySilence = true;  // reset since, and fed only zeros
+
 };
 } // namespace vdr

@@ -1,12 +1,44 @@
 #include "engine/effects/SaturationProcessor.h"
 
 #include "engine/effects/EffectTiming.h"
+#include "engine/effects/FastTanh.h"
+#include "engine/effects/SilentRun.h"
+#include "engine/voice/WideClones.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace vdr
 {
+namespace
+{
+/** The samples of one channel through the curve with settings that hold for the whole run. */
+VDR_WIDE_EXACT_CLONES
+void saturateSteady (float* samples, int numSamples, float drive, float normalise, float mix, float output) noexcept
+{
+    const auto dry = 1.0f - mix;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto x = samples[i];
+        samples[i] = (fastTanh (x * drive) * normalise * mix + x * dry) * output;
+    }
+}
+
+/** The same with a value of each setting per sample. */
+VDR_WIDE_EXACT_CLONES
+void saturateRamped (float* samples, int numSamples, const float* drive, const float* normalise, const float* mix,
+                     const float* output) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto x = samples[i];
+        samples[i] = (fastTanh (x * drive[i]) * normalise[i] * mix[i] + x * (1.0f - mix[i])) * output[i];
+    }
+}
+} // namespace
+
 void SaturationProcessor::prepare (double sampleRate) noexcept
 {
     rampSteps = twentyMillisecondRampSteps (sampleRate);
@@ -21,6 +53,7 @@ void SaturationProcessor::reset() noexcept
     driveGain.setCurrentAndTargetValue (1.0f);
     mix.setCurrentAndTargetValue (0.0f);
     outputGain.setCurrentAndTargetValue (1.0f);
+    normaliseFor (1.0f);
 }
 
 void SaturationProcessor::setTargets (float driveDb, float mixAmount, float outputDb) noexcept
@@ -28,6 +61,17 @@ void SaturationProcessor::setTargets (float driveDb, float mixAmount, float outp
     driveGain.setTargetValue (std::pow (10.0f, std::clamp (driveDb, 0.0f, 30.0f) * 0.05f));
     mix.setTargetValue (std::clamp (mixAmount, 0.0f, 1.0f));
     outputGain.setTargetValue (std::pow (10.0f, std::clamp (outputDb, -24.0f, 6.0f) * 0.05f));
+}
+
+float SaturationProcessor::normaliseFor (float drive) noexcept
+{
+    // Settings seldom change: the division and the library's tangent are paid once per change.
+    if (drive != normalisedDrive)
+    {
+        normalisedDrive = drive;
+        normalise = 1.0f / std::tanh (drive);
+    }
+    return normalise;
 }
 
 void SaturationProcessor::advanceSilently (int numSamples, float driveDb, float mixAmount, float outputDb) noexcept
@@ -44,25 +88,49 @@ void SaturationProcessor::advanceSilently (int numSamples, float driveDb, float 
 
 void SaturationProcessor::process (juce::AudioBuffer<float>& buffer, float driveDb, float mixAmount, float outputDb) noexcept
 {
-    setTargets (driveDb, mixAmount, outputDb);
-
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
+
+    // The curve passes zero through as zero (of either sign): silence only moves the ramps on.
+    if (isSilentRun (buffer))
+    {
+        advanceSilently (numSamples, driveDb, mixAmount, outputDb);
+        return;
+    }
+
+    setTargets (driveDb, mixAmount, outputDb);
     auto* const* channelData = buffer.getArrayOfWritePointers();
 
-    for (int i = 0; i < numSamples; ++i)
+    if (! driveGain.isSmoothing() && ! mix.isSmoothing() && ! outputGain.isSmoothing())
     {
-        // One step of each ramp per frame: stepping per channel would halve the ramp time.
-        const auto g = driveGain.getNextValue();
-        const auto m = mix.getNextValue();
-        const auto o = outputGain.getNextValue();
-        const auto normalise = 1.0f / std::tanh (g);
+        const auto g = driveGain.getTargetValue();
+        const auto n = normaliseFor (g);
 
         for (int ch = 0; ch < numChannels; ++ch)
+            saturateSteady (channelData[ch], numSamples, g, n, mix.getTargetValue(), outputGain.getTargetValue());
+
+        return;
+    }
+
+    // One step of each ramp per frame, shared by every channel: stepping per channel would halve
+    // the ramp time. The ramps are written out a run at a time and then applied channel by channel.
+    constexpr int run = 64;
+    std::array<float, run> g {}, n {}, m {}, o {};
+
+    for (int start = 0; start < numSamples; start += run)
+    {
+        const auto length = std::min (run, numSamples - start);
+
+        for (int i = 0; i < length; ++i)
         {
-            const auto x = channelData[ch][i];
-            channelData[ch][i] = (std::tanh (x * g) * normalise * m + x * (1.0f - m)) * o;
+            g[(size_t) i] = driveGain.getNextValue();
+            m[(size_t) i] = mix.getNextValue();
+            o[(size_t) i] = outputGain.getNextValue();
+            n[(size_t) i] = normaliseFor (g[(size_t) i]);
         }
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            saturateRamped (channelData[ch] + start, length, g.data(), n.data(), m.data(), o.data());
     }
 }
 } // namespace vdr

@@ -2,11 +2,14 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cmath>
+
 namespace vdr
 {
 /** The saturation stage: a hyperbolic-tangent soft clipper normalised so that full scale stays
     at full scale, with a dry/wet mix and an output gain. Drive, mix and output move in 20 ms
-    linear ramps, one step per sample frame shared by every channel.
+    linear ramps, one step per sample frame shared by every channel. A silent block stays silent
+    and only moves the ramps on.
 
     Threading: prepare() runs while processing is stopped; process() and reset() run on the audio
     thread. Nothing here allocates, locks or throws.
@@ -32,10 +35,13 @@ public:
 
 private:
     void setTargets (float driveDb, float mix, float outputDb) noexcept;
+    /** 1 / tanh (drive), worked out again only when the drive differs from the last one asked for. */
+    float normaliseFor (float drive) noexcept;
 
     using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
     Ramp driveGain, mix, outputGain;
     int rampSteps = 0;
+    float normalisedDrive = 1.0f, normalise = 1.0f / std::tanh (1.0f);
 };
 } // namespace vdr

@@ -1,6 +1,9 @@
 #include "engine/effects/SpeakerImpulseResponseProcessor.h"
 
 #include "engine/effects/EffectTiming.h"
+#include "engine/effects/SilentRun.h"
+
+#include "engine/voice/WideClones.h"
 
 #include <algorithm>
 #include <array>
@@ -67,6 +70,24 @@ void startCrossfadeIfIdle (int requested, int current, int& incoming, int& count
     crossfading = true;
 }
 
+/** The wet mix of one channel while neither side cross-fades. */
+VDR_WIDE_EXACT_CLONES
+void mixSides (float* output, const float* dry, const float* nearSide, const float* farSide, const float* wet,
+               const float* distance, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        output[i] = (1.0f - wet[i]) * dry[i] + wet[i] * (nearSide[i] + (farSide[i] - nearSide[i]) * distance[i]);
+}
+
+/** One channel of the steady mix: the dry part, the blended heads and each side's tail. */
+VDR_WIDE_EXACT_CLONES
+void mixBlend (float* output, const float* dry, const float* heads, const float* nearTail, const float* farTail, float dryWeight,
+               float nearWeight, float farWeight, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        output[i] = (dryWeight * dry[i] + heads[i]) + (nearWeight * nearTail[i] + farWeight * farTail[i]);
+}
+
 void finishCrossfadeIfDone (int& current, int incoming, int counter, bool& crossfading, int length) noexcept
 {
     if (crossfading && counter >= length)
@@ -125,6 +146,7 @@ void SpeakerImpulseResponseProcessor::prepare (double sampleRate, int maximumBlo
     // announces; the tails take any length, so their cost follows the samples they get.
     const auto blockSize = std::min (std::max (maximumBlockSize, 0), maximumChunkLength);
     slots.clear();
+    blend.nearSlot = blend.farSlot = -1; // the slots' responses may have changed
 
     for (const auto& response : impulseResponses)
     {
@@ -147,6 +169,10 @@ void SpeakerImpulseResponseProcessor::prepare (double sampleRate, int maximumBlo
 
     for (auto* scratch : { &dryBuffer, &nearBuffer, &nearIncomingBuffer, &farBuffer, &farIncomingBuffer })
         scratch->setSize (channels, blockSize);
+
+    settleSamples = ResponseHead::length;
+    for (const auto& slot : slots)
+        settleSamples = std::max (settleSamples, slot->nearConvolution.getSettleSamples());
 
     crossfadeLength = twentyMillisecondCrossfadeSamples (sampleRate);
 
@@ -182,6 +208,7 @@ void SpeakerImpulseResponseProcessor::reset() noexcept
     farIncoming = farCurrent;
     nearFadeCounter = farFadeCounter = 0;
     nearCrossfading = farCrossfading = false;
+    silentInput = settleSamples; // every engine holds only zeros
 }
 
 int SpeakerImpulseResponseProcessor::getLatencySamples() const noexcept
@@ -267,6 +294,32 @@ void SpeakerImpulseResponseProcessor::process (juce::AudioBuffer<float>& buffer,
 
         copyChunk (dryBuffer, buffer, numChannels, offset, n);
 
+        if (isSilentRun (dryBuffer, numChannels, n))
+        {
+            if (silentInput >= settleSamples)
+            {
+                // Every engine in use holds only zeros and takes in more: each result is zero, and
+                // the mix of zeros leaves the silent piece as it is.
+                passSilence (n);
+                continue;
+            }
+
+            silentInput = std::min (silentInput + n, settleSamples);
+        }
+        else
+        {
+            silentInput = 0;
+        }
+
+        // A head that came in with a fade has heard the input since the fade began; only a fade at
+        // least as long as the head guarantees it the same history as the other side's.
+        if (! nearCrossfading && ! farCrossfading && ! wet.isSmoothing() && ! distance.isSmoothing()
+            && nearCurrent != identitySlot && farCurrent != identitySlot && crossfadeLength >= ResponseHead::length)
+        {
+            playSteadyBlend (buffer, offset, numChannels, n);
+            continue;
+        }
+
         const auto& nearNow = convolveSide (nearCurrent, true, nearBuffer, numChannels, n);
         const auto& farNow = convolveSide (farCurrent, false, farBuffer, numChannels, n);
         // An idle side's incoming result is never read.
@@ -280,6 +333,26 @@ void SpeakerImpulseResponseProcessor::process (juce::AudioBuffer<float>& buffer,
                                             nearNext.getReadPointer (ch),
                                             farNow.getReadPointer (ch),
                                             farNext.getReadPointer (ch) };
+
+        if (! nearCrossfading && ! farCrossfading)
+        {
+            // One step of each ramp per frame, shared by both channels, written out first so that
+            // the mix runs over each channel as one loop.
+            std::array<float, maximumChunkLength> w, d;
+            for (int i = 0; i < n; ++i)
+            {
+                w[(size_t) i] = wet.getNextValue();
+                d[(size_t) i] = distance.getNextValue();
+            }
+
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                const auto& p = channelOutputs[(size_t) ch];
+                mixSides (p.output, p.dry, p.nearNow, p.farNow, w.data(), d.data(), n);
+            }
+
+            continue;
+        }
 
         for (int i = 0; i < n; ++i)
         {
@@ -315,5 +388,76 @@ void SpeakerImpulseResponseProcessor::process (juce::AudioBuffer<float>& buffer,
         finishCrossfadeIfDone (nearCurrent, nearIncoming, nearFadeCounter, nearCrossfading, crossfadeLength);
         finishCrossfadeIfDone (farCurrent, farIncoming, farFadeCounter, farCrossfading, crossfadeLength);
     }
+}
+
+void SpeakerImpulseResponseProcessor::playSteadyBlend (juce::AudioBuffer<float>& buffer, int offset, int numChannels, int n) noexcept
+{
+    // out = (1 - w) dry + w (1 - d) near + w d far, and the two heads' histories are the same
+    // input: one head convolves the blend of both responses' first taps and the other only keeps
+    // its history. (Each side's incoming head starts from silence, so this waits for the fades.)
+    const auto w = wet.getTargetValue();
+    const auto d = distance.getTargetValue();
+    const auto nearWeight = w * (1.0f - d), farWeight = w * d;
+    auto& nearSlot = *slots[(size_t) nearCurrent];
+    auto& farSlot = *slots[(size_t) farCurrent];
+
+    if (blend.nearSlot != nearCurrent || blend.farSlot != farCurrent || blend.nearWeight != nearWeight || blend.farWeight != farWeight)
+    {
+        const auto& nearTaps = nearSlot.nearHead.getReversedTaps();
+        const auto& farTaps = farSlot.farHead.getReversedTaps();
+
+        for (size_t ch = 0; ch < blend.taps.size(); ++ch)
+            for (size_t k = 0; k < blend.taps[ch].size(); ++k)
+                blend.taps[ch][k] = nearWeight * nearTaps[ch][k] + farWeight * farTaps[ch][k];
+
+        blend.nearSlot = nearCurrent;
+        blend.farSlot = farCurrent;
+        blend.nearWeight = nearWeight;
+        blend.farWeight = farWeight;
+    }
+
+    const auto* const* input = dryBuffer.getArrayOfReadPointers();
+    nearSlot.nearHead.processWith (blend.taps, input, nearIncomingBuffer.getArrayOfWritePointers(), numChannels, n);
+    farSlot.farHead.take (input, numChannels, n);
+
+    for (auto* tail : { &nearBuffer, &farBuffer })
+        for (int ch = 0; ch < numChannels; ++ch)
+            juce::FloatVectorOperations::clear (tail->getWritePointer (ch), n);
+
+    nearSlot.nearConvolution.addTo (input, nearBuffer.getArrayOfWritePointers(), numChannels, n);
+    farSlot.farConvolution.addTo (input, farBuffer.getArrayOfWritePointers(), numChannels, n);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        mixBlend (buffer.getWritePointer (ch, offset), dryBuffer.getReadPointer (ch), nearIncomingBuffer.getReadPointer (ch),
+                  nearBuffer.getReadPointer (ch), farBuffer.getReadPointer (ch), 1.0f - w, nearWeight, farWeight, n);
+}
+
+void SpeakerImpulseResponseProcessor::passSilence (int numSamples) noexcept
+{
+    wet.skip (numSamples);
+    distance.skip (numSamples);
+
+    // The engines in use keep their place in their blocks, so that the next sound meets them as if
+    // they had run; the identity has none to keep.
+    const auto keepPlace = [this, numSamples] (int slot, bool nearSide)
+    {
+        if (slot != identitySlot)
+            (nearSide ? slots[(size_t) slot]->nearConvolution : slots[(size_t) slot]->farConvolution).skipSilence (numSamples);
+    };
+
+    keepPlace (nearCurrent, true);
+    keepPlace (farCurrent, false);
+    if (nearCrossfading)
+        keepPlace (nearIncoming, true);
+    if (farCrossfading)
+        keepPlace (farIncoming, false);
+
+    if (nearCrossfading)
+        nearFadeCounter += numSamples;
+    if (farCrossfading)
+        farFadeCounter += numSamples;
+
+    finishCrossfadeIfDone (nearCurrent, nearIncoming, nearFadeCounter, nearCrossfading, crossfadeLength);
+    finishCrossfadeIfDone (farCurrent, farIncoming, farFadeCounter, farCrossfading, crossfadeLength);
 }
 } // namespace vdr

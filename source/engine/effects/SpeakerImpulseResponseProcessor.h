@@ -32,6 +32,8 @@ struct IrSlot
     The stage has no latency and the cost of a call follows its length, not the host's announced
     maximum: each response's head is convolved sample by sample and its tail by transforms whose
     delay the head covers. Longer host blocks are fed in pieces of at most the head's length.
+    While the input has been silent for longer than every engine in use needs to fall silent, the
+    engines only keep their place and the silent piece passes through untouched.
 
     Threading: setImpulseResponses(), prepare() and destruction run on the message thread (or in
     prepareToPlay) on an object the audio thread does not see; process() and reset() run on the
@@ -88,6 +90,13 @@ private:
     const juce::AudioBuffer<float>& convolveSide (int slotIndex, bool nearSide, juce::AudioBuffer<float>& result,
                                                   int numChannels, int numSamples) noexcept;
 
+    /** A piece of silent input once every engine in use holds only zeros: the ramps, the
+        cross-fades and the engines' places in their blocks move on, the piece stays silent. */
+    void passSilence (int numSamples) noexcept;
+    /** A piece while neither side fades, the ramps rest and both sides play responses: one head
+        convolution with the blend of both heads instead of two. */
+    void playSteadyBlend (juce::AudioBuffer<float>& buffer, int offset, int numChannels, int numSamples) noexcept;
+
     ImpulseResponseList impulseResponses;
     std::vector<std::unique_ptr<IrSlot>> slots;
     juce::AudioBuffer<float> dryBuffer, nearBuffer, nearIncomingBuffer, farBuffer, farIncomingBuffer;
@@ -97,5 +106,16 @@ private:
     int farCurrent = 0, farIncoming = 0, farFadeCounter = 0;
     bool farCrossfading = false;
     int crossfadeLength = 1;
+    // Silent input after which every engine holds only zeros, and the silent input seen so far
+    // (counted up to that).
+    int settleSamples = ResponseHead::length, silentInput = ResponseHead::length;
+
+    /** The blended head taps and what they were made for; made again when any of it changes. */
+    struct HeadBlend
+    {
+        int nearSlot = -1, farSlot = -1;
+        float nearWeight = 0.0f, farWeight = 0.0f;
+        ResponseHead::Taps taps {};
+    } blend;
 };
 } // namespace vdr

@@ -2,6 +2,7 @@
 
 #include "engine/bank/DecodedSample.h"
 #include "engine/voice/WideClones.h"
+#include "engine/voice/WideOctet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,14 +46,8 @@ using Lanes = double __attribute__ ((vector_size (32)));
 #pragma GCC diagnostic ignored "-Wpsabi"
 namespace
 {
-using Octet = float __attribute__ ((vector_size (32)));
-
-[[gnu::always_inline]] inline Octet loadOctet (const float* p) noexcept
-{
-    Octet v;
-    std::memcpy (&v, p, sizeof (v));
-    return v;
-}
+using wide::Octet;
+using wide::loadOctet;
 
 [[gnu::always_inline]] inline float sumOctet (Octet v) noexcept
 {

@@ -126,5 +126,56 @@ TEST (ReverbProcessor, FullMixReplacesTheImpulseByItsReverberation)
         EXPECT_EQ (silence.getMagnitude (0, silence.getNumSamples()), 0.0f) << "reset clears the tail";
     }
 }
+
+TEST (ReverbProcessor, SilenceBeforeTheFirstSoundChangesNothingThatFollows)
+{
+    // The stage passes silence over while its delay lines hold none; settings changed during it
+    // must still ramp, so the sound that follows is the framework reverb's own, run throughout.
+    ReverbProcessor stage;
+    stage.prepare (hostRate);
+
+    juce::Reverb reference;
+    juce::Reverb::Parameters neutral;
+    neutral.wetLevel = 0.0f;
+    neutral.dryLevel = 0.5f;
+    reference.setParameters (neutral);
+    reference.setSampleRate (hostRate);
+    reference.reset();
+
+    struct Stretch
+    {
+        int blocks;
+        float mix, room;
+        bool sound;
+    };
+    juce::Random random (4);
+    for (const auto& stretch : { Stretch { 40, 0.2f, 0.6f, false }, Stretch { 3, 0.5f, 0.3f, false }, Stretch { 80, 0.5f, 0.3f, true } })
+        for (int b = 0; b < stretch.blocks; ++b)
+        {
+            juce::AudioBuffer<float> block (2, 64);
+            block.clear();
+            if (stretch.sound)
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 64; ++i)
+                        block.setSample (ch, i, random.nextFloat() - 0.5f);
+            auto expected = block;
+
+            stage.process (block, stretch.mix, stretch.room, 0.5f, 1.0f, false);
+
+            juce::Reverb::Parameters p;
+            p.roomSize = stretch.room;
+            p.damping = 0.5f;
+            p.width = 1.0f;
+            p.freezeMode = 0.0f;
+            p.wetLevel = stretch.mix / 3.0f;
+            p.dryLevel = (1.0f - stretch.mix) / 2.0f;
+            reference.setParameters (p);
+            reference.processStereo (expected.getWritePointer (0), expected.getWritePointer (1), 64);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 64; ++i)
+                    ASSERT_EQ (block.getSample (ch, i), expected.getSample (ch, i)) << "block " << b << " sample " << i;
+        }
+}
 } // namespace
 } // namespace vdr

@@ -332,5 +332,53 @@ TEST (SpeakerImpulseResponseProcessor, ReplacementStageIsBuiltBesideTheAudioThre
     EXPECT_TRUE (allFinite.load());
 }
 
+TEST (SpeakerImpulseResponseProcessor, MixesTwoResponsesLikeTheDirectSumsAcrossALongSilence)
+{
+    // Two responses with tails past the head, a steady wet and distance: the stage plays one blend
+    // of both heads, and while the input rests past every tail it only keeps the engines' places.
+    const auto nearResponse = decayingNoise ("near", 3000, 48000.0, 5);
+    const auto farResponse = decayingNoise ("far", 2200, 48000.0, 6);
+    constexpr float wet = 0.7f, distance = 0.3f;
+
+    juce::Random random (9);
+    juce::AudioBuffer<float> input (2, 24000);
+    input.clear();
+    for (const auto start : { 0, 15000 }) // a burst, 0.2 s of silence, another burst
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = start; i < start + 5000; ++i)
+                input.setSample (ch, i, random.nextFloat() - 0.5f);
+
+    const auto direct = [&input] (const ImpulseResponse& r, int ch, int i)
+    {
+        double sum = 0.0;
+        for (int k = 0; k <= std::min (i, r.buffer.getNumSamples() - 1); ++k)
+            sum += (double) r.buffer.getSample (ch, k) * input.getSample (ch, i - k);
+        return sum;
+    };
+
+    for (const auto hostBlock : { 64, 37 })
+    {
+        auto stage = makeStage ({ nearResponse, farResponse }, 48000.0, 64);
+
+        // The fades and the ramps finish on silence.
+        auto silence = constantBlock (2048, 0.0f);
+        stage->process (silence, 1, 2, distance, wet);
+
+        auto output = input;
+        for (int start = 0; start < output.getNumSamples(); start += hostBlock)
+        {
+            juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, std::min (hostBlock, output.getNumSamples() - start));
+            stage->process (block, 1, 2, distance, wet);
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < output.getNumSamples(); i += 7)
+            {
+                const auto expected = (1.0 - wet) * input.getSample (ch, i)
+                                      + wet * ((1.0 - distance) * direct (nearResponse, ch, i) + distance * direct (farResponse, ch, i));
+                ASSERT_NEAR (output.getSample (ch, i), expected, 2e-5) << "block " << hostBlock << " channel " << ch << " sample " << i;
+            }
+    }
+}
 } // namespace
 } // namespace vdr

@@ -1,0 +1,202 @@
+// What the effect chain after the voices costs, stage by stage and as a whole, with each factory
+// program's own settings and speaker responses, at 48 kHz.
+//
+// stage: each stage on its own, fed stereo chord material ("sound" 1) or silence from a state that
+// holds none ("sound" 0), in blocks of 64 and 512 samples. Stages a program switches off are not
+// listed. ns_per_frame is the CPU time per stereo sample frame, core_fraction the fraction of one
+// core that real-time playback takes.
+//
+// chain: the real processor playing a host program with 0, 1 or 64 held notes, its effects as the
+// program sets them ("effects" 1) or all switched off ("effects" 0): the difference between the
+// two is what the chain costs inside the instrument.
+
+#include "core/MasterGain.h"
+#include "engine/effects/DacDegradationProcessor.h"
+#include "engine/effects/ReverbProcessor.h"
+#include "engine/effects/SaturationProcessor.h"
+#include "engine/effects/SpeakerImpulseResponseProcessor.h"
+#include "support/FactoryChain.h"
+#include "support/ProgramRig.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+namespace
+{
+constexpr double hostRate = 48000.0;
+
+enum Stage
+{
+    dacStage,
+    reverbStage,
+    speakerStage,
+    saturationStage,
+    gainStage,
+    numStages
+};
+
+const char* const stageNames[] = { "dac", "reverb", "speaker", "saturation", "gain" };
+
+bool programUses (const vdr::ParameterSnapshot& s, int stage)
+{
+    switch (stage)
+    {
+        case dacStage: return s.reducerEnabled;
+        case reverbStage: return s.reverbEnabled && s.reverbDryWet > 0.0f;
+        case speakerStage: return s.irEnabled;
+        case saturationStage: return s.saturationEnabled;
+        default: return true;
+    }
+}
+
+/** One stage set up as the program sets it; run() processes a block in place. */
+struct StageUnderTest
+{
+    StageUnderTest (const vdr::bench::FactoryChain& chain, int stageToRun, int blockSize)
+        : s (chain.settings), stage (stageToRun)
+    {
+        dac.prepare (hostRate);
+        reverb.prepare (hostRate);
+        saturation.prepare (hostRate);
+        gain.reset (hostRate, 0.02);
+        if (stage == speakerStage)
+        {
+            const auto accepted = speaker.setImpulseResponses (chain.responses);
+            jassert (accepted.wasOk());
+            juce::ignoreUnused (accepted);
+            speaker.prepare (hostRate, blockSize, 2);
+        }
+    }
+
+    void run (juce::AudioBuffer<float>& block) noexcept
+    {
+        switch (stage)
+        {
+            case dacStage:
+                dac.process (block, s.reducerSampleRateHz, s.reducerBitDepth, s.reducerMode, s.reducerPostFilterEnabled,
+                             s.reducerPostFilterCutoffPercent, s.reducerPostFilterSlope);
+                break;
+            case reverbStage: reverb.process (block, s.reverbDryWet, s.reverbRoomSize, s.reverbDamping, s.reverbWidth, s.reverbFreeze); break;
+            case speakerStage: speaker.process (block, s.irIndex, s.farIrIndex, s.irDistanceMix, s.irWet); break;
+            case saturationStage: saturation.process (block, s.saturationDriveDb, s.saturationMix, s.saturationOutputDb); break;
+            default: vdr::applyMasterGain (gain, s.masterGainDb, block); break;
+        }
+    }
+
+    vdr::ParameterSnapshot s;
+    int stage;
+    vdr::DacDegradationProcessor dac;
+    vdr::ReverbProcessor reverb;
+    vdr::SpeakerImpulseResponseProcessor speaker;
+    vdr::SaturationProcessor saturation;
+    juce::SmoothedValue<float> gain;
+};
+
+void reportPerFrame (benchmark::State& state, double seconds, std::int64_t frames)
+{
+    if (frames <= 0)
+        return;
+    state.counters["ns_per_frame"] = seconds * 1.0e9 / static_cast<double> (frames);
+    state.counters["core_fraction"] = seconds * hostRate / static_cast<double> (frames);
+}
+
+/** The same from the benchmark's own (process CPU) time, for loops timed as a whole. */
+void reportPerFrame (benchmark::State& state, std::int64_t framesPerIteration)
+{
+    using C = benchmark::Counter;
+    const auto frames = static_cast<double> (framesPerIteration);
+    state.counters["ns_per_frame"] = C (frames * 1.0e-9, C::kIsIterationInvariantRate | C::kInvert);
+    state.counters["core_fraction"] = C (frames / hostRate, C::kIsIterationInvariantRate | C::kInvert);
+}
+
+void stageCost (benchmark::State& state, int program, int stage, int blockSize, bool sound)
+{
+    const auto& chain = vdr::bench::factoryChains()[(size_t) program];
+    auto stageUnderTest = std::make_unique<StageUnderTest> (chain, stage, blockSize);
+    const auto material = vdr::bench::chordMaterial (hostRate, static_cast<int> (hostRate));
+    juce::AudioBuffer<float> block (2, blockSize);
+
+    int offset = 0;
+    const auto nextBlock = [&]
+    {
+        if (! sound)
+        {
+            block.clear();
+            return;
+        }
+        if (offset + blockSize > material.getNumSamples())
+            offset = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            block.copyFrom (ch, 0, material, ch, offset, blockSize);
+        offset += blockSize;
+    };
+
+    // The settings' ramps arrive and, with sound, every convolution and delay line fills.
+    for (int i = 0; i < static_cast<int> (hostRate) / blockSize; ++i)
+    {
+        nextBlock();
+        stageUnderTest->run (block);
+    }
+
+    // Copying a block in costs a small fraction of any stage; the clock's own cost would not.
+    for (auto _ : state)
+    {
+        nextBlock();
+        stageUnderTest->run (block);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+    reportPerFrame (state, blockSize);
+}
+
+void chainCost (benchmark::State& state)
+{
+    const auto program = static_cast<int> (state.range (0));
+    const auto blockSize = static_cast<int> (state.range (1));
+    const auto notes = static_cast<int> (state.range (2));
+    vdr::bench::ProgramRig rig (program, hostRate, blockSize, notes, state.range (3) != 0);
+    if (! rig.isReady())
+    {
+        state.SkipWithError ("no such host program");
+        return;
+    }
+
+    // A few blocks per reading of the clock, about a thousand samples.
+    const auto blocksPerReading = std::max (1, 1024 / blockSize);
+    double seconds = 0.0;
+    std::int64_t frames = 0;
+    for (auto _ : state)
+    {
+        rig.restartChordIfDue();
+        const auto took = rig.timedBlocks (blocksPerReading);
+        state.SetIterationTime (took);
+        seconds += took;
+        frames += blocksPerReading * blockSize;
+        benchmark::DoNotOptimize (rig.output().getReadPointer (0));
+    }
+    reportPerFrame (state, seconds, frames);
+}
+
+const bool registered = []
+{
+    const auto& chains = vdr::bench::factoryChains();
+    for (int program = 0; program < static_cast<int> (chains.size()); ++program)
+        for (int stage = 0; stage < numStages; ++stage)
+            if (programUses (chains[(size_t) program].settings, stage))
+                for (const int block : { 64, 512 })
+                    for (const bool sound : { true, false })
+                    {
+                        const auto name = "stage/program:" + std::to_string (program) + "/" + stageNames[stage]
+                                          + "/block:" + std::to_string (block) + "/sound:" + std::to_string (sound ? 1 : 0);
+                        benchmark::RegisterBenchmark (name.c_str(), stageCost, program, stage, block, sound)
+                            ->Unit (benchmark::kMicrosecond);
+                    }
+    return true;
+}();
+} // namespace
+
+BENCHMARK (chainCost)
+    ->ArgNames ({ "program", "block", "notes", "effects" })
+    ->ArgsProduct ({ benchmark::CreateDenseRange (0, 10, 1), { 64, 512 }, { 0, 1, 64 }, { 1, 0 } })
+    ->UseManualTime()
+    ->Unit (benchmark::kMicrosecond);

@@ -240,26 +240,24 @@ bool DacDegradationProcessor::isAtRest (const ChannelState& state) noexcept
            && state.currentHeld == 0.0f && allZero (state.firHistory) && allZero (state.heldRing);
 }
 
-void DacDegradationProcessor::advanceClockOverSilence (ChannelState& state, int numSamples, double ratio) noexcept
+bool DacDegradationProcessor::isWaitingForSound (const ChannelState& state) noexcept
 {
-    // Exactly the steps reduceChannel takes for a silent input from a silent state: the filter
-    // gives 0, every tick holds 0, and every reconstruction of zeros quantises to 0. A ring of
-    // zeros that takes in more zeros only moves its place, so the ticks are only counted.
-    auto phase = state.phase;
-    std::uint64_t ticks = 0;
+    return ! state.primed && state.firPrimed && state.silenceBefore && allZero (state.firHistory);
+}
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        phase += ratio;
-        const auto tick = phase >= 1.0;
-        ticks += tick ? 1 : 0;
-        phase -= tick ? 1.0 : 0.0;
-    }
+void DacDegradationProcessor::restAfterSilence (ChannelState& state, double ratio) noexcept
+{
+    // The filter forgets a sound after its taps (plus a run, since its history is brought up to
+    // date once per run), and the held samples after a ring of ticks.
+    const auto ticksToForget = static_cast<std::uint64_t> (std::ceil ((heldRingSize + 2) / ratio));
+    const auto enough = static_cast<std::uint64_t> (antiAliasFirTaps + firRun) + ticksToForget;
 
-    state.phase = phase;
-    state.ringWriteIndex = (state.ringWriteIndex + ticks) % heldRingSize;
-    state.ringCount += ticks;
-    // The filter's history holds only zeros and takes in more of them; both held values are 0.
+    if (state.silentInputs < enough || (state.silentInputs - enough) % 64 != 0 || ! isAtRest (state))
+        return;
+
+    state = ChannelState {};
+    state.firPrimed = true;
+    state.silenceBefore = true;
 }
 
 const std::array<float, antiAliasFirTaps>& DacDegradationProcessor::antiAliasTapsFor (double ratio) noexcept
@@ -303,16 +301,35 @@ void DacDegradationProcessor::reduceSample (ChannelState& state,
                                             int mode,
                                             const std::array<double, 16>& window) noexcept
 {
+    const bool silentInput = sample == 0.0f;
+    state.silentInputs = silentInput ? state.silentInputs + 1 : 0;
+
     if (! state.primed)
     {
-        state.lastInput = y;
-        state.previousHeld = y;
-        state.currentHeld = y;
-        pushHeldSample (state, y);
+        if (silentInput && y == 0.0f)
+        {
+            // Nothing has sounded yet: the clock waits for the first sound.
+            state.silenceBefore = true;
+            return;
+        }
+
+        if (! state.silenceBefore)
+        {
+            // Switched on while sounding: start from the sound itself, without a step.
+            state.lastInput = y;
+            state.previousHeld = y;
+            state.currentHeld = y;
+            pushHeldSample (state, y);
+            state.phase = 0.0;
+            state.primed = true;
+            sample = y;
+            return;
+        }
+
+        // After silence: as if the clock had started on the silent sample just before.
+        pushHeldSample (state, 0.0f);
         state.phase = 0.0;
         state.primed = true;
-        sample = y;
-        return;
     }
 
     const auto oldPhase = state.phase;
@@ -349,6 +366,9 @@ void DacDegradationProcessor::reduceSample (ChannelState& state,
 
     sample = output;
     state.lastInput = y;
+
+    if (silentInput)
+        restAfterSilence (state, ratio);
 }
 
 void DacDegradationProcessor::process (juce::AudioBuffer<float>& buffer,
@@ -379,37 +399,14 @@ void DacDegradationProcessor::process (juce::AudioBuffer<float>& buffer,
     else
     {
         const auto& taps = antiAliasTapsFor (ratio);
-        // The first channel's clock before it passed silence over in this block (none: -1).
-        struct Clock
-        {
-            double phase;
-            std::uint64_t ringWriteIndex, ringCount;
-        } clockBefore { -1.0, 0, 0 };
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
             auto& state = channels[(size_t) ch];
             auto* samples = buffer.getWritePointer (ch);
 
-            if (isAtRest (state) && isSilentRun (samples, numSamples))
-            {
-                // The second channel's clock usually keeps step with the first's: then it only
-                // takes the first's new place.
-                const auto& first = channels[0];
-                if (ch == 1 && clockBefore.phase == state.phase && clockBefore.ringWriteIndex == state.ringWriteIndex
-                    && clockBefore.ringCount == state.ringCount && isAtRest (first))
-                {
-                    state.phase = first.phase;
-                    state.ringWriteIndex = first.ringWriteIndex;
-                    state.ringCount = first.ringCount;
-                }
-                else
-                {
-                    clockBefore = { state.phase, state.ringWriteIndex, state.ringCount };
-                    advanceClockOverSilence (state, numSamples, ratio);
-                }
-            }
-            else
+            // Silence into a channel waiting for sound stays silence; the clock stays stopped.
+            if (! (isWaitingForSound (state) && isSilentRun (samples, numSamples)))
                 reduceChannel (state, samples, numSamples, ratio, bitDepth, mode, taps, reconstructionWindow);
         }
     }

@@ -45,6 +45,10 @@ public:
         float firstHeld = 0.0f;
         bool firPrimed = false;
         bool primed = false;
+        /** Unprimed after silence: the clock starts at the first sound, as after one silent sample. */
+        bool silenceBefore = false;
+        /** Inputs in a row that were exactly 0. */
+        std::uint64_t silentInputs = 0;
     };
 
     struct OnePoleState
@@ -95,10 +99,16 @@ public:
     const ChannelState& getChannelState (int channel) const noexcept { return channels[(size_t) channel]; }
 
 private:
-    /** A channel whose filter history, held samples and last input are all silence: reducing
-        more silence only moves its low-rate clock. */
+    /** A channel whose filter history, held samples and last input are all silence. Such a channel
+        goes back to waiting for sound with its clock stopped, so that what follows a silence
+        sounds the same however long the silence was (and however a host cut it into blocks). */
     static bool isAtRest (const ChannelState& state) noexcept;
-    static void advanceClockOverSilence (ChannelState& state, int numSamples, double ratio) noexcept;
+    /** Waiting for sound: silence passes through it unchanged. */
+    static bool isWaitingForSound (const ChannelState& state) noexcept;
+    /** Goes back to waiting for sound when the silence has lasted long enough to leave the channel
+        at rest; checked every 64 silent inputs once the filter and the held samples can hold
+        nothing else. */
+    static void restAfterSilence (ChannelState& state, double ratio) noexcept;
     /** The anti-alias taps for this ratio, designed again only when the ratio changes. */
     const std::array<float, antiAliasFirTaps>& antiAliasTapsFor (double ratio) noexcept;
 

@@ -7,6 +7,7 @@
 #include <complex>
 #include <limits>
 #include <set>
+#include <vector>
 
 namespace vdr
 {
@@ -307,6 +308,57 @@ TEST (DacDegradationProcessor, PostFilterCornerAtTheHostNyquistLeavesTheSignalUn
 
     for (int i = 0; i < input.getNumSamples(); ++i)
         ASSERT_EQ (output.getSample (0, i), DacDegradationProcessor::quantise (input.getSample (0, i), 24));
+}
+
+// A host plays an instance for a while before it renders (a session opening, then an export):
+// what follows a silence must not depend on how long the silence was, or one saved session would
+// render differently every time.
+TEST (DacDegradationProcessor, WhatFollowsASilenceSoundsTheSameWhateverTheSilencesLength)
+{
+    constexpr int toneLength = 3000;
+    const auto tone = vdr::test::makeSine (2, toneLength, 700.0, hostRate, 0.6f);
+
+    for (const int mode : { (int) DacDegradationProcessor::hold, (int) DacDegradationProcessor::linear, (int) DacDegradationProcessor::bandLimited })
+    {
+        SCOPED_TRACE ("mode " + juce::String (mode));
+        std::vector<juce::AudioBuffer<float>> renders;
+
+        // Silence alone after preparing, and silence after an earlier tone, of several lengths.
+        for (const int silence : { 0, 37, 4000, 23333 })
+        {
+            for (const bool toneBefore : { false, true })
+            {
+                const int lead = (toneBefore ? toneLength : 0) + silence;
+                if (toneBefore && silence < 20000)
+                    continue; // the earlier tone must have died away for the channel to rest
+                juce::AudioBuffer<float> input (2, lead + toneLength);
+                input.clear();
+                if (toneBefore)
+                    for (int ch = 0; ch < 2; ++ch)
+                        input.copyFrom (ch, 0, tone, ch, 0, toneLength);
+                for (int ch = 0; ch < 2; ++ch)
+                    input.copyFrom (ch, lead, tone, ch, 0, toneLength);
+
+                DacDegradationProcessor dac;
+                dac.prepare (hostRate);
+                for (int start = 0; start < input.getNumSamples(); start += 256)
+                {
+                    juce::AudioBuffer<float> block (input.getArrayOfWritePointers(), 2, start, std::min (256, input.getNumSamples() - start));
+                    dac.process (block, 6300.0f, 12, mode, true, 150.0f, 1);
+                }
+
+                juce::AudioBuffer<float> after (2, toneLength);
+                for (int ch = 0; ch < 2; ++ch)
+                    after.copyFrom (ch, 0, input, ch, lead, toneLength);
+                renders.push_back (after);
+            }
+        }
+
+        for (std::size_t r = 1; r < renders.size(); ++r)
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < toneLength; ++i)
+                    ASSERT_EQ (renders[r].getSample (ch, i), renders[0].getSample (ch, i)) << "render " << r << " channel " << ch << " sample " << i;
+    }
 }
 
 TEST (DacDegradationProcessor, SilenceInSmallBlocksGivesExactlyWhatOneLongBlockGives)

@@ -58,7 +58,7 @@ VelnoraDravoKeysPluginEditor::VelnoraDravoKeysPluginEditor (VelnoraDravoKeysAudi
     getConstrainer()->setFixedAspectRatio (static_cast<double> (designWidth / designHeight));
     setSize (1000, 660);
 
-    setUiLanguage (vdr::loadUiLanguage(), false);
+    setUiLanguage (vdr::loadChosenUiLanguage(), false);
 
     keyboardDisplay.syncFrom (processor.getKeyStateTracker(), nowMs());
     updateChildVisibility();
@@ -198,6 +198,6 @@ void VelnoraDravoKeysPluginEditor::setUiLanguage (vdr::UiLanguage language, bool
     presetBrowser.repaint();
     repaint();
 
-    if (save && ! vdr::saveUiLanguage (language))
+    if (save && ! vdr::saveChosenUiLanguage (language))
         juce::Logger::writeToLog ("VDR: could not save UI language preference");
 }

@@ -33,8 +33,8 @@ VelnoraDravoKeysPluginEditor::VelnoraDravoKeysPluginEditor (VelnoraDravoKeysAudi
 
     addAndMakeVisible (distanceSlider);
     if (auto* distance = processor.parameters.getParameter ("irDistanceMix"))
-        distanceAttachment = std::make_unique<juce::SliderParameterAttachment> (*distance, distanceSlider,
-                                                                               processor.parameters.undoManager);
+        distanceAttachment = std::make_unique<vdr::PolledSliderAttachment> (*distance, distanceSlider,
+                                                                           processor.parameters.undoManager);
     distanceSlider.onValueChange = [this] { repaint(); };
 
     addAndMakeVisible (controlPanel);
@@ -139,6 +139,10 @@ void VelnoraDravoKeysPluginEditor::timerCallback()
 void VelnoraDravoKeysPluginEditor::tick (double now)
 {
     syncWithHostProgram (false);
+
+    // The slider learns of a host's changes here: nothing on the audio thread tells the window.
+    if (distanceAttachment != nullptr)
+        distanceAttachment->refresh();
 
     if (layoutAnimation.advance (now))
     {

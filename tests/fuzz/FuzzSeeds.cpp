@@ -2,9 +2,11 @@
 // given on the command line:
 //     container/  whole containers, plain and enciphered, and the plain one's catalog, each behind
 //                 the mode byte the container target expects (see ContainerFuzzInput.h)
+//     project/    a small complete project as the project writer writes it
 //     state/      a saved state as the processor writes it
 // For example: ./vdr_fuzz_seeds seeds/ && ./vdr_fuzz_container_reader corpus/ seeds/container/
 
+#include "data/project/ProjectFixtures.h"
 #include "data/wmc/ContainerFixtures.h"
 #include "fuzz/ContainerFuzzInput.h"
 #include "support/SavedStateFixtures.h"
@@ -44,6 +46,13 @@ bool writeContainerSeeds (const juce::File& folder)
            && writeSeed (folder, "catalog", catalogMode, plainBytes.data() + catalogOffset, catalogSize);
 }
 
+bool writeProjectSeeds (const juce::File& folder)
+{
+    const auto& file = vdr::test::fixtureProjectFile();
+    return folder.createDirectory() && ! file.isEmpty()
+           && folder.getChildFile ("fixture-project").replaceWithData (file.getData(), file.getSize());
+}
+
 bool writeStateSeeds (const juce::File& folder)
 {
     vdr::test::RealParameterHost host;
@@ -64,7 +73,8 @@ int main (int argc, char** argv)
     const juce::ScopedJuceInitialiser_GUI juce;
     const auto root = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1]));
 
-    if (! writeContainerSeeds (root.getChildFile ("container")) || ! writeStateSeeds (root.getChildFile ("state")))
+    if (! writeContainerSeeds (root.getChildFile ("container")) || ! writeProjectSeeds (root.getChildFile ("project"))
+        || ! writeStateSeeds (root.getChildFile ("state")))
     {
         std::cerr << "could not write the seeds below " << root.getFullPathName() << "\n";
         return 1;

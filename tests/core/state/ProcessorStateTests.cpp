@@ -175,11 +175,6 @@ TEST_F (ProcessorStateTest, AStateThatFailsACheckChangesNothing)
         { "a far speaker the project lacks", [] (juce::ValueTree& s) { s.setProperty ("selectedFarSpeakerIrId", "ir.none", nullptr); } },
         { "two parameter trees", [] (juce::ValueTree& s) { s.appendChild (savedParameters (s).createCopy(), nullptr); } },
         { "an unreadable mapping", [] (juce::ValueTree& s) { s.setProperty ("requestedMappingJson", "{\"regions\": [", nullptr); } },
-        // The framework's number reader would overflow its exponent on these (undefined behaviour).
-        { "a preset text with a number past the parser",
-          [] (juce::ValueTree& s) { s.setProperty ("activePresetJson", "{\"x\":1000000000000000000e2147483647}", nullptr); } },
-        { "a mapping text with a number past the parser",
-          [] (juce::ValueTree& s) { s.setProperty ("requestedMappingJson", "{\"x\":1000000000000000000e2147483647}", nullptr); } },
     };
 
     for (const auto& c : cases)

@@ -67,11 +67,19 @@ private:
     std::uint8_t low = 0x80, high = 0xbf;
 };
 
+/** The largest exponent let through. The framework's number reader accumulates the exponent
+    into a signed 32-bit value and then adds one for each integer digit beyond its 18 significant
+    ones (at most one, as the integer part stays within 64 bits), unchecked: nine digits keep that
+    sum far inside the type whatever the reader adds, and any exponent past a few hundred already
+    reads as zero or infinity. */
+constexpr std::uint64_t largestExponent = 999999999;
+
 /** Follows number literals the way the framework's JSON parser accumulates them: the integer
     part into a signed 64-bit value and the exponent into a signed 32-bit one, neither of them
     checked for overflow there. After a minus sign that parser skips white space and takes the
     next character as a digit whatever it is. Reports the literals that would make it overflow:
-    an integer part or exponent beyond those types, or a minus sign not followed by a digit. */
+    an integer part beyond 64 bits, an exponent beyond largestExponent, or a minus sign not
+    followed by a digit. */
 class NumberLiteralGuard
 {
 public:
@@ -96,11 +104,11 @@ public:
                     return true;
                 part = isDigit (b) ? Part::exponent : Part::none;
                 exponentValue = 0;
-                return part == Part::none || accumulate (exponentValue, b, std::numeric_limits<std::int32_t>::max());
+                return part == Part::none || accumulate (exponentValue, b, largestExponent);
 
             case Part::exponent:
                 if (isDigit (b))
-                    return accumulate (exponentValue, b, std::numeric_limits<std::int32_t>::max());
+                    return accumulate (exponentValue, b, largestExponent);
                 part = Part::none;
                 return true;
 

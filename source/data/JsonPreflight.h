@@ -60,8 +60,9 @@ inline constexpr int maxJsonScanDepth = 64;
     would decode into quotes, digits or brackets that this scan never saw), single-quoted strings, a bounded
     nesting depth, matched brackets, an object at the root and nothing but white space after it,
     and number literals that its accumulation would overflow (undefined behaviour in that parser):
-    an integer part beyond the signed 64-bit range, an exponent beyond the signed 32-bit range, or
-    a minus sign not directly followed by a digit (which that parser would read as a digit).
+    an integer part beyond the signed 64-bit range, an exponent of more than nine digits (the
+    parser adds to it in a signed 32-bit value), or a minus sign not directly followed by a digit
+    (which that parser would read as a digit).
     Run it on every piece of untrusted JSON before juce::JSON::parse, which recurses without limit.
 
     It does not validate the JSON grammar; the parser does that afterwards. Pure function of its

@@ -33,8 +33,8 @@ VelnoraDravoKeysPluginEditor::VelnoraDravoKeysPluginEditor (VelnoraDravoKeysAudi
 
     addAndMakeVisible (distanceSlider);
     if (auto* distance = processor.parameters.getParameter ("irDistanceMix"))
-        distanceAttachment = std::make_unique<juce::SliderParameterAttachment> (*distance, distanceSlider,
-                                                                               processor.parameters.undoManager);
+        distanceAttachment = std::make_unique<vdr::PolledSliderAttachment> (*distance, distanceSlider,
+                                                                           processor.parameters.undoManager);
     distanceSlider.onValueChange = [this] { repaint(); };
 
     addAndMakeVisible (controlPanel);
@@ -58,7 +58,7 @@ VelnoraDravoKeysPluginEditor::VelnoraDravoKeysPluginEditor (VelnoraDravoKeysAudi
     getConstrainer()->setFixedAspectRatio (static_cast<double> (designWidth / designHeight));
     setSize (1000, 660);
 
-    setUiLanguage (vdr::loadUiLanguage(), false);
+    setUiLanguage (vdr::loadChosenUiLanguage(), false);
 
     keyboardDisplay.syncFrom (processor.getKeyStateTracker(), nowMs());
     updateChildVisibility();
@@ -140,6 +140,10 @@ void VelnoraDravoKeysPluginEditor::tick (double now)
 {
     syncWithHostProgram (false);
 
+    // The slider learns of a host's changes here: nothing on the audio thread tells the window.
+    if (distanceAttachment != nullptr)
+        distanceAttachment->refresh();
+
     if (layoutAnimation.advance (now))
     {
         resized();
@@ -198,6 +202,6 @@ void VelnoraDravoKeysPluginEditor::setUiLanguage (vdr::UiLanguage language, bool
     presetBrowser.repaint();
     repaint();
 
-    if (save && ! vdr::saveUiLanguage (language))
+    if (save && ! vdr::saveChosenUiLanguage (language))
         juce::Logger::writeToLog ("VDR: could not save UI language preference");
 }

@@ -12,6 +12,7 @@
 #include "ui/UiLanguage.h"
 #include "ui/VdrLookAndFeel.h"
 #include "ui/VectorDesign.h"
+#include "panel/PolledSliderAttachment.h"
 #include "panel/PresetBrowserComponent.h"
 #include "panel/ProductControlPanel.h"
 
@@ -31,6 +32,10 @@
 
     Nothing is repainted while nothing shown changes: the timer repaints the artwork only when a key
     level or the lamp moved, and polls slowly once all is still.
+
+    The window learns of parameter changes only by reading the parameters on its timers (this one
+    for the distance slider, the panel's feed for the pages): nothing in it listens to a parameter,
+    so a host changing parameters on its audio thread makes the window post nothing from there.
 
     Threading: message thread only, construction to destruction, the timer included.
 */
@@ -155,7 +160,7 @@ private:
     vdr::ProductControlPanel controlPanel;
     DistanceSlider distanceSlider;
     vdr::PresetBrowserComponent presetBrowser;
-    std::unique_ptr<juce::SliderParameterAttachment> distanceAttachment;
+    std::unique_ptr<vdr::PolledSliderAttachment> distanceAttachment;
     vdr::KeyboardModelDesigns modelDesigns;
     vdr::VectorDesign logoDesign;
     vdr::AboutPage aboutPage { mainDesign, logoDesign, lookAndFeel };

@@ -74,7 +74,7 @@ ProductControlPanel::ParameterPage::ParameterPage (juce::AudioProcessorValueTree
         addChildComponent (*distanceSlider);
 
         if (auto* distance = parameterState.getParameter ("irDistanceMix"))
-            distanceAttachment = std::make_unique<juce::SliderParameterAttachment> (*distance, *distanceSlider, parameterState.undoManager);
+            distanceAttachment = std::make_unique<PolledSliderAttachment> (*distance, *distanceSlider, parameterState.undoManager);
     }
 
     for (int i = 0; i < static_cast<int> (layout.sectionNames.size()); ++i)
@@ -314,6 +314,9 @@ void ProductControlPanel::ParameterPage::refreshFromParameters()
 
         control.component->repaint();
     }
+
+    if (distanceAttachment != nullptr)
+        distanceAttachment->refresh();
 
     if (curve.isVisible())
         curve.repaintIfChanged();

@@ -3,6 +3,7 @@
 #include "panel/AdvancedDistanceSlider.h"
 #include "panel/AdvancedPageLayouts.h"
 #include "panel/CurveDisplay.h"
+#include "panel/PolledSliderAttachment.h"
 #include "panel/ProductControlPanel.h"
 
 #include <limits>
@@ -87,7 +88,7 @@ private:
     CurveDisplay curve;
     SpeakerPairProvider speakerPairProvider;
     std::unique_ptr<AdvancedDistanceSlider> distanceSlider;
-    std::unique_ptr<juce::SliderParameterAttachment> distanceAttachment;
+    std::unique_ptr<PolledSliderAttachment> distanceAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParameterPage)
 };

@@ -61,15 +61,27 @@ UiLanguage loadUiLanguage();
 UiLanguage loadUiLanguageFrom (const juce::File& settingsFile);
 
 /** Stores the language in the settings file, keeping every other property of the existing
-    object (a file that holds no readable object is replaced by one holding only "language").
-    The text is UTF-8 without byte-order mark, with CR LF line ends, written to a hidden temporary
-    file that replaces the target only when every write, the flush and the stream succeeded.
-    Returns false, leaving any existing file as it was, when the folder cannot be determined or
-    created, when something is in the file's place that loading would not read (not a regular
-    file, too large, unreadable), or when any step fails; the caller decides how to report that. */
+    object as long as the result stays a file that loading reads; otherwise, and when the file
+    holds no readable object or is larger than maxUiSettingsFileBytes, it is replaced by one
+    holding only "language". The text is UTF-8 without byte-order mark, with CR LF line ends,
+    written to a hidden temporary file that replaces the target only when every write, the flush
+    and the stream succeeded. Returns false, leaving anything in the file's place as it was, when
+    the folder cannot be determined or created, when the thing in the file's place is not a
+    regular file or cannot be opened, or when any step fails; the caller decides how to report
+    that. */
 bool saveUiLanguage (UiLanguage language);
 bool saveUiLanguageTo (const juce::File& settingsFile, UiLanguage language);
 
-/** Settings files above this size are not read (they are treated as holding no object). */
+/** The language a new window opens in: one chosen earlier in this process that could not be
+    saved to the settings file now in use, otherwise loadUiLanguage(). Message thread only. */
+UiLanguage loadChosenUiLanguage();
+
+/** Saves a language chosen in the window with saveUiLanguage. When that fails, the choice still
+    holds for every window this process opens later on the same settings file; a later successful
+    save hands that back to the file. Returns whether it was saved. Message thread only. */
+bool saveChosenUiLanguage (UiLanguage language);
+
+/** Settings files above this size are not read (they are treated as holding no object), and
+    the writer never writes one. */
 inline constexpr juce::int64 maxUiSettingsFileBytes = 256 * 1024;
 } // namespace vdr

@@ -37,9 +37,10 @@ juce::File getApplicationDataFolder()
 /** What became of an attempt to read the settings file. */
 enum class SettingsFileRead
 {
-    missing, // nothing there: a save may create it
-    read,    // a regular file of at most maxUiSettingsFileBytes, read whole
-    refused  // anything else (a pipe, a device, a folder, too large, unreadable): never written over
+    missing,  // nothing there: a save may create it
+    read,     // a regular file of at most maxUiSettingsFileBytes, read whole
+    tooLarge, // a regular file above that size: never read, so a save replaces it
+    refused   // anything else (a pipe, a device, a folder, unreadable): never written over
 };
 
 /** Reads the settings file only when it is a regular file of sensible size. The checks are made
@@ -51,9 +52,17 @@ SettingsFileRead readSettingsBytes (const juce::File& settingsFile, juce::Memory
     if (! settingsFile.exists())
         return SettingsFileRead::missing;
 
-    if (! settingsFile.existsAsFile() || settingsFile.getSize() > maxUiSettingsFileBytes
-        || ! settingsFile.loadFileAsData (bytes) || (juce::int64) bytes.getSize() > maxUiSettingsFileBytes)
+    if (! settingsFile.existsAsFile())
         return SettingsFileRead::refused;
+
+    if (settingsFile.getSize() > maxUiSettingsFileBytes)
+        return SettingsFileRead::tooLarge;
+
+    if (! settingsFile.loadFileAsData (bytes))
+        return SettingsFileRead::refused;
+
+    if ((juce::int64) bytes.getSize() > maxUiSettingsFileBytes)
+        return SettingsFileRead::tooLarge;
 
     return SettingsFileRead::read;
    #else
@@ -69,8 +78,11 @@ SettingsFileRead readSettingsBytes (const juce::File& settingsFile, juce::Memory
         return errno == ENOENT ? SettingsFileRead::missing : SettingsFileRead::refused;
 
     struct stat info {};
-    if (::fstat (descriptor, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size > maxUiSettingsFileBytes)
+    if (::fstat (descriptor, &info) != 0 || ! S_ISREG (info.st_mode))
         return SettingsFileRead::refused;
+
+    if (info.st_size > maxUiSettingsFileBytes)
+        return SettingsFileRead::tooLarge;
 
     // One byte more than allowed tells a file that grew since the check.
     bytes.setSize ((size_t) maxUiSettingsFileBytes + 1);
@@ -91,7 +103,7 @@ SettingsFileRead readSettingsBytes (const juce::File& settingsFile, juce::Memory
     }
 
     if ((juce::int64) total > maxUiSettingsFileBytes)
-        return SettingsFileRead::refused;
+        return SettingsFileRead::tooLarge;
 
     bytes.setSize (total);
     return SettingsFileRead::read;
@@ -121,11 +133,12 @@ juce::DynamicObject::Ptr parseSettingsObject (const juce::MemoryBlock& bytes)
     return parsed.getDynamicObject();
 }
 
-/** Writes text as UTF-8 with every bare line feed written as CR LF, stopping at the first
-    failed write. */
-bool writeWithCrLf (juce::OutputStream& out, const juce::String& text)
+/** The settings object as the file holds it: indented JSON in UTF-8 with every bare line feed
+    written as CR LF. */
+juce::MemoryBlock settingsFileBytes (const juce::DynamicObject::Ptr& settings)
 {
-    const auto utf8 = text.toStdString();
+    const auto utf8 = juce::JSON::toString (juce::var (settings.get()), false, 15).toStdString();
+    juce::MemoryOutputStream out;
     size_t runStart = 0;
 
     for (size_t i = 0; i < utf8.size(); ++i)
@@ -133,13 +146,18 @@ bool writeWithCrLf (juce::OutputStream& out, const juce::String& text)
         if (utf8[i] != '\n' || (i > 0 && utf8[i - 1] == '\r'))
             continue;
 
-        if (! out.write (utf8.data() + runStart, i - runStart) || ! out.write ("\r\n", 2))
-            return false;
-
+        out.write (utf8.data() + runStart, i - runStart);
+        out.write ("\r\n", 2);
         runStart = i + 1;
     }
 
-    return out.write (utf8.data() + runStart, utf8.size() - runStart);
+    out.write (utf8.data() + runStart, utf8.size() - runStart);
+    return out.getMemoryBlock();
+}
+
+bool isReadableSettingsFile (const juce::MemoryBlock& bytes)
+{
+    return (juce::int64) bytes.getSize() <= maxUiSettingsFileBytes && parseSettingsObject (bytes) != nullptr;
 }
 } // namespace
 
@@ -185,7 +203,7 @@ bool saveUiLanguageTo (const juce::File& settingsFile, UiLanguage language)
     if (settingsFile == juce::File() || ! settingsFile.getParentDirectory().createDirectory())
         return false;
 
-    // A file that was not read is not ours to replace: its other keys would be lost.
+    // Something other than a regular file in the file's place is not ours to replace.
     juce::MemoryBlock bytes;
     const auto existing = readSettingsBytes (settingsFile, bytes);
     if (existing == SettingsFileRead::refused)
@@ -195,9 +213,18 @@ bool saveUiLanguageTo (const juce::File& settingsFile, UiLanguage language)
     if (settings == nullptr)
         settings = new juce::DynamicObject();
 
-    settings->setProperty ("language", getUiLanguageCode (language));
+    const auto code = getUiLanguageCode (language);
+    settings->setProperty ("language", code);
+    bytes = settingsFileBytes (settings);
 
-    const auto text = juce::JSON::toString (juce::var (settings.get()), false, 15);
+    // Indenting can multiply the size of deeply nested keys kept from the old file (and escaping
+    // that of their texts): a file the reader would refuse holds only the window's own key.
+    if (! isReadableSettingsFile (bytes))
+    {
+        const juce::DynamicObject::Ptr own (new juce::DynamicObject());
+        own->setProperty ("language", code);
+        bytes = settingsFileBytes (own);
+    }
 
     juce::TemporaryFile temporary (settingsFile, juce::TemporaryFile::useHiddenFile);
     bool written = false;
@@ -207,12 +234,46 @@ bool saveUiLanguageTo (const juce::File& settingsFile, UiLanguage language)
 
         if (out.openedOk() && out.getPosition() == 0)
         {
-            written = writeWithCrLf (out, text);
+            written = out.write (bytes.getData(), bytes.getSize());
             out.flush();
             written = written && out.getStatus().wasOk();
         }
     }
 
     return written && temporary.overwriteTargetFileWithTemporary();
+}
+
+namespace
+{
+/** A language chosen in this process whose save failed, and the settings file it was meant for. */
+struct UnsavedChoice
+{
+    juce::File settingsFile;
+    UiLanguage language = UiLanguage::English;
+    bool held = false;
+};
+
+UnsavedChoice& unsavedChoice()
+{
+    static UnsavedChoice choice;
+    return choice;
+}
+} // namespace
+
+UiLanguage loadChosenUiLanguage()
+{
+    const auto& choice = unsavedChoice();
+    if (choice.held && choice.settingsFile == getUiSettingsFile())
+        return choice.language;
+
+    return loadUiLanguage();
+}
+
+bool saveChosenUiLanguage (UiLanguage language)
+{
+    const auto settingsFile = getUiSettingsFile();
+    const auto saved = saveUiLanguageTo (settingsFile, language);
+    unsavedChoice() = { settingsFile, language, ! saved };
+    return saved;
 }
 } // namespace vdr

@@ -2,6 +2,8 @@
 
 #include "data/JsonPreflight.h"
 
+#include <juce_core/juce_core.h>
+
 #include <string>
 
 using vdr::JsonPrologue;
@@ -52,8 +54,8 @@ TEST (JsonPreflight, FindsTheFirstStructuralFaultWithoutRecursing)
         { "integer one past 64 bits", "{\"a\":9223372036854775808}", P::whitespaceOnly, JsonScanFault::unsafeNumber, 23 },
         { "long integer part before a fraction", "{\"a\":12345678901234567890.5}", P::whitespaceOnly, JsonScanFault::unsafeNumber, 24 },
         { "long fraction", "{\"a\":0.12345678901234567890123456789}", P::whitespaceOnly, JsonScanFault::none, 0 },
-        { "largest exponent", "{\"a\":1e2147483647}", P::whitespaceOnly, JsonScanFault::none, 0 },
-        { "exponent past 32 bits", "{\"a\":1E+2147483648}", P::whitespaceOnly, JsonScanFault::unsafeNumber, 17 },
+        { "largest exponent", "{\"a\":1e999999999}", P::whitespaceOnly, JsonScanFault::none, 0 },
+        { "exponent of ten digits", "{\"a\":1E+1000000000}", P::whitespaceOnly, JsonScanFault::unsafeNumber, 17 },
         { "exponent with leading zeros", "{\"a\":1.5e-0000000000000005}", P::whitespaceOnly, JsonScanFault::none, 0 },
         { "digits inside strings", "{\"99999999999999999999999\":\"99999999999999999999999\"}", P::whitespaceOnly, JsonScanFault::none, 0 },
         { "minus sign before white space", "{\"a\":- 5}", P::whitespaceOnly, JsonScanFault::unsafeNumber, 6 },
@@ -103,4 +105,34 @@ TEST (JsonPreflight, ChecksTheCancelFlagAtEveryIntervalStartingAtTheFirstByte)
 
     cancel = false;
     EXPECT_TRUE (vdr::scanJsonStructure (text.data(), text.size(), options).ok());
+}
+
+// The framework's number reader adds to the exponent for long integer parts, unchecked: whatever
+// the scan lets through must read without overflowing there (the sanitizer build aborts if not).
+TEST (JsonPreflight, TheFrameworkReadsEveryNumberLetThroughWithoutOverflow)
+{
+    const struct
+    {
+        const char* literal;
+        bool accepted;
+    } rows[] = {
+        { "1000000000000000000e2147483647", false },
+        { "1000000000000000000e999999999", true },
+        { "-9223372036854775807e+999999999", true },
+        { "9223372036854775807.99999999999999999999e999999999", true },
+        { "0000000000000000000000000009223372036854775807E999999999", true },
+        { "1000000000000000000e-999999999", true },
+        { "0.000000000000000000001e-999999999", true },
+        { "1e1000000000", false },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.literal);
+        const auto text = std::string ("{\"x\":") + row.literal + "}";
+        const auto letThrough = scan (text, JsonPrologue::whitespaceOnly).ok();
+        EXPECT_EQ (letThrough, row.accepted);
+        if (letThrough)
+            EXPECT_TRUE (juce::JSON::parse (juce::String (text))["x"].isDouble());
+    }
 }

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 namespace
 {
 using vdr::test::EditorTest;
@@ -419,24 +421,59 @@ TEST_F (EditorTest, ChoosingALanguageChangesEveryTextAtOnceAndSavesIt)
     EXPECT_TRUE (editor->getLanguageSelector().getChoice (2).getToggleState());
 }
 
-TEST_F (EditorTest, AFailedSaveIsLoggedAndTheLanguageStaysForTheSession)
+// The choice holds for every window the process opens later, until a save works again.
+TEST_F (EditorTest, AFailedSaveIsLoggedAndTheLanguageStaysForTheProcess)
 {
     struct CapturingLogger : juce::Logger
     {
         void logMessage (const juce::String& message) override { lines.add (message); }
         juce::StringArray lines;
-    } logger;
+    };
 
-    // A file where the settings folder should be makes every save fail.
-    const auto blocker = home.getFolder().getChildFile (".config");
-    ASSERT_TRUE (blocker.replaceWithText ("not a folder"));
+    const auto settings = home.getSettingsFile();
+    const struct
+    {
+        const char* name;
+        std::function<void()> block;
+        std::function<void()> unblock;
+    } rows[] = {
+        // A file where the settings folder should be makes every save fail.
+        { "file in place of the folder",
+          [&] { ASSERT_TRUE (home.getFolder().getChildFile (".config").replaceWithText ("not a folder")); },
+          [&] { home.getFolder().getChildFile (".config").deleteFile(); } },
+        // The reader refuses a named pipe and the writer leaves it alone.
+        { "named pipe in place of the file",
+          [&] { ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+                ASSERT_EQ (::mkfifo (settings.getFullPathName().toRawUTF8(), 0600), 0); },
+          [&] { settings.deleteFile(); } },
+    };
 
-    juce::Logger::setCurrentLogger (&logger);
-    editor->getLanguageSelector().getChoice (1).onClick();
-    juce::Logger::setCurrentLogger (nullptr);
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        row.block();
 
-    EXPECT_EQ (editor->getUiLookAndFeel().uiLanguage, vdr::UiLanguage::Chinese);
-    EXPECT_EQ (logger.lines, juce::StringArray ("VDR: could not save UI language preference"));
+        CapturingLogger logger;
+        juce::Logger::setCurrentLogger (&logger);
+        editor->getLanguageSelector().getChoice (1).onClick();
+        juce::Logger::setCurrentLogger (nullptr);
+
+        EXPECT_EQ (editor->getUiLookAndFeel().uiLanguage, vdr::UiLanguage::Chinese);
+        EXPECT_EQ (logger.lines, juce::StringArray ("VDR: could not save UI language preference"));
+
+        editor = std::make_unique<VelnoraDravoKeysPluginEditor> (processor);
+        EXPECT_EQ (editor->getUiLookAndFeel().uiLanguage, vdr::UiLanguage::Chinese);
+        EXPECT_TRUE (editor->getLanguageSelector().getChoice (1).getToggleState());
+
+        // Once the setting can be stored again, the file speaks for the language.
+        row.unblock();
+        editor->getLanguageSelector().getChoice (0).onClick();
+        ASSERT_TRUE (settings.existsAsFile());
+        ASSERT_TRUE (settings.replaceWithText (R"({"language": "ja"})"));
+        editor = std::make_unique<VelnoraDravoKeysPluginEditor> (processor);
+        EXPECT_EQ (editor->getUiLookAndFeel().uiLanguage, vdr::UiLanguage::Japanese);
+        settings.deleteFile();
+    }
 }
 
 TEST_F (EditorTest, TheLanguageSelectorDrawsAtEverySize)

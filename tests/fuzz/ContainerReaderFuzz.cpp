@@ -1,21 +1,23 @@
 // libFuzzer target for the bank-container reader. Build with clang (the optional block in
-// tests/fuzz/CMakeLists.txt) and run, for example:
-//     ./vdr_fuzz_container_reader -max_len=65536 corpus/
+// tests/fuzz/CMakeLists.txt), write the seeds with vdr_fuzz_seeds and run, for example:
+//     ./vdr_fuzz_seeds seeds/ && ./vdr_fuzz_container_reader -max_len=65536 corpus/ seeds/container/
 //
-// An input whose first byte is even is read as a whole container, which exercises the header and
-// checksum checks. Otherwise the rest of the input becomes the catalog of a container whose
-// header sizes and checksums are made to match, so that the structural scan, the JSON parse, the
-// member checks and the payload decoder see fuzzed text rather than stopping at a checksum.
+// The first byte chooses the mode (see ContainerFuzzInput.h). After an even first byte the rest
+// of the input is read as a whole container, plain or enciphered, which exercises the header and
+// checksum checks and the keystream; the seeds are containers the writer made. After an odd one
+// the rest becomes the catalog of a container whose header sizes and checksums are made to
+// match, so that the structural scan, the JSON parse, the member checks and the payload decoder
+// see fuzzed text rather than stopping at a checksum.
 
 #include "data/Crc32.h"
 #include "data/wmc/ContainerReader.h"
+#include "fuzz/ContainerFuzzInput.h"
 
 #include <cstring>
 #include <vector>
 
 namespace
 {
-constexpr std::uint64_t fuzzSeed = 0x0123456789abcdefull;
 constexpr vdr::wmc::ReadLimits fuzzLimits { 1ull << 24, 1ull << 24 };
 
 void putLe (std::vector<std::uint8_t>& bytes, std::size_t offset, int size, std::uint64_t value)
@@ -51,16 +53,19 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 {
     vdr::ComboDocument doc;
 
-    if (size > 0 && (data[0] & 1) != 0)
+    if (size == 0)
+        return 0;
+
+    if (vdr::fuzz::isCatalogInput (data[0]))
     {
         const auto wrapped = wrapAsCatalog (data + 1, size - 1);
-        vdr::wmc::readView (wrapped.data(), wrapped.size(), doc, fuzzLimits, fuzzSeed);
+        vdr::wmc::readView (wrapped.data(), wrapped.size(), doc, fuzzLimits, vdr::fuzz::containerSeed);
     }
     else
     {
         // An exact-size heap copy, so that a read past the view is caught by the sanitizer.
-        std::vector<std::uint8_t> copy (data, data + size);
-        vdr::wmc::readView (copy.empty() ? nullptr : copy.data(), copy.size(), doc, fuzzLimits, fuzzSeed);
+        std::vector<std::uint8_t> copy (data + 1, data + size);
+        vdr::wmc::readView (copy.empty() ? nullptr : copy.data(), copy.size(), doc, fuzzLimits, vdr::fuzz::containerSeed);
     }
 
     return 0;

@@ -390,18 +390,35 @@ TEST (ControlPanelPages, TheBasicPageFollowsTheHostsPitchModeAndSpeakerDefaults)
     EXPECT_GT (f.parameters.real ("irEnabled"), 0.5f);
 }
 
-TEST (ControlPanelPages, TheDistanceSliderWritesItsParameterInAGesture)
+// The slider writes like the framework's attachment but learns of other changes only from the
+// panel's feed, which calls the page's refresh.
+TEST (ControlPanelPages, TheDistanceSliderWritesItsParameterInAGestureAndFollowsItOnTheFeed)
 {
     PanelFixture f;
     f.show (4, 1);
     auto* slider = f.advanced (4).getDistanceSlider();
     ASSERT_NE (slider, nullptr);
+    slider->setBounds (0, 0, 400, 30);
     GestureLog log (f.parameters);
+
+    slider->mouseDown (mouseAt (*slider, 100.0f, 15.0f));
+    slider->mouseDrag (mouseAt (*slider, 300.0f, 15.0f));
+    slider->mouseUp (mouseAt (*slider, 300.0f, 15.0f, {}));
+    EXPECT_EQ (log.begins ("irDistanceMix"), 1);
+    EXPECT_GE (log.writes ("irDistanceMix"), 1);
+    EXPECT_TRUE (log.gesturesClosedAndWritesInside());
+    EXPECT_NEAR (f.parameters.real ("irDistanceMix"), slider->getValue(), 1.0e-6);
+    EXPECT_GT (slider->getValue(), 0.5);
+
+    log.clear();
     slider->setValue (0.25, juce::sendNotificationSync);
     EXPECT_NEAR (f.parameters.real ("irDistanceMix"), 0.25f, 1.0e-6f);
 
     f.parameters.setReal ("irDistanceMix", 0.75f);
+    EXPECT_NEAR (slider->getValue(), 0.25, 1.0e-6) << "nothing listens to the parameter";
+    f.advanced (4).refreshFromParameters();
     EXPECT_NEAR (slider->getValue(), 0.75, 1.0e-6);
+    EXPECT_EQ (log.writes ("irDistanceMix"), 2) << "showing the host's value writes nothing back";
 }
 } // namespace vdr::test
 

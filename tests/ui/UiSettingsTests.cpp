@@ -264,28 +264,38 @@ std::optional<Result> callWithin (std::function<Result()> call, std::function<vo
 }
 } // namespace
 
-// Something other than a plain settings file in the file's place: the window opens in English at
-// once, a language change holds for the session only (the save reports failure) and the thing
-// in the file's place is left exactly as it was.
-TEST_F (UiSettingsTest, APipeAFolderOrAHugeFileIsNeitherWaitedForNorOverwritten)
+// Something other than a plain settings file in the file's place, or a file too large to read:
+// the window opens in English at once. A pipe or a folder is left exactly as it was (the save
+// reports failure); a regular file is replaced by one holding only the language, so that the
+// language can be stored again.
+TEST_F (UiSettingsTest, APipeAFolderOrAHugeFileIsNeitherWaitedForNorReadAndOnlyTheFileIsReplaced)
 {
     const auto file = settingsFile();
     ASSERT_TRUE (file.getParentDirectory().createDirectory());
     const auto path = file.getFullPathName().toStdString();
 
     const auto huge = R"({"language": "ja", "notes": ")" + juce::String::repeatedString ("n", 50 * 1024 * 1024) + "\"}";
+    const auto holdsOnlyChinese = [&]
+    {
+        const auto saved = savedObject();
+        return saved != nullptr && saved->getProperties().size() == 1 && saved->getProperty ("language") == "zh-CN";
+    };
 
     const struct
     {
         const char* name;
         std::function<void()> make;
-        std::function<bool()> unchanged;
+        bool saves;
+        std::function<bool()> afterSave;
     } rows[] = {
-        { "named pipe", [&] { ASSERT_EQ (::mkfifo (path.c_str(), 0600), 0); },
+        { "named pipe", [&] { ASSERT_EQ (::mkfifo (path.c_str(), 0600), 0); }, false,
           [&] { struct stat info {}; return ::stat (path.c_str(), &info) == 0 && S_ISFIFO (info.st_mode); } },
-        { "folder", [&] { ASSERT_TRUE (file.createDirectory()); },
+        { "folder", [&] { ASSERT_TRUE (file.createDirectory()); }, false,
           [&] { return file.isDirectory() && file.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0; } },
-        { "valid 50 MB file", [&] { writeSettings (huge); }, [&] { return file.loadFileAsString() == huge; } },
+        { "valid 50 MB file", [&] { writeSettings (huge); }, true, holdsOnlyChinese },
+        { "valid file one byte too large",
+          [&] { writeSettings (R"({"language": "ja", "n": ")" + juce::String::repeatedString ("n", (int) maxUiSettingsFileBytes - 26) + "\"}"); },
+          true, holdsOnlyChinese },
     };
 
     for (const auto& row : rows)
@@ -296,11 +306,41 @@ TEST_F (UiSettingsTest, APipeAFolderOrAHugeFileIsNeitherWaitedForNorOverwritten)
         const auto unblock = [&] { const int fd = ::open (path.c_str(), O_WRONLY | O_NONBLOCK); if (fd >= 0) ::close (fd); };
 
         EXPECT_EQ (callWithin<UiLanguage> ([] { return loadUiLanguage(); }, unblock), std::optional<UiLanguage> (UiLanguage::English));
-        EXPECT_EQ (callWithin<bool> ([] { return saveUiLanguage (UiLanguage::Chinese); }, unblock), std::optional<bool> (false));
-        EXPECT_TRUE (row.unchanged());
+        EXPECT_EQ (callWithin<bool> ([] { return saveUiLanguage (UiLanguage::Chinese); }, unblock), std::optional<bool> (row.saves));
+        EXPECT_TRUE (row.afterSave());
         EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 
         file.isDirectory() ? (void) file.deleteRecursively() : (void) file.deleteFile();
+    }
+}
+
+// Indenting multiplies the size of deeply nested arrays: this 16 KB file, kept whole, would be
+// written back as more than half a megabyte, which the reader refuses. What is written must read,
+// and every later save must work.
+TEST_F (UiSettingsTest, TheWriterNeverWritesAFileTheReaderRefuses)
+{
+    const auto depth = 30;
+    const auto nested = juce::String::repeatedString ("[", depth - 1) + juce::String::repeatedString ("0,", 8000) + "0"
+                        + juce::String::repeatedString ("]", depth - 1);
+    const auto fixture = R"({"language": "ja", "deep": )" + nested + "}";
+    ASSERT_LT (fixture.length(), 17000);
+    writeSettings (fixture);
+    ASSERT_EQ (loadUiLanguage(), UiLanguage::Japanese);
+
+    // A small file with the same nesting keeps its keys.
+    const auto small = R"({"language": "ja", "deep": )" + juce::String::repeatedString ("[", depth - 1) + "0"
+                       + juce::String::repeatedString ("]", depth - 1) + "}";
+
+    for (const auto& [text, keepsOtherKeys] : { std::pair (fixture, false), std::pair (small, true) })
+    {
+        writeSettings (text);
+        for (const auto language : { UiLanguage::Chinese, UiLanguage::English, UiLanguage::Japanese })
+        {
+            ASSERT_TRUE (saveUiLanguage (language));
+            EXPECT_LE (settingsFile().getSize(), maxUiSettingsFileBytes);
+            EXPECT_EQ (loadUiLanguage(), language);
+            EXPECT_EQ (savedObject()->hasProperty ("deep"), keepsOtherKeys);
+        }
     }
 }
 } // namespace vdr

@@ -187,7 +187,7 @@ void waitFor (int ms)
     std::this_thread::sleep_for (std::chrono::milliseconds (ms));
 }
 
-TEST (HostView, AFreshInstanceShowsTheValuesOfTheProgramItPlays)
+TEST (HostedView, AFreshInstanceShowsTheValuesOfTheProgramItPlays)
 {
     StrictHost host;
     ASSERT_TRUE (host.instance.isReady());
@@ -198,7 +198,7 @@ TEST (HostView, AFreshInstanceShowsTheValuesOfTheProgramItPlays)
     EXPECT_EQ (host.handler->callsFromOtherThreads.load(), 0);
 }
 
-TEST (HostView, AProgramChosenByTheHostIsWhatTheHostReadsWhenItsCallReturns)
+TEST (HostedView, AProgramChosenByTheHostIsWhatTheHostReadsWhenItsCallReturns)
 {
     StrictHost host;
     ASSERT_TRUE (host.instance.isReady());
@@ -223,7 +223,7 @@ TEST (HostView, AProgramChosenByTheHostIsWhatTheHostReadsWhenItsCallReturns)
 
 // The hang a host met on reopening a session: the plug-in had changed values on its own thread,
 // and the host's reread inside the restore's restart made the plug-in restart the host again.
-TEST (HostView, ARestoreWhileChangesWaitForTheHostNeverCallsBackIntoTheHost)
+TEST (HostedView, ARestoreWhileChangesWaitForTheHostNeverCallsBackIntoTheHost)
 {
     StrictHost host;
     ASSERT_TRUE (host.instance.isReady());
@@ -243,7 +243,7 @@ TEST (HostView, ARestoreWhileChangesWaitForTheHostNeverCallsBackIntoTheHost)
 }
 
 // A host that saw stale values wrote one of them back: the write must still take effect.
-TEST (HostView, AHostWriteOfTheValueItLastSawTakesEffect)
+TEST (HostedView, AHostWriteOfTheValueItLastSawTakesEffect)
 {
     StrictHost host;
     ASSERT_TRUE (host.instance.isReady());
@@ -274,7 +274,7 @@ TEST (HostView, AHostWriteOfTheValueItLastSawTakesEffect)
 }
 
 // Every value a host set reads back exactly as it set it, after a save and a restore.
-TEST (HostView, EveryValueTheHostSetReadsBackBitForBitAfterARestore)
+TEST (HostedView, EveryValueTheHostSetReadsBackBitForBitAfterARestore)
 {
     StrictHost host;
     ASSERT_TRUE (host.instance.isReady());
@@ -350,7 +350,7 @@ std::vector<double> valuesOfProgram (int program)
 // The framework's own host: a program chosen through each of its ways reaches what its parameters
 // show without any further call of the host's (its view is its own copy, which only the plug-in's
 // reports move).
-TEST (HostView, TheFrameworkHostShowsTheChosenProgramsValuesWhicheverWayItChoseIt)
+TEST (HostedView, TheFrameworkHostShowsTheChosenProgramsValuesWhicheverWayItChoseIt)
 {
     auto instance = frameworkInstance();
     ASSERT_NE (instance, nullptr);

@@ -39,15 +39,8 @@ void pumpMessages (int ms)
 
 std::unique_ptr<juce::AudioPluginInstance> createHostedInstance()
 {
-    juce::AudioPluginFormatManager formats;
-    formats.addFormat (new juce::VST3PluginFormat());
-    juce::OwnedArray<juce::PluginDescription> found;
-    formats.getFormat (0)->findAllTypesForFile (found, vdr::test::hostedBundleFile().getFullPathName());
-    if (found.size() != 1)
-        return {};
-
     juce::String error;
-    auto instance = formats.createPluginInstance (*found[0], 48000.0, 512, error);
+    auto instance = vdr::test::createHostedInstance (&error);
     EXPECT_NE (instance, nullptr) << error;
     return instance;
 }

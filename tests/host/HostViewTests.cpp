@@ -310,19 +310,6 @@ TEST (HostedView, EveryValueTheHostSetReadsBackBitForBitAfterARestore)
     }
 }
 
-/** A framework-hosted instance of the bundle. */
-std::unique_ptr<juce::AudioPluginInstance> frameworkInstance()
-{
-    juce::AudioPluginFormatManager formats;
-    formats.addFormat (new juce::VST3PluginFormat());
-    juce::OwnedArray<juce::PluginDescription> found;
-    formats.getFormat (0)->findAllTypesForFile (found, vdr::test::hostedBundleFile().getFullPathName());
-    if (found.size() != 1)
-        return {};
-    juce::String error;
-    return formats.createPluginInstance (*found[0], 48000.0, 512, error);
-}
-
 bool pumpUntil (const std::function<bool()>& condition, int limitMs)
 {
     const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
@@ -338,7 +325,7 @@ bool pumpUntil (const std::function<bool()>& condition, int limitMs)
 /** What the plug-in plays on a program, in table order, learnt from an instance of its own. */
 std::vector<double> valuesOfProgram (int program)
 {
-    auto reference = frameworkInstance();
+    auto reference = vdr::test::createHostedInstance();
     if (reference == nullptr)
         return {};
     reference->setCurrentProgram (program);
@@ -352,7 +339,7 @@ std::vector<double> valuesOfProgram (int program)
 // reports move).
 TEST (HostedView, TheFrameworkHostShowsTheChosenProgramsValuesWhicheverWayItChoseIt)
 {
-    auto instance = frameworkInstance();
+    auto instance = vdr::test::createHostedInstance();
     ASSERT_NE (instance, nullptr);
 
     std::map<juce::String, juce::AudioProcessorParameter*> byId;

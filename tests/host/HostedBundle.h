@@ -8,6 +8,7 @@
 #include "../support/ExpectedParameterTable.h"
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace vdr::test
@@ -19,6 +20,24 @@ inline juce::File hostedBundleFile()
     if (binaryDir.isEmpty())
         return {};
     return juce::File (binaryDir).getParentDirectory().getParentDirectory();
+}
+
+/** A framework-hosted instance of the bundle at 48 kHz with 512-sample blocks, or none (the reason in
+    `error` when given). */
+inline std::unique_ptr<juce::AudioPluginInstance> createHostedInstance (juce::String* error = nullptr)
+{
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat (new juce::VST3PluginFormat());
+    juce::OwnedArray<juce::PluginDescription> found;
+    formats.getFormat (0)->findAllTypesForFile (found, hostedBundleFile().getFullPathName());
+    if (found.size() != 1)
+        return {};
+
+    juce::String reason;
+    auto instance = formats.createPluginInstance (*found[0], 48000.0, 512, reason);
+    if (error != nullptr)
+        *error = reason;
+    return instance;
 }
 
 /** The component state inside a host's state blob: the host keeps it as base64 text. It holds the

@@ -15,9 +15,10 @@ jobs="$(nproc)"
 build_type=Release
 extra=()
 if [ -n "$sanitizer" ]; then
-    # Sanitized code is built lightly optimised, and its timings mean nothing: no benchmarks.
+    # Sanitized code is built lightly optimised, and its timings mean nothing: no benchmarks. It
+    # builds only what its tests run: neither the Standalone app nor the tools no test runs.
     build_type=RelWithDebInfo
-    extra=(-DVDR_BUILD_BENCH=OFF)
+    extra=(-DVDR_BUILD_BENCH=OFF -DVDR_BUILD_TOOLS=OFF -DVDR_BUILD_STANDALONE=OFF)
 fi
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DVDR_SANITIZER="$sanitizer" "${extra[@]}"
 targets=()

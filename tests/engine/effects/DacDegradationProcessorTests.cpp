@@ -364,7 +364,7 @@ TEST (DacDegradationProcessor, WhatFollowsASilenceSoundsTheSameWhateverTheSilenc
 TEST (DacDegradationProcessor, SilenceInSmallBlocksGivesExactlyWhatOneLongBlockGives)
 {
     // A tone, a long silence, and a tone again. Cut into small blocks, the silent ones find every
-    // channel at rest and only move the low-rate clock; as one long block nothing is skipped.
+    // channel waiting for sound and pass it through; as one long block every sample is reduced.
     constexpr int toneLength = 2000, silenceLength = 24000, total = toneLength + silenceLength + toneLength;
     auto input = vdr::test::makeSine (2, total, 700.0, hostRate, 0.6f);
     for (int ch = 0; ch < 2; ++ch)

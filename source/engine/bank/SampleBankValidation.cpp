@@ -1,5 +1,6 @@
 #include "engine/bank/SampleBank.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -126,13 +127,19 @@ PcmCheck checkPcm (const DecodedSample& sample, SampleBank::CancelFunction cance
     {
         const auto& data = sample.channels[static_cast<size_t> (channel)];
 
-        for (size_t i = 0; i < data.size(); ++i)
+        for (size_t start = 0; start < data.size(); start += cancelCheckInterval)
         {
-            if (cancel != nullptr && i % cancelCheckInterval == 0 && cancel (context))
+            if (cancel != nullptr && cancel (context))
                 return PcmCheck::cancelled;
 
-            const auto value = data[i];
-            if (! std::isfinite (value) || std::abs (value) > maxPcmMagnitude)
+            // A NaN fails the comparison as an infinity does, so one comparison per value tells
+            // all three apart from a bounded value, and the loop has no exit to vectorise around.
+            const auto end = std::min (data.size(), start + cancelCheckInterval);
+            unsigned int outside = 0;
+            for (size_t i = start; i < end; ++i)
+                outside |= std::abs (data[i]) <= maxPcmMagnitude ? 0u : 1u;
+
+            if (outside != 0)
                 return PcmCheck::unbounded;
         }
     }

@@ -5,8 +5,8 @@
 
 #include <functional>
 
-using namespace vdr;
-using namespace vdr::test;
+namespace vdr::test
+{
 
 namespace
 {
@@ -156,3 +156,4 @@ TEST (ProjectCatalog, PaddedIdsAreKeptAsWrittenAndMustMatchExactly)
           "currentPresetId does not resolve to a project preset" },
     }, 0);
 }
+} // namespace vdr::test

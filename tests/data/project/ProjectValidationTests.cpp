@@ -6,8 +6,8 @@
 #include <functional>
 #include <limits>
 
-using namespace vdr;
-using namespace vdr::test;
+namespace vdr::test
+{
 
 namespace
 {
@@ -182,3 +182,4 @@ TEST (ProjectValidation, SoundSettingsIgnoreOnlyReverbAndTheDerivedPitchOffset)
     notANumber.lfoRateHz = std::numeric_limits<float>::quiet_NaN();
     EXPECT_FALSE (project::audioSettingsEqual (notANumber, notANumber));
 }
+} // namespace vdr::test

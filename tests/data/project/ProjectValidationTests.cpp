@@ -29,7 +29,7 @@ struct ValidationCase
     const char* expected; // empty: valid
 };
 
-void runCases (std::initializer_list<ValidationCase> cases)
+void runValidationCases (std::initializer_list<ValidationCase> cases)
 {
     for (const auto& c : cases)
     {
@@ -43,7 +43,7 @@ void runCases (std::initializer_list<ValidationCase> cases)
 
 TEST (ProjectValidation, WholeProjectRulesInOrder)
 {
-    runCases ({
+    runValidationCases ({
         { "fixture", [] (auto&, auto&) {}, "" },
         { "schema 2", [] (auto& p, auto&) { p.schemaVersion = 2; }, "unsupported project schema version" },
         { "model without name", [] (auto& p, auto&) { p.model.displayName = " "; }, "model metadata is missing required fields or exceeds a limit" },

@@ -413,3 +413,5 @@ void InterpolationWeights::readSinc (const float* first, const float* second, fl
     secondOut = (float) ((b0 + b1) * inverseWeightSum);
 }
 } // namespace vdr::bench::previous
+
+#undef VDR_INTERPOLATION_SSE2

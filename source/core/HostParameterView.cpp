@@ -1,6 +1,6 @@
 #include "core/HostParameterView.h"
 
-#include "core/StateTreeFormat.h"
+#include "core/ParameterTree.h"
 
 #include <cmath>
 #include <cstdint>
@@ -10,9 +10,6 @@ namespace vdr
 {
 namespace
 {
-const juce::Identifier idProperty { stateTree::parameterIdProperty };
-const juce::Identifier valueProperty { stateTree::parameterValueProperty };
-
 /** The value a parameter holds in its own range. */
 float heldValue (const juce::RangedAudioParameter& parameter) noexcept
 {
@@ -22,7 +19,7 @@ float heldValue (const juce::RangedAudioParameter& parameter) noexcept
     return parameter.convertFrom0to1 (parameter.getValue());
 }
 
-std::uint32_t bitsOf (float value) noexcept
+std::uint32_t bitsOfFloat (float value) noexcept
 {
     std::uint32_t bits = 0;
     std::memcpy (&bits, &value, sizeof bits);
@@ -48,7 +45,7 @@ float normalisedValueHolding (const juce::RangedAudioParameter& parameter, float
     // The conversions are a few ulps apart at most, but a skewed range's power function is not
     // monotonic at that scale: search the neighbourhood first, both ways. Non-negative floats
     // order like their bit patterns, so 0..1 is walked as whole numbers.
-    const auto start = bitsOf (plain), top = bitsOf (1.0f);
+    const auto start = bitsOfFloat (plain), top = bitsOfFloat (1.0f);
     for (std::uint32_t distance = 1; distance <= 4096; ++distance)
     {
         if (start + distance <= top && holds (start + distance))
@@ -76,16 +73,16 @@ float normalisedValueHolding (const juce::RangedAudioParameter& parameter, float
 void recordHeldValues (juce::AudioProcessorValueTreeState& parameters, juce::ValueTree& parameterCopy)
 {
     for (auto child : parameterCopy)
-        if (const auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (parameters.getParameter (child.getProperty (idProperty).toString())))
-            child.setProperty (valueProperty, static_cast<double> (parameter->get()), nullptr);
+        if (const auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (parameters.getParameter (child.getProperty (parameterTree::idProperty).toString())))
+            child.setProperty (parameterTree::valueProperty, static_cast<double> (parameter->get()), nullptr);
 }
 
 void installSavedValues (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& replacedTree)
 {
     for (const auto& child : replacedTree)
     {
-        auto* parameter = parameters.getParameter (child.getProperty (idProperty).toString());
-        const auto* value = child.getPropertyPointer (valueProperty);
+        auto* parameter = parameters.getParameter (child.getProperty (parameterTree::idProperty).toString());
+        const auto* value = child.getPropertyPointer (parameterTree::valueProperty);
         if (parameter == nullptr || value == nullptr)
             continue;
 

@@ -9,9 +9,6 @@ namespace vdr
 {
 namespace
 {
-juce::Identifier idProperty()    { return stateTree::parameterIdProperty; }
-juce::Identifier valueProperty() { return stateTree::parameterValueProperty; }
-
 bool isNumber (const juce::var& value) noexcept
 {
     return value.isInt() || value.isInt64() || value.isDouble() || value.isBool();
@@ -48,7 +45,7 @@ bool isValidParameterValue (const juce::var& value, const juce::NormalisableRang
 
 juce::ValueTree findParameterChild (const juce::ValueTree& tree, const juce::Identifier& parameterId)
 {
-    return tree.getChildWithProperty (idProperty(), parameterId.toString());
+    return tree.getChildWithProperty (parameterTree::idProperty, parameterId.toString());
 }
 
 bool setParameterValueInTree (juce::ValueTree& savedTree, const juce::ValueTree& currentTree,
@@ -62,7 +59,7 @@ bool setParameterValueInTree (juce::ValueTree& savedTree, const juce::ValueTree&
         return false;
 
     auto added = current.createCopy();
-    added.setProperty (valueProperty(), value, nullptr);
+    added.setProperty (parameterTree::valueProperty, value, nullptr);
     savedTree.appendChild (added, nullptr);
     return true;
 }
@@ -71,10 +68,10 @@ double getParameterValueFromTree (const juce::ValueTree& savedTree, const juce::
                                   double defaultValue)
 {
     const auto child = findParameterChild (savedTree, parameterId);
-    if (! child.isValid() || ! child.hasProperty (valueProperty()))
+    if (! child.isValid() || ! child.hasProperty (parameterTree::valueProperty))
         return defaultValue;
 
-    return static_cast<double> (child.getProperty (valueProperty()));
+    return static_cast<double> (child.getProperty (parameterTree::valueProperty));
 }
 
 bool isValidParameterTree (const juce::ValueTree& savedTree, juce::AudioProcessorValueTreeState& parameters)
@@ -93,7 +90,7 @@ bool isValidParameterTree (const juce::ValueTree& savedTree, juce::AudioProcesso
         if (! child.hasType (parameterType))
             return false;
 
-        const auto& idValue = child.getProperty (idProperty());
+        const auto& idValue = child.getProperty (parameterTree::idProperty);
         if (! idValue.isString())
             return false;
 
@@ -103,7 +100,7 @@ bool isValidParameterTree (const juce::ValueTree& savedTree, juce::AudioProcesso
 
         seen.add (id);
 
-        if (! isValidParameterValue (child.getProperty (valueProperty()), parameters.getParameterRange (id)))
+        if (! isValidParameterValue (child.getProperty (parameterTree::valueProperty), parameters.getParameterRange (id)))
             return false;
     }
 

@@ -1,9 +1,18 @@
 #pragma once
 
+#include "core/StateTreeFormat.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace vdr
 {
+/** The "id" and "value" of a parameter child as identifiers, made once. */
+namespace parameterTree
+{
+inline const juce::Identifier idProperty { stateTree::parameterIdProperty };
+inline const juce::Identifier valueProperty { stateTree::parameterValueProperty };
+} // namespace parameterTree
+
 /** Helpers on a saved parameter tree: the "PARAMETERS" copy of the parameter state, one "PARAM"
     child per parameter carrying "id" and "value" (the value in the parameter's own range).
     Message thread; they touch only the trees they are given (and read the parameter state's

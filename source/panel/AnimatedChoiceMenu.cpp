@@ -3,6 +3,7 @@
 #include "ui/TextFit.h"
 #include "ui/UiLanguage.h"
 #include "panel/KeyModifiers.h"
+#include "panel/PanelColours.h"
 
 #include <cmath>
 
@@ -13,7 +14,6 @@ namespace
 const juce::Colour background { 0xF514181D };
 const juce::Colour border { 0xFF454C55 };
 const juce::Colour hoverFill { 0xFF282E35 };
-const juce::Colour accent { 0xFFE34A46 };
 const juce::Colour selectedText { 0xFFF3F1EC };
 const juce::Colour otherText { 0xFFAEB5BD };
 } // namespace
@@ -218,7 +218,7 @@ void AnimatedChoiceMenu::paint (juce::Graphics& g)
 
         if (selected)
         {
-            g.setColour (accent);
+            g.setColour (panelColours::accent);
             g.fillRoundedRectangle ({ 6.0f, top + 9.0f, 2.5f, rowH - 10.0f }, 1.2f);
         }
 
@@ -230,7 +230,7 @@ void AnimatedChoiceMenu::paint (juce::Graphics& g)
         if (selected)
         {
             const auto centreY = top + 4.0f + static_cast<float> (rowHeight / 2);
-            g.setColour (accent);
+            g.setColour (panelColours::accent);
             g.fillEllipse (width - 14.0f - 2.5f, centreY - 2.5f, 5.0f, 5.0f);
         }
     }

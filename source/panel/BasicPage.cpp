@@ -8,7 +8,7 @@ namespace vdr
 {
 namespace
 {
-constexpr const char* watchedIds[] = { "standardPitchInputMode", "standardPitchCents", "standardPitchA4Hz",
+constexpr const char* basicPageWatchedIds[] = { "standardPitchInputMode", "standardPitchCents", "standardPitchA4Hz",
                                        "standardPitchCrystalKHz", "velocityCurve", "velocitySensitivity",
                                        "irEnabled", "irIndex", "farIrIndex", "irWet" };
 
@@ -30,9 +30,9 @@ ProductControlPanel::BasicPage::BasicPage (juce::AudioProcessorValueTreeState& s
       speakerChoice (requireParameter (state, "irIndex"), requireParameter (state, "farIrIndex"), laf, provider),
       mixKnob (requireParameter (state, "irWet"), laf, "irWet", "Mix")
 {
-    static_assert (std::size (watchedIds) == watchedCount);
+    static_assert (std::size (basicPageWatchedIds) == watchedCount);
     for (size_t i = 0; i < watched.size(); ++i)
-        watched[i] = parameterState.getRawParameterValue (watchedIds[i]);
+        watched[i] = parameterState.getRawParameterValue (basicPageWatchedIds[i]);
 
     // Switching the speaker on before any response was chosen picks the default pair first.
     speakerToggle.onClick = [&state, provider] { syncSpeakerPairDefaults (state, provider); };

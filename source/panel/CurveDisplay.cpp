@@ -20,7 +20,7 @@ const juce::Colour releasedMarkerColour { 0xfff3f1ec };
 const juce::Colour textColour { 0xffaeb5bd };
 
 // In the order of CurveDisplay::WatchedParameter: the first 25 are part of the geometry key.
-constexpr const char* watchedIds[] = {
+constexpr const char* curveWatchedIds[] = {
     "attackMs", "decayMs", "sustain", "releaseMs", "envelopeCurve", "envelopeDecayCurve", "envelopeReleaseCurve",
     "envelopeReleaseMinimumLevel", "envelopeQuantizationLevels",
     "filterEnvelopeAttackMs", "filterEnvelopeDecayMs", "filterEnvelopeSustain", "filterEnvelopeReleaseMs",
@@ -71,11 +71,11 @@ struct DrawnMarkers
 CurveDisplay::CurveDisplay (juce::AudioProcessorValueTreeState& state, VdrLookAndFeel& laf, const VoiceTraceFrame& frame)
     : parameterState (state), lookAndFeel (laf), liveFrame (frame)
 {
-    static_assert (std::size (watchedIds) == watchedCount);
+    static_assert (std::size (curveWatchedIds) == watchedCount);
     static_assert (6 + keyedParameters == keySize);
 
     for (size_t i = 0; i < watched.size(); ++i)
-        watched[i] = parameterState.getRawParameterValue (watchedIds[i]);
+        watched[i] = parameterState.getRawParameterValue (curveWatchedIds[i]);
 
     setComponentID ("vdr-live-curve");
     setInterceptsMouseClicks (false, false);

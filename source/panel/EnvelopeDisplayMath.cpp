@@ -1,5 +1,7 @@
 #include "panel/EnvelopeDisplayMath.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,9 +10,8 @@ namespace vdr
 namespace
 {
 constexpr float shapeConstant = 5.0f; // the voice envelope's exponential shape
-constexpr float pi = 3.14159265358979323846f;
 
-float quantise (const EnvelopeView& envelope, float level) noexcept
+float quantisedLevel (const EnvelopeView& envelope, float level) noexcept
 {
     const auto q = envelope.quantizationLevels;
 
@@ -23,7 +24,7 @@ float quantise (const EnvelopeView& envelope, float level) noexcept
 
 float finalRamp (float t) noexcept
 {
-    return 0.5f + 0.5f * std::cos (pi * std::clamp (t, 0.0f, 1.0f));
+    return 0.5f + 0.5f * std::cos (juce::MathConstants<float>::pi * std::clamp (t, 0.0f, 1.0f));
 }
 } // namespace
 
@@ -63,7 +64,7 @@ float envelopeLevelAt (const EnvelopeView& envelope, float t) noexcept
     else
         level = envelope.sustain;
 
-    return quantise (envelope, level);
+    return quantisedLevel (envelope, level);
 }
 
 float releaseLevelAt (const EnvelopeView& envelope, float t) noexcept
@@ -79,6 +80,6 @@ float releaseLevelAt (const EnvelopeView& envelope, float t) noexcept
     else
         level = finalRamp (t - r) * floor;
 
-    return quantise (envelope, level);
+    return quantisedLevel (envelope, level);
 }
 } // namespace vdr

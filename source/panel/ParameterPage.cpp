@@ -4,6 +4,7 @@
 #include "panel/ChoiceSelectors.h"
 #include "panel/ComponentTags.h"
 #include "panel/DotToggle.h"
+#include "panel/PanelColours.h"
 #include "panel/PanelGeometry.h"
 #include "panel/ParameterReadout.h"
 #include "panel/PrecisionKnob.h"
@@ -14,9 +15,7 @@ namespace
 {
 const juce::Colour pageColour { 0xff202429 };
 const juce::Colour dividerColour { 0xff3b4149 };
-const juce::Colour brightText { 0xfff3f1ec };
 const juce::Colour mutedText { 0xffaeb5bd };
-const juce::Colour accent { 0xffe34a46 };
 
 // The row of section tabs, in design units.
 constexpr float sectionTabTop = advancedDesign::top + 9.0f;
@@ -37,12 +36,12 @@ void ProductControlPanel::ParameterPage::SectionTab::paintButton (juce::Graphics
     if (highlighted)
         g.fillAll (juce::Colour (0xff272e35));
 
-    g.setColour (selected ? brightText : mutedText);
+    g.setColour (selected ? panelColours::brightText : mutedText);
     drawFittedText (g, lookAndFeel, lookAndFeel.translate (getName()), getUiFont (lookAndFeel, UiFontFace::Arimo, 13.0f * s, false, false),
                     juce::Rectangle<int> (0, 0, getWidth(), std::max (0, getHeight() - 6)).toFloat(), juce::Justification::centred);
 
     const auto thickness = std::max (1, roundedPixels (2.0f * s));
-    g.setColour (selected ? accent : dividerColour);
+    g.setColour (selected ? panelColours::accent : dividerColour);
     g.fillRect (0, getHeight() - thickness, getWidth(), thickness);
 }
 
@@ -272,7 +271,7 @@ void ProductControlPanel::ParameterPage::paint (juce::Graphics& g)
 
         const auto b = control.designBounds;
         if (control.style == Style::Toggle)
-            drawDesignText (g, control.caption, b.getX() + 28.0f, b.getY() + 15.0f, b.getRight(), 17.0f, brightText);
+            drawDesignText (g, control.caption, b.getX() + 28.0f, b.getY() + 15.0f, b.getRight(), 17.0f, panelColours::brightText);
         else if (control.style == Style::Choice && control.caption.isNotEmpty())
             drawDesignText (g, control.caption, b.getX(), b.getY() + 4.0f, b.getRight(), 12.0f, mutedText);
     }

@@ -4,6 +4,7 @@
 #include "ui/UiLanguage.h"
 #include "panel/ChoiceIndex.h"
 #include "panel/ComponentTags.h"
+#include "panel/PanelColours.h"
 #include "panel/PanelGeometry.h"
 #include "panel/ParameterValueText.h"
 
@@ -15,7 +16,6 @@ namespace
 {
 const juce::Colour fieldBackground { 0xff15191e };
 const juce::Colour fieldOutline { 0xff3b4149 };
-const juce::Colour accent { 0xffe34a46 };
 const juce::Colour valueTextColour { 0xfff3f1ec };
 const juce::Colour captionColour { 0xfff3f5f7 };
 const juce::Colour trackColour { 0xff515861 };
@@ -54,7 +54,7 @@ PrecisionKnob::PrecisionKnob (juce::AudioProcessorParameter& parameterToUse,
     const auto boxed = caption.isEmpty();
     valueField.setColour (juce::TextEditor::backgroundColourId, boxed ? fieldBackground : juce::Colours::transparentBlack);
     valueField.setColour (juce::TextEditor::outlineColourId, boxed ? fieldOutline : juce::Colours::transparentBlack);
-    valueField.setColour (juce::TextEditor::focusedOutlineColourId, boxed ? accent : juce::Colours::transparentBlack);
+    valueField.setColour (juce::TextEditor::focusedOutlineColourId, boxed ? panelColours::accent : juce::Colours::transparentBlack);
     valueField.setColour (juce::TextEditor::textColourId, valueTextColour);
 
     captionLabel.setVisible (caption.isNotEmpty());
@@ -237,7 +237,7 @@ void PrecisionKnob::paint (juce::Graphics& g)
     const auto a = arcStart + v * arcTravel;
     juce::Path valueArc;
     valueArc.addCentredArc (c.x, c.y, arcRadius, arcRadius, 0.0f, arcStart, a, true);
-    g.setColour (accent);
+    g.setColour (panelColours::accent);
     g.strokePath (valueArc, stroke);
 
     g.setColour (valueTextColour);

@@ -10,10 +10,10 @@ namespace vdr
 {
 namespace
 {
-const juce::Colour accent { 0xffee514cu };
+const juce::Colour browserAccent { 0xffee514cu };
 const juce::Colour lineColour { 0xff383a40u };
 const juce::Colour dimText { 0xffa7a8abu };
-const juce::Colour brightText { 0xfff2f0ecu };
+const juce::Colour browserText { 0xfff2f0ecu };
 
 juce::Colour withAlphaByte (juce::Colour colour, int alpha)
 {
@@ -363,7 +363,7 @@ void PresetBrowserComponent::paintCategories (juce::Graphics& g) const
         {
             g.setColour (withAlphaByte (juce::Colours::white, 0x14));
             g.fillRect (area);
-            g.setColour (accent);
+            g.setColour (browserAccent);
             g.fillRect (juce::Rectangle<float> (106.0f, area.getY() + 6.0f, 3.0f, 46.0f));
         }
         else if (hoverKind == HitTarget::category && hoverIndex == c)
@@ -372,7 +372,7 @@ void PresetBrowserComponent::paintCategories (juce::Graphics& g) const
             g.fillRect (area);
         }
 
-        g.setColour (selected ? accent : dimText);
+        g.setColour (selected ? browserAccent : dimText);
         drawFittedText (g, lookAndFeel, getCategoryName (categories[static_cast<size_t> (c)], lookAndFeel.uiLanguage), g.getCurrentFont(),
                         juce::Rectangle<float> (123.0f, area.getY() + 6.0f, 124.0f, 46.0f), juce::Justification::centredLeft);
     }
@@ -419,13 +419,13 @@ void PresetBrowserComponent::paintRows (juce::Graphics& g) const
         float inset = 9.0f;
         if (entry.program == currentProgram && ! selected)
         {
-            g.setColour (accent);
+            g.setColour (browserAccent);
             g.fillEllipse (285.0f, y + 22.0f, 4.0f, 4.0f);
             inset = 17.0f;
         }
 
         const float textX = 277.0f + inset;
-        g.setColour (selected ? accent : brightText);
+        g.setColour (selected ? browserAccent : browserText);
         g.setFont (font (14.0f));
         drawFittedText (g, lookAndFeel, getPresetName (entry, language), g.getCurrentFont(),
                         juce::Rectangle<float> (textX, y, 523.0f - textX - 28.0f, 48.0f), juce::Justification::centredLeft);
@@ -436,7 +436,7 @@ void PresetBrowserComponent::paintRows (juce::Graphics& g) const
             tick.startNewSubPath (503.0f, y + 24.0f);
             tick.lineTo (508.0f, y + 29.0f);
             tick.lineTo (516.0f, y + 18.0f);
-            g.setColour (accent);
+            g.setColour (browserAccent);
             g.strokePath (tick, juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         }
 
@@ -479,12 +479,12 @@ void PresetBrowserComponent::paintInformation (juce::Graphics& g) const
     if (const auto* entry = getSelectedEntry())
     {
         const auto language = lookAndFeel.uiLanguage;
-        g.setColour (brightText);
+        g.setColour (browserText);
         g.setFont (font (20.0f));
         drawFittedText (g, lookAndFeel, getPresetName (*entry, language), g.getCurrentFont(),
                             juce::Rectangle<float> (558.0f, 139.0f, 314.0f, 27.0f), juce::Justification::centredLeft);
 
-        layoutDescription (getPresetDescription (*entry, language), font (13.0f), brightText.withAlpha (0.9f))
+        layoutDescription (getPresetDescription (*entry, language), font (13.0f), browserText.withAlpha (0.9f))
             .draw (g, juce::Rectangle<float> (558.0f, 187.0f, descriptionWidth, descriptionHeight));
     }
 
@@ -496,17 +496,17 @@ void PresetBrowserComponent::paintButtons (juce::Graphics& g) const
 {
     const auto cancelArea = getCancelArea();
     const bool cancelHovered = hoverKind == HitTarget::cancelButton;
-    g.setColour (accent.withAlpha (cancelHovered ? 0.16f : 0.02f));
+    g.setColour (browserAccent.withAlpha (cancelHovered ? 0.16f : 0.02f));
     g.fillRect (cancelArea);
-    g.setColour (accent.withAlpha (cancelHovered ? 1.0f : 0.72f));
+    g.setColour (browserAccent.withAlpha (cancelHovered ? 1.0f : 0.72f));
     g.drawRect (cancelArea, 1.0f);
-    g.setColour (accent.withAlpha (cancelHovered ? 1.0f : 0.88f));
+    g.setColour (browserAccent.withAlpha (cancelHovered ? 1.0f : 0.88f));
     g.setFont (font (11.5f));
     drawFittedText (g, lookAndFeel, lookAndFeel.translate ("CANCEL"), g.getCurrentFont(),
                     cancelArea, juce::Justification::centred);
 
     const auto confirmArea = getConfirmArea();
-    g.setColour (hoverKind == HitTarget::confirmButton ? accent.brighter (0.1f) : accent);
+    g.setColour (hoverKind == HitTarget::confirmButton ? browserAccent.brighter (0.1f) : browserAccent);
     g.fillRect (confirmArea);
     g.setColour (juce::Colours::white);
     drawFittedText (g, lookAndFeel, lookAndFeel.translate ("CONFIRM"), g.getCurrentFont(),

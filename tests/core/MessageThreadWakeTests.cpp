@@ -10,7 +10,8 @@
 #include <functional>
 #include <thread>
 
-using namespace vdr::test;
+namespace vdr::test
+{
 
 namespace
 {
@@ -114,3 +115,4 @@ TEST (MessageThreadWake, ChangesOnTheAudioThreadPostNothingAndThePollServesThem)
     EXPECT_TRUE (pumpUntil ([&] { return processor->getActivePresetId() == "blue.one"; }));
     processor->releaseResources();
 }
+} // namespace vdr::test

@@ -47,9 +47,9 @@ TEST (SilentChainGate, RestsOnlyAfterTheTailAndAQuietStretchAndWakesWithTheVoice
 }
 
 /** The processor with a bank, a chain of stages and 64-sample blocks, resting or not. */
-struct Player
+struct ChainPlayer
 {
-    Player (std::initializer_list<std::pair<const char*, float>> chain, bool rest)
+    ChainPlayer (std::initializer_list<std::pair<const char*, float>> chain, bool rest)
     {
         const auto published = processor.getSampleBankRegistry().publishOwned (
             vdr::test::makeSyntheticBank ({ { 44100.0, 2, 1.0, 60, true, false }, { 22050.0, 1, 1.0, 72, true, false } }));
@@ -90,7 +90,7 @@ TEST (SilentChainGate, RestingStagesChangeNothingAudibleAndTheNextNoteStartsOnIt
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.name);
-        Player resting (row.chain, true), full (row.chain, false);
+        ChainPlayer resting (row.chain, true), full (row.chain, false);
         constexpr int notePosition = 17;
         // Long enough for every tail of the row (the reverb's is 4.4 s) and the quiet stretch.
         const int silentBlocks = static_cast<int> (5.5 * 48000.0 / 64.0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "data/JsonTextFixtures.h"
 #include "data/JsonPreflight.h"
 
 #include <juce_core/juce_core.h>
@@ -11,11 +12,6 @@ using vdr::JsonScanFault;
 
 namespace
 {
-std::string nested (int depth)
-{
-    return std::string ((std::size_t) depth - 1, '[').insert (0, "{\"a\":") + std::string ((std::size_t) depth - 1, ']') + "}";
-}
-
 vdr::JsonScanResult scan (const std::string& text, JsonPrologue prologue, bool controls = false)
 {
     vdr::JsonScanOptions options;
@@ -32,8 +28,8 @@ TEST (JsonPreflight, FindsTheFirstStructuralFaultWithoutRecursing)
     const Row rows[] = {
         { "plain object", " {\"a\": [1, {\"b\": \"}\"}]}\r\n\t ", P::whitespaceOnly, JsonScanFault::none, 0 },
         { "escaped quote and backslash", "{\"a\":\"x\\\"y\\\\\"}", P::whitespaceOnly, JsonScanFault::none, 0 },
-        { "64 levels", nested (64), P::whitespaceOnly, JsonScanFault::none, 0 },
-        { "65 levels", nested (65), P::whitespaceOnly, JsonScanFault::tooDeep, 68 },
+        { "64 levels", vdr::test::jsonNestedLevels (64), P::whitespaceOnly, JsonScanFault::none, 0 },
+        { "65 levels", vdr::test::jsonNestedLevels (65), P::whitespaceOnly, JsonScanFault::tooDeep, 68 },
         { "empty", "", P::whitespaceOnly, JsonScanFault::empty, 0 },
         { "NUL inside a string", std::string ("{\"a\":\"x\0\"}", 10), P::whitespaceOnly, JsonScanFault::nulByte, 7 },
         { "array root", "[1]", P::whitespaceOnly, JsonScanFault::rootNotObject, 0 },

@@ -10,7 +10,7 @@
 
 namespace
 {
-constexpr double hostRate = vdr::voicing::PresetPlayer::sampleRate;
+constexpr double playerRate = vdr::voicing::PresetPlayer::sampleRate;
 
 std::size_t factoryPresetCount()
 {
@@ -39,8 +39,8 @@ struct FactoryPlayer
         for (const auto note : notes)
             events.push_back ({ 0, note, velocity });
         for (const auto note : notes)
-            events.push_back ({ static_cast<int> (holdSeconds * hostRate), note, 0 });
-        return player.play (events, static_cast<int> (seconds * hostRate));
+            events.push_back ({ static_cast<int> (holdSeconds * playerRate), note, 0 });
+        return player.play (events, static_cast<int> (seconds * playerRate));
     }
 
     vdr::voicing::PresetPlayer player;
@@ -72,7 +72,7 @@ TEST (FactoryPresetRender, EveryPresetPlaysAFullVelocityChordAudiblyWithoutClipp
 
         const auto peak = out.getMagnitude (0, out.getNumSamples());
         EXPECT_LT (peak, 1.0f) << "the chord clips";
-        EXPECT_GT (out.getRMSLevel (0, 0, static_cast<int> (0.5 * hostRate)), 0.01f) << "the chord is (almost) silent";
+        EXPECT_GT (out.getRMSLevel (0, 0, static_cast<int> (0.5 * playerRate)), 0.01f) << "the chord is (almost) silent";
     }
 }
 
@@ -91,11 +91,11 @@ TEST (FactoryPresetRender, Model440HzPlaysA4AtStandardPitchWhileTheClassicCrysta
         FactoryPlayer player (row.preset);
         SCOPED_TRACE (player.preset.displayName);
         const auto out = player.play ({ 69 }, 100, 2.0, 1.0);
-        const auto start = static_cast<int> (0.4 * hostRate); // the looped, settled part
-        const auto length = static_cast<int> (0.5 * hostRate);
+        const auto start = static_cast<int> (0.4 * playerRate); // the looped, settled part
+        const auto length = static_cast<int> (0.5 * playerRate);
         const auto* samples = out.getReadPointer (0, start);
-        const auto expected = vdr::test::sineAmplitude (samples, length, row.expectedHz, hostRate);
-        const auto other = vdr::test::sineAmplitude (samples, length, row.otherHz, hostRate);
+        const auto expected = vdr::test::sineAmplitude (samples, length, row.expectedHz, playerRate);
+        const auto other = vdr::test::sineAmplitude (samples, length, row.otherHz, playerRate);
         EXPECT_GT (expected, 4.0 * other) << expected << " at " << row.expectedHz << " Hz, " << other << " at " << row.otherHz << " Hz";
     }
 }

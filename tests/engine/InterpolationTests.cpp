@@ -13,15 +13,13 @@
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-
 // Literal per-tap formulas, each weight computed on its own for every channel and sample; the
 // engine's shared-weight path must agree with these.
 namespace reference
 {
 double sinc (double u)
 {
-    return std::abs (u) < 1.0e-12 ? 1.0 : std::sin (pi * u) / (pi * u);
+    return std::abs (u) < 1.0e-12 ? 1.0 : std::sin (juce::MathConstants<double>::pi * u) / (juce::MathConstants<double>::pi * u);
 }
 
 float at (const std::vector<float>& s, std::int64_t index)
@@ -90,7 +88,7 @@ float blackmanSinc16 (const std::vector<float>& s, double p, double step)
     {
         const auto index = base - 7 + i;
         const double kernel = sinc ((p - (double) index) * c) * c;
-        const double window = 0.42 - 0.5 * std::cos (2.0 * pi * i / 15.0) + 0.08 * std::cos (4.0 * pi * i / 15.0);
+        const double window = 0.42 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / 15.0) + 0.08 * std::cos (4.0 * juce::MathConstants<double>::pi * i / 15.0);
         sum += at (s, index) * kernel * window;
         weightSum += kernel * window;
     }
@@ -284,7 +282,7 @@ TEST (Interpolation, SincReadersReproduceABandLimitedSineBetweenFrames)
     // A sine at a tenth of the rate is well inside every reader's passband: between frames the
     // long windowed-sinc read lands on the sine itself, far closer than a straight line.
     std::vector<float> s (400);
-    const double w = 2.0 * pi * 0.1;
+    const double w = 2.0 * juce::MathConstants<double>::pi * 0.1;
     for (size_t i = 0; i < s.size(); ++i)
         s[i] = (float) std::sin (w * (double) i);
 

@@ -7,8 +7,8 @@
 
 #include <string>
 
-using namespace vdr;
-using namespace vdr::test;
+namespace vdr::test
+{
 
 TEST (VoiceEngineRealtime, RenderingSixtyFourVoicesNeitherAllocatesNorLocks)
 {
@@ -125,3 +125,4 @@ TEST (VoiceEngineRealtime, RenderingSixtyFourVoicesNeitherAllocatesNorLocks)
         }
     }
 }
+} // namespace vdr::test

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-using namespace vdr;
-using namespace vdr::test;
+namespace vdr::test
+{
 
 namespace
 {
@@ -474,3 +474,4 @@ TEST (VoiceEngine, AdoptingANewBankKeepsVoicesOnTheOldOne)
     engine.setSampleBank (nullptr);
     EXPECT_EQ (second->refCount.load(), 0u);
 }
+} // namespace vdr::test

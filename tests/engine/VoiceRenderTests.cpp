@@ -8,12 +8,11 @@
 #include <cmath>
 #include <vector>
 
-using namespace vdr;
-using namespace vdr::test;
+namespace vdr::test
+{
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
 
 /** One voice playing a bank's first region, rendered straight into a recording. */
 struct VoiceRig
@@ -58,7 +57,7 @@ std::vector<float> sineFrames (int count, double frequency, double rate)
 {
     std::vector<float> frames ((size_t) count);
     for (int i = 0; i < count; ++i)
-        frames[(size_t) i] = (float) (0.5 * std::sin (2.0 * pi * frequency * i / rate));
+        frames[(size_t) i] = (float) (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / rate));
     return frames;
 }
 
@@ -263,7 +262,7 @@ TEST (VoiceRendering, HoldLowPassSmoothsAtTheSamplesOwnRate)
         rig.settings.sampleInterpolationMode = 3;
         rig.start();
         rig.render (4);
-        EXPECT_FLOAT_EQ (rig.voice.holdCoefficient, (float) (1.0 - std::exp (-2.0 * pi * row.expectedCutoff / row.hostRate))) << row.sourceRate;
+        EXPECT_FLOAT_EQ (rig.voice.holdCoefficient, (float) (1.0 - std::exp (-2.0 * juce::MathConstants<double>::pi * row.expectedCutoff / row.hostRate))) << row.sourceRate;
         EXPECT_DOUBLE_EQ (rig.voice.holdCoefficientRate, row.sourceRate);
     }
 
@@ -274,7 +273,7 @@ TEST (VoiceRendering, HoldLowPassSmoothsAtTheSamplesOwnRate)
     rig.settings.sampleInterpolationMode = 3;
     rig.start();
     rig.render (202); // frame 100 arrives at output sample 200
-    const float a = (float) (1.0 - std::exp (-2.0 * pi * 9922.5 / 44100.0));
+    const float a = (float) (1.0 - std::exp (-2.0 * juce::MathConstants<double>::pi * 9922.5 / 44100.0));
     EXPECT_FLOAT_EQ (rig.recorded[0][200], a);
     EXPECT_FLOAT_EQ (rig.recorded[0][201], a + (1.0f - a) * a);
 
@@ -341,3 +340,4 @@ TEST (VoiceRendering, MonoSampleFillsBothChannelsAndMonoBuffersGetOne)
     stereoRig.render (10, 2);
     EXPECT_FLOAT_EQ (stereoRig.recorded[1][5], -0.25f);
 }
+} // namespace vdr::test

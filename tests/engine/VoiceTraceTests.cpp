@@ -4,8 +4,8 @@
 
 #include "engine/voice/VoiceEngine.h"
 
-using namespace vdr;
-using namespace vdr::test;
+namespace vdr::test
+{
 
 namespace
 {
@@ -165,3 +165,4 @@ TEST (VoiceTrace, LfoAndFilterFlagsFollowTheSettings)
         }
     }
 }
+} // namespace vdr::test

@@ -18,7 +18,6 @@
 
 namespace
 {
-using namespace Steinberg;
 using vdr::test::expectedParameters;
 using vdr::test::hostParameterId;
 
@@ -26,45 +25,45 @@ using vdr::test::hostParameterId;
     restart handler, synchronously, keeps the values it was told of as its own view, and records
     every call the plug-in makes into it from inside another such call, or from a thread other
     than the host's. */
-class RereadingHandler : public Vst::IComponentHandler
+class RereadingHandler : public Steinberg::Vst::IComponentHandler
 {
 public:
-    explicit RereadingHandler (Vst::IEditController& controllerToRead)
+    explicit RereadingHandler (Steinberg::Vst::IEditController& controllerToRead)
         : controller (controllerToRead), hostThread (std::this_thread::get_id())
     {
     }
 
-    tresult PLUGIN_API beginEdit (Vst::ParamID) override { const Entry entry (*this); return kResultOk; }
-    tresult PLUGIN_API endEdit (Vst::ParamID) override { const Entry entry (*this); return kResultOk; }
+    Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID) override { const Entry entry (*this); return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID) override { const Entry entry (*this); return Steinberg::kResultOk; }
 
-    tresult PLUGIN_API performEdit (Vst::ParamID id, Vst::ParamValue value) override
+    Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override
     {
         const Entry entry (*this);
         view[id] = value;
-        return kResultOk;
+        return Steinberg::kResultOk;
     }
 
-    tresult PLUGIN_API restartComponent (int32 flags) override
+    Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override
     {
         const Entry entry (*this);
         ++restarts;
-        if ((flags & Vst::kParamValuesChanged) != 0)
+        if ((flags & Steinberg::Vst::kParamValuesChanged) != 0)
             rereadEveryValue();
-        return kResultOk;
+        return Steinberg::kResultOk;
     }
 
     /** What a host does when it first meets the plug-in. */
     void rereadEveryValue()
     {
-        for (int32 i = 0; i < controller.getParameterCount(); ++i)
+        for (Steinberg::int32 i = 0; i < controller.getParameterCount(); ++i)
         {
-            Vst::ParameterInfo info {};
-            if (controller.getParameterInfo (i, info) == kResultOk)
+            Steinberg::Vst::ParameterInfo info {};
+            if (controller.getParameterInfo (i, info) == Steinberg::kResultOk)
                 view[info.id] = controller.getParamNormalized (info.id);
         }
     }
 
-    double viewOf (Vst::ParamID id) const
+    double viewOf (Steinberg::Vst::ParamID id) const
     {
         const auto found = view.find (id);
         return found != view.end() ? found->second : -1.0;
@@ -73,19 +72,19 @@ public:
     int restarts = 0;
     std::atomic<int> callsFromInside { 0 }, callsFromOtherThreads { 0 };
 
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override
     {
-        if (FUnknownPrivate::iidEqual (iid, Vst::IComponentHandler::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+        if (Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::Vst::IComponentHandler::iid) || Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::FUnknown::iid))
         {
             *obj = this;
             addRef();
-            return kResultOk;
+            return Steinberg::kResultOk;
         }
         *obj = nullptr;
-        return kNoInterface;
+        return Steinberg::kNoInterface;
     }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
 private:
     struct Entry
@@ -101,9 +100,9 @@ private:
         RereadingHandler& handler;
     };
 
-    Vst::IEditController& controller;
+    Steinberg::Vst::IEditController& controller;
     const std::thread::id hostThread;
-    std::map<Vst::ParamID, double> view;
+    std::map<Steinberg::Vst::ParamID, double> view;
     int depth = 0;
 };
 
@@ -126,7 +125,7 @@ struct StrictHost
     }
 
     /** Our parameters whose view differs from what the plug-in's state says it plays. */
-    std::vector<std::string> staleValues (const std::function<double (Vst::ParamID)>& readView)
+    std::vector<std::string> staleValues (const std::function<double (Steinberg::Vst::ParamID)>& readView)
     {
         const auto state = instance.saveComponentState();
         const auto playing = vdr::test::normalisedValuesOf (juce::ValueTree::readFromData (state.getData(), state.getSize()));
@@ -143,12 +142,12 @@ struct StrictHost
 
     std::vector<std::string> staleInHostView()
     {
-        return staleValues ([this] (Vst::ParamID id) { return handler->viewOf (id); });
+        return staleValues ([this] (Steinberg::Vst::ParamID id) { return handler->viewOf (id); });
     }
 
     std::vector<std::string> staleInController()
     {
-        return staleValues ([this] (Vst::ParamID id) { return instance.getController().getParamNormalized (id); });
+        return staleValues ([this] (Steinberg::Vst::ParamID id) { return instance.getController().getParamNormalized (id); });
     }
 
     /** The host program the plug-in's saved state says it plays. */
@@ -281,8 +280,8 @@ TEST (HostedView, EveryValueTheHostSetReadsBackBitForBitAfterARestore)
     auto& controller = host.instance.getController();
 
     juce::Random random (7);
-    std::map<Vst::ParamID, double> written;
-    std::map<Vst::ParamID, std::string> names;
+    std::map<Steinberg::Vst::ParamID, double> written;
+    std::map<Steinberg::Vst::ParamID, std::string> names;
     for (const auto& parameter : expectedParameters())
     {
         const juce::String id (parameter.id);
@@ -310,7 +309,7 @@ TEST (HostedView, EveryValueTheHostSetReadsBackBitForBitAfterARestore)
     }
 }
 
-bool pumpUntil (const std::function<bool()>& condition, int limitMs)
+bool pumpUntilWithin (const std::function<bool()>& condition, int limitMs)
 {
     const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
     while (! condition())
@@ -329,7 +328,7 @@ std::vector<double> valuesOfProgram (int program)
     if (reference == nullptr)
         return {};
     reference->setCurrentProgram (program);
-    if (! pumpUntil ([&] { return vdr::test::pluginServesHostProgram (*reference, program); }, 120000))
+    if (! pumpUntilWithin ([&] { return vdr::test::pluginServesHostProgram (*reference, program); }, 120000))
         return {};
     return vdr::test::normalisedValuesOf (vdr::test::instrumentStateNow (*reference));
 }
@@ -387,7 +386,7 @@ TEST (HostedView, TheFrameworkHostShowsTheChosenProgramsValuesWhicheverWayItChos
 
             // The host's own loop hands the change over; the plug-in's report reaches the host's view
             // at the host's next call (a save here, which also says what plays).
-            EXPECT_TRUE (pumpUntil ([&] { return vdr::test::pluginServesHostProgram (*instance, program); }, 20000));
+            EXPECT_TRUE (pumpUntilWithin ([&] { return vdr::test::pluginServesHostProgram (*instance, program); }, 20000));
             EXPECT_TRUE (staleInView (expected).empty()) << staleInView (expected).size() << " stale: " << joined (staleInView (expected));
 
             const auto playing = vdr::test::instrumentStateNow (*instance);
@@ -396,7 +395,7 @@ TEST (HostedView, TheFrameworkHostShowsTheChosenProgramsValuesWhicheverWayItChos
 
             // Away again, so the other way starts from another program.
             instance->setCurrentProgram (program == 9 ? 4 : 6);
-            pumpUntil ([&] { return vdr::test::pluginServesHostProgram (*instance, program == 9 ? 4 : 6); }, 120000);
+            pumpUntilWithin ([&] { return vdr::test::pluginServesHostProgram (*instance, program == 9 ? 4 : 6); }, 120000);
         }
     }
 }

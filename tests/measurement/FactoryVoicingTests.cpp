@@ -15,7 +15,8 @@
 
 #include <cmath>
 
-using namespace vdr::voicing;
+namespace vdr::voicing
+{
 
 namespace
 {
@@ -183,3 +184,4 @@ TEST (FactoryVoicing, TheToyModelKeepsItsGritInTheTopOctave)
         EXPECT_GE (toyShare, cleanShare + 8.0);
     }
 }
+} // namespace vdr::voicing

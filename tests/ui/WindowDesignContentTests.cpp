@@ -14,7 +14,7 @@ namespace
 {
 using vdr::test::utf8;
 
-std::unique_ptr<vdr::VectorDesign> loadDesign (const char* fileName, int noteOffset)
+std::unique_ptr<vdr::VectorDesign> loadEmbeddedDesign (const char* fileName, int noteOffset)
 {
     return std::make_unique<vdr::VectorDesign> (fileName, noteOffset);
 }
@@ -95,7 +95,7 @@ TEST (WindowDesigns, EveryEmbeddedDesignLoadsWithItsSizeAndArtBounds)
     for (const auto& row : allDesigns)
     {
         SCOPED_TRACE (row.file);
-        const auto design = loadDesign (row.file, row.noteOffset);
+        const auto design = loadEmbeddedDesign (row.file, row.noteOffset);
         ASSERT_NE (objectOf (design->document), nullptr);
         EXPECT_NEAR (design->designWidth, row.width, 1.0e-3f);
         EXPECT_NEAR (design->designHeight, row.height, 1.0e-3f);
@@ -112,7 +112,7 @@ TEST (WindowDesigns, FittedArtworkStaysInsideItsArtBounds)
         if (juce::String (row.file) == "VelnoraDravoKeysUI.vdrui")
             continue;
         SCOPED_TRACE (row.file);
-        const auto design = loadDesign (row.file, row.noteOffset);
+        const auto design = loadEmbeddedDesign (row.file, row.noteOffset);
         const auto allowed = design->artBounds.expanded (4.0f);
         forEachElement (elementsOf (*design), [&] (const juce::var& e) {
             const auto g = geometryOf (e);
@@ -127,7 +127,7 @@ TEST (WindowDesigns, TextsUseTheEmbeddedFacesAndPathsHaveOwnIdsInsideTheirGeomet
     for (const auto& row : allDesigns)
     {
         SCOPED_TRACE (row.file);
-        const auto design = loadDesign (row.file, row.noteOffset);
+        const auto design = loadEmbeddedDesign (row.file, row.noteOffset);
         std::set<juce::String> pathIds;
         forEachElement (elementsOf (*design), [&] (const juce::var& e) {
             const auto type = stringOf (e, "type");
@@ -187,7 +187,7 @@ TEST (WindowDesigns, KeyboardsHoldEveryKeyOfTheirRangeOnceWithItsColour)
     for (const auto& row : keyboards)
     {
         SCOPED_TRACE (row.file);
-        const auto design = loadDesign (row.file, row.noteOffset);
+        const auto design = loadEmbeddedDesign (row.file, row.noteOffset);
         const auto keyTotal = row.lastNote - row.firstNote + 1;
         EXPECT_EQ (design->keyCount, keyTotal);
         ASSERT_EQ ((int) design->keyElements.size(), keyTotal);
@@ -221,7 +221,7 @@ TEST (WindowDesigns, KeyboardsHoldEveryKeyOfTheirRangeOnceWithItsColour)
 
 TEST (WindowDesigns, ModelBSharpsCarryTheirCoreAndShellInOrder)
 {
-    const auto design = loadDesign ("ModelB.vdrui", 0);
+    const auto design = loadEmbeddedDesign ("ModelB.vdrui", 0);
     const char* const order[] = { "粉色升降音键 ", "粉键粉色内芯 ", "内芯粉色顶面", "内芯前端斜面", "内芯透光左侧",
                                   "半透明塑料表层 ", "透明壳上表面", "透明壳窄折光边", "透明壳斜面折射线" };
     std::map<int, juce::StringArray> names;
@@ -262,7 +262,7 @@ TEST (WindowDesigns, EveryKeyIsHitOnItsOwnFace)
     for (const auto& row : keyboards)
     {
         SCOPED_TRACE (row.file);
-        const auto design = loadDesign (row.file, row.noteOffset);
+        const auto design = loadEmbeddedDesign (row.file, row.noteOffset);
         const auto area = design->artBounds;  // drawn at its own size, design and area points coincide
         for (const auto& key : design->keyElements)
         {
@@ -282,13 +282,13 @@ TEST (WindowDesigns, KeysLampAndKnobHavePlainFills)
     for (const auto& row : keyboards)
     {
         SCOPED_TRACE (row.file);
-        const auto design = loadDesign (row.file, row.noteOffset);
+        const auto design = loadEmbeddedDesign (row.file, row.noteOffset);
         for (const auto& layer : design->keyboardLayers)
             if (layer.note >= 0)
                 EXPECT_EQ (fillTypeOf (layer.element), "solid") << stringOf (layer.element, "name") << " " << layer.note;
     }
 
-    const auto rack = loadDesign ("ClassicRackPiano.vdrui", 0);
+    const auto rack = loadEmbeddedDesign ("ClassicRackPiano.vdrui", 0);
     EXPECT_EQ (fillTypeOf (rack->statusLampElement), "solid");
     for (const auto& part : rack->rackKnobParts)
         EXPECT_EQ (fillTypeOf (part), "solid") << stringOf (part, "id");
@@ -296,7 +296,7 @@ TEST (WindowDesigns, KeysLampAndKnobHavePlainFills)
 
 TEST (WindowDesigns, RackModuleHasItsLampAndKnobAndNoKeys)
 {
-    const auto rack = loadDesign ("ClassicRackPiano.vdrui", 0);
+    const auto rack = loadEmbeddedDesign ("ClassicRackPiano.vdrui", 0);
     EXPECT_EQ (rack->keyCount, 0);
     EXPECT_TRUE (rack->keyboardLayers.empty());
 
@@ -324,7 +324,7 @@ TEST (WindowDesigns, RackModuleHasItsLampAndKnobAndNoKeys)
 
 TEST (WindowDesigns, LogoIsSixFilledPathsAcrossItsArtBounds)
 {
-    const auto logo = loadDesign ("KolvarLogo.vdrui", 0);
+    const auto logo = loadEmbeddedDesign ("KolvarLogo.vdrui", 0);
     const auto* elements = elementsOf (*logo).getArray();
     ASSERT_NE (elements, nullptr);
     ASSERT_EQ (elements->size(), 6);
@@ -364,7 +364,7 @@ const NamedElementRow windowElements[] = {
 
 TEST (WindowDesigns, WindowDesignHasEveryElementTheEditorUses)
 {
-    const auto window = loadDesign ("VelnoraDravoKeysUI.vdrui", 0);
+    const auto window = loadEmbeddedDesign ("VelnoraDravoKeysUI.vdrui", 0);
     const juce::Rectangle<float> space { 0, 0, 1000, 660 };
     for (const auto& row : windowElements)
     {

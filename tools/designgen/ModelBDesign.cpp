@@ -8,6 +8,8 @@ namespace vdr::designgen
 {
 namespace
 {
+namespace modelB
+{
 const juce::Colour mint { 0xff9fdac4 };
 const juce::Colour rose { 0xffe0548a };
 const juce::Colour ink { 0xff2f5a4c };
@@ -141,6 +143,7 @@ std::vector<Element> keys()
     low.add (Element::circle (middleC.getCentreX(), middleC.getBottom() - 20, 2.2).named ("中央C标记").filled (rose.withAlpha (0.8f)));
     return { low, high };
 }
+} // namespace modelB
 } // namespace
 
 Document modelBDesign()
@@ -149,8 +152,8 @@ Document modelBDesign()
     d.name = "Model B";
     d.hasArtBounds = true;
     d.artBounds = { 66, 142, 849.5, 354.2923 };
-    d.elements = { caseBody(), speakers(), panel(), keyBed() };
-    for (auto& half : keys())
+    d.elements = { modelB::caseBody(), modelB::speakers(), modelB::panel(), modelB::keyBed() };
+    for (auto& half : modelB::keys())
         d.elements.push_back (half);
     return d;
 }

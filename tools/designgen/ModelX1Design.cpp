@@ -8,6 +8,8 @@ namespace vdr::designgen
 {
 namespace
 {
+namespace modelX1
+{
 const juce::Colour slate { 0xff2d3037 };
 const juce::Colour amber { 0xfff08a3c };
 
@@ -91,6 +93,7 @@ Element keys()
                         juce::Colour (0xfff6f4ef), juce::Colour (0xffd6d2c8), juce::Colour (0xff141518), juce::Colour (0xff33353a),
                         2.5, 9, 2, 2, 12, 1.8, 4, 0.8, 0.3f, 0.35f, 8 });
 }
+} // namespace modelX1
 } // namespace
 
 Document modelX1Design()
@@ -99,7 +102,7 @@ Document modelX1Design()
     d.name = "Model X";
     d.hasArtBounds = true;
     d.artBounds = { 40, 164, 920, 340 };
-    d.elements = { caseBody(), speakers(), displayAndButtons(), keyBed(), keys() };
+    d.elements = { modelX1::caseBody(), modelX1::speakers(), modelX1::displayAndButtons(), modelX1::keyBed(), modelX1::keys() };
     return d;
 }
 } // namespace vdr::designgen

@@ -8,6 +8,8 @@ namespace vdr::designgen
 {
 namespace
 {
+namespace modelX2
+{
 const juce::Colour coral { 0xffe8564a };
 const juce::Colour ink { 0xff5a4a44 };
 
@@ -96,6 +98,7 @@ Element keys()
                         juce::Colour (0xfffcfaf4), juce::Colour (0xffe2dbcc), juce::Colour (0xff1e1c1d), juce::Colour (0xff423e3f),
                         4, 11, 3, 2.5, 14, 2, 5, 1, 0.28f, 0.4f, 9 });
 }
+} // namespace modelX2
 } // namespace
 
 Document modelX2Design()
@@ -104,7 +107,7 @@ Document modelX2Design()
     d.name = "Model X2";
     d.hasArtBounds = true;
     d.artBounds = { 27.2, 184.4, 943.2, 357.6 };
-    d.elements = { caseBody(), speakers(), panel(), keyBed(), keys() };
+    d.elements = { modelX2::caseBody(), modelX2::speakers(), modelX2::panel(), modelX2::keyBed(), modelX2::keys() };
     return d;
 }
 } // namespace vdr::designgen

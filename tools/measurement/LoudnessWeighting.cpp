@@ -1,19 +1,16 @@
 #include "LoudnessWeighting.h"
 
+#include <juce_core/juce_core.h>
+
 #include <cmath>
 
 namespace vdr::voicing
 {
-namespace
-{
-constexpr double pi = 3.141592653589793238462643383279;
-} // namespace
-
 LoudnessWeighting::LoudnessWeighting (double sampleRate)
 {
     // The shelf: corner, gain and quality of the meter's head model.
     {
-        const double k = std::tan (pi * 1681.974450955533 / sampleRate);
+        const double k = std::tan (juce::MathConstants<double>::pi * 1681.974450955533 / sampleRate);
         const double q = 0.7071752369554196;
         const double vh = std::pow (10.0, 3.999843853973347 / 20.0);
         const double vb = std::pow (vh, 0.4996667741545416);
@@ -23,7 +20,7 @@ LoudnessWeighting::LoudnessWeighting (double sampleRate)
     }
     // The high-pass that discounts the lowest bass.
     {
-        const double k = std::tan (pi * 38.13547087602444 / sampleRate);
+        const double k = std::tan (juce::MathConstants<double>::pi * 38.13547087602444 / sampleRate);
         const double q = 0.5003270373238773;
         const double a0 = 1.0 + k / q + k * k;
         highPass.b = { 1.0, -2.0, 1.0 };

@@ -2,6 +2,8 @@
 
 #include "LoudnessWeighting.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -10,7 +12,6 @@ namespace vdr::voicing
 {
 namespace
 {
-constexpr double pi = 3.141592653589793238462643383279;
 constexpr double brightnessCornerHz = 2000.0;
 
 /** A cookbook high-pass biquad; two in a row with these qualities make a 4th-order Butterworth. */
@@ -19,7 +20,7 @@ class HighPass
 public:
     HighPass (double hz, double q, double sampleRate)
     {
-        const double w = 2.0 * pi * hz / sampleRate;
+        const double w = 2.0 * juce::MathConstants<double>::pi * hz / sampleRate;
         const double alpha = std::sin (w) / (2.0 * q);
         const double c = std::cos (w);
         const double a0 = 1.0 + alpha;
@@ -46,7 +47,7 @@ private:
     note's fundamental leaks nothing measurable into the mean. */
 double blackmanHarris (int n, int length) noexcept
 {
-    const double x = 2.0 * pi * n / (length - 1);
+    const double x = 2.0 * juce::MathConstants<double>::pi * n / (length - 1);
     return 0.35875 - 0.48829 * std::cos (x) + 0.14128 * std::cos (2.0 * x) - 0.01168 * std::cos (3.0 * x);
 }
 } // namespace

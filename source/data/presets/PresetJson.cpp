@@ -8,7 +8,6 @@ namespace vdr::presets
 {
 namespace
 {
-constexpr int maxIdBytes = 256;
 constexpr int maxDisplayNameBytes = 1024;
 
 bool isRequiredText (const juce::String& text, int maxBytes)

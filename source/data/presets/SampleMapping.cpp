@@ -8,8 +8,6 @@ namespace vdr::presets
 {
 namespace
 {
-constexpr int maxIdBytes = 256;
-
 bool isIdWithinLimit (const juce::String& text)
 {
     return static_cast<int> (text.getNumBytesAsUTF8()) <= maxIdBytes;

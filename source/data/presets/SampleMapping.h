@@ -46,6 +46,10 @@ namespace presets
 /** The most regions a mapping may carry, when read and when validated. */
 constexpr std::size_t maxSampleMappingRegions = 4096;
 
+/** The longest id a mapping or a preset may carry (bank, sample object, preset, speaker
+    response), in UTF-8 bytes. */
+constexpr int maxIdBytes = 256;
+
 /** Reads a mapping object leniently: values are taken as they come (unrepresentable whole
     numbers become the 32-bit extremes) and only checked by validateSampleMapping. `out` is
     replaced only on success. Pure; any thread. */

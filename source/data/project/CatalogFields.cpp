@@ -13,7 +13,7 @@ bool isNumeric (const juce::var& v)
     return v.isInt() || v.isInt64() || v.isDouble();
 }
 
-bool fail (juce::Result& error, const juce::Identifier& key, const char* text)
+bool failMember (juce::Result& error, const juce::Identifier& key, const char* text)
 {
     error = makeError (key.toString() + text);
     return false;
@@ -40,11 +40,11 @@ bool getString (const juce::DynamicObject& object, const juce::Identifier& key, 
 {
     const auto& member = object.getProperty (key);
     if (! member.isString())
-        return fail (error, key, " must be a string");
+        return failMember (error, key, " must be a string");
 
     auto text = member.toString();
     if ((! allowEmpty && text.trim().isEmpty()) || utf8Bytes (text) > maxBytes)
-        return fail (error, key, " is empty or exceeds its UTF-8 limit");
+        return failMember (error, key, " is empty or exceeds its UTF-8 limit");
 
     value = std::move (text);
     return true;
@@ -55,11 +55,11 @@ bool getNumber (const juce::DynamicObject& object, const juce::Identifier& key, 
 {
     const auto& member = object.getProperty (key);
     if (! isNumeric (member))
-        return fail (error, key, " must be numeric");
+        return failMember (error, key, " must be numeric");
 
     const auto number = static_cast<double> (member);
     if (! std::isfinite (number) || number < minimum || number > maximum)
-        return fail (error, key, " is outside its numeric range");
+        return failMember (error, key, " is outside its numeric range");
 
     value = number;
     return true;
@@ -70,7 +70,7 @@ bool getInteger (const juce::DynamicObject& object, const juce::Identifier& key,
 {
     const auto& member = object.getProperty (key);
     if (! isNumeric (member))
-        return fail (error, key, " must be an integer");
+        return failMember (error, key, " must be an integer");
 
     if (member.isDouble())
     {
@@ -78,11 +78,11 @@ bool getInteger (const juce::DynamicObject& object, const juce::Identifier& key,
         const auto number = static_cast<double> (member);
         constexpr double twoPow63 = 9223372036854775808.0;
         if (! std::isfinite (number) || number != std::floor (number) || number < -twoPow63 || number >= twoPow63)
-            return fail (error, key, " is outside its integer range");
+            return failMember (error, key, " is outside its integer range");
 
         const auto whole = static_cast<std::int64_t> (number);
         if (whole < minimum || whole > maximum)
-            return fail (error, key, " is outside its integer range");
+            return failMember (error, key, " is outside its integer range");
 
         value = whole;
         return true;
@@ -90,7 +90,7 @@ bool getInteger (const juce::DynamicObject& object, const juce::Identifier& key,
 
     const auto whole = static_cast<juce::int64> (member);
     if (whole < minimum || whole > maximum)
-        return fail (error, key, " is outside its integer range");
+        return failMember (error, key, " is outside its integer range");
 
     value = whole;
     return true;
@@ -102,7 +102,7 @@ const juce::Array<juce::var>* getArray (const juce::DynamicObject& object, const
     if (const auto* array = object.getProperty (key).getArray())
         return array;
 
-    fail (error, key, " must be an array");
+    failMember (error, key, " must be an array");
     return nullptr;
 }
 } // namespace vdr::project

@@ -16,8 +16,6 @@ namespace vdr::project
 {
 namespace
 {
-constexpr std::size_t maxImpulseResponses = 15;
-
 using Members = juce::Array<juce::var>;
 
 juce::Result readRootScalars (const juce::DynamicObject& root, ParsedProject& p)

@@ -16,7 +16,7 @@ constexpr std::uint64_t uriBytes = 4096;
 constexpr std::uint64_t sha256HexChars = 64;
 constexpr std::size_t maxTags = 64;
 
-bool fail (juce::Result& result, const char* text)
+bool failMetadata (juce::Result& result, const char* text)
 {
     result = makeError (text);
     return false;
@@ -75,12 +75,12 @@ bool readModelMetadata (juce::Result& result, const juce::DynamicObject& o, Proj
 
     if (static_cast<std::size_t> (tags->size()) > maxTags
         || static_cast<std::uint64_t> (resources->size()) > limits.maxModelResources)
-        return fail (result, "model tag or resource count exceeds its limit");
+        return failMetadata (result, "model tag or resource count exceeds its limit");
 
     for (const auto& tag : *tags)
     {
         if (! tag.isString() || ! isBoundedNonEmpty (tag.toString(), nameBytes))
-            return fail (result, "tags must contain bounded non-empty strings");
+            return failMetadata (result, "tags must contain bounded non-empty strings");
 
         m.tags.push_back (tag.toString());
     }
@@ -89,7 +89,7 @@ bool readModelMetadata (juce::Result& result, const juce::DynamicObject& o, Proj
     {
         const auto* object = entry.getDynamicObject();
         if (object == nullptr)
-            return fail (result, "resources must contain objects");
+            return failMetadata (result, "resources must contain objects");
 
         ModelResource resource;
         if (! readResource (*object, resource, result))
@@ -105,27 +105,27 @@ bool readModelMetadata (juce::Result& result, const juce::DynamicObject& o, Proj
 bool validateModelMetadata (juce::Result& result, const ProjectModelMetadata& m, const ProjectDecodeLimits& limits)
 {
     if (! withinLimits (m, limits))
-        return fail (result, "model metadata is missing required fields or exceeds a limit");
+        return failMetadata (result, "model metadata is missing required fields or exceeds a limit");
 
     for (const auto& tag : m.tags)
         if (! isBoundedNonEmpty (tag, nameBytes))
-            return fail (result, "model tag is empty or too long");
+            return failMetadata (result, "model tag is empty or too long");
 
     std::set<juce::String> resourceIds;
     for (const auto& r : m.resources)
     {
         if (! isResourceWellFormed (r))
-            return fail (result, "future resource reference is invalid");
+            return failMetadata (result, "future resource reference is invalid");
 
         if (r.sha256Hex.isNotEmpty() && ! isLowerHexDigest (r.sha256Hex))
-            return fail (result, "resource sha256Hex must be 64 lowercase hexadecimal characters");
+            return failMetadata (result, "resource sha256Hex must be 64 lowercase hexadecimal characters");
 
         if (! resourceIds.insert (r.id).second)
-            return fail (result, "resource ids must be unique");
+            return failMetadata (result, "resource ids must be unique");
     }
 
     if (m.modelImageAssetId.isNotEmpty() && resourceIds.count (m.modelImageAssetId) == 0)
-        return fail (result, "modelImageAssetId does not resolve to a resource reference");
+        return failMetadata (result, "modelImageAssetId does not resolve to a resource reference");
 
     return true;
 }

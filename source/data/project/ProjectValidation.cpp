@@ -18,7 +18,6 @@ namespace vdr::project
 {
 namespace
 {
-constexpr std::size_t maxImpulseResponses = 15;
 /** What a container adds to its PCM at most: the fixed header and the largest catalog. */
 constexpr std::uint64_t containerOverheadBytes = 1048640;
 

@@ -7,6 +7,9 @@
 
 namespace vdr::project
 {
+/** The most speaker responses a project may list beside the built-in pass-through. */
+constexpr std::size_t maxImpulseResponses = 15;
+
 /** The speaker position a response id names in a list of responses (anything with an `id`):
     0 for the reserved pass-through "identity", 1 + its position for a listed response (first
     match), -1 for an id that names nothing. */

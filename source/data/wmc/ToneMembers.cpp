@@ -7,76 +7,76 @@ namespace vdr
 {
 namespace
 {
-constexpr bool R = true;    // required in a catalog
-constexpr bool O = false;   // optional in a catalog
+constexpr bool requiredMember = true;
+constexpr bool optionalMember = false;
 
 const std::array<ToneMemberRule, parameterCount> rules { {
-    { -36, 12, R },         // masterGainDb
-    { 1, 64, R },           // polyphony
-    { 0, 2, O },            // standardPitchInputMode
-    { -1200, 1200, O },     // standardPitchCents
-    { 220, 880, O },        // standardPitchA4Hz
-    { 16000, 64000, O },    // standardPitchCrystalKHz
-    { 0.1, 5000, R },       // attackMs
-    { 0, 20000, R },        // decayMs
-    { 0, 1, R },            // sustain
-    { 1, 10000, R },        // releaseMs
-    { 0, 1, R },            // envelopeCurve
-    { 0, 1, O, 10 },        // envelopeDecayCurve
-    { 0, 1, O, 10 },        // envelopeReleaseCurve
-    { 0, 1, O },            // envelopeReleaseMinimumLevel
-    { 0, 256, R },          // envelopeQuantizationLevels
-    { 0, 1, O },            // retriggerCutoffEnabled
-    { 0, 20000, O },        // retriggerCutoffMs
-    { 0, 20000, O },        // triggerDelayMs
-    { 0, 1, O },            // lfoEnabled
-    { 0, 1, R },            // lfoWaveform
-    { 0, 1200, R },         // lfoPitchQuantizationCents
-    { 0.01, 30, R },        // lfoRateHz
-    { 0, 10000, R },        // lfoDelayMs
-    { 0, 2400, R },         // lfoPmdCents
-    { 0, 1, R },            // lfoAmd
-    { 0, 1, O },            // filterEnabled
-    { 0, 3, R },            // filterType
-    { 40, 20000, R },       // filterCutoffHz
-    { 0, 100, O },          // filterVelocityMinimumPercent
-    { 0, 1, O },            // filterVelocityMode
-    { 0.2, 12, R },         // filterQ
-    { -10, 10, O },         // filterEnvelopeAmountOctaves
-    { 0, 20000, O },        // filterEnvelopeAttackMs
-    { 0, 20000, O },        // filterEnvelopeDecayMs
-    { 0, 1, O },            // filterEnvelopeSustain
-    { 0, 20000, O },        // filterEnvelopeReleaseMs
-    { 0, 1, O },            // filterEnvelopeCurve
-    { 0, 1, O, 36 },        // filterEnvelopeDecayCurve
-    { 0, 1, O, 36 },        // filterEnvelopeReleaseCurve
-    { 0, 3, R },            // velocityCurve
-    { 0, 1, R },            // velocitySensitivity
-    { 0, 1, O },            // reverbEnabled
-    { 0, 1, O },            // reverbDryWet
-    { 0, 1, O },            // reverbRoomSize
-    { 0, 1, O },            // reverbDamping
-    { 0, 1, O },            // reverbWidth
-    { 0, 1, O },            // reverbFreeze
-    { 0, 15, R },           // irIndex
-    { 0, 15, O },           // farIrIndex
-    { 0, 1, O },            // irDistanceMix
-    { 0, 1, R },            // irWet
-    { 0, 1, O },            // irEnabled
-    { 4, 16, O },           // sampleBitDepth
-    { 0, 4, O },            // sampleInterpolationMode (4: legacy)
-    { 0, 32, O },           // sampleFirOrder
-    { 0, 1, R },            // reducerEnabled
-    { 4000, 192000, R },    // reducerSampleRateHz
-    { 4, 16, R },           // reducerBitDepth
-    { 0, 2, R },            // reducerMode
-    { 0, 1, O },            // reducerPostFilterEnabled
-    { 100, 400, O },        // reducerPostFilterCutoffPercent
-    { 0, 3, O },            // reducerPostFilterSlope
-    { 0, 1, O },            // saturationEnabled
-    { 0, 30, R },           // saturationDriveDb
-    { 0, 1, R },            // saturationMix
-    { -24, 6, R },          // saturationOutputDb
+    { -36, 12, requiredMember },         // masterGainDb
+    { 1, 64, requiredMember },           // polyphony
+    { 0, 2, optionalMember },            // standardPitchInputMode
+    { -1200, 1200, optionalMember },     // standardPitchCents
+    { 220, 880, optionalMember },        // standardPitchA4Hz
+    { 16000, 64000, optionalMember },    // standardPitchCrystalKHz
+    { 0.1, 5000, requiredMember },       // attackMs
+    { 0, 20000, requiredMember },        // decayMs
+    { 0, 1, requiredMember },            // sustain
+    { 1, 10000, requiredMember },        // releaseMs
+    { 0, 1, requiredMember },            // envelopeCurve
+    { 0, 1, optionalMember, 10 },        // envelopeDecayCurve
+    { 0, 1, optionalMember, 10 },        // envelopeReleaseCurve
+    { 0, 1, optionalMember },            // envelopeReleaseMinimumLevel
+    { 0, 256, requiredMember },          // envelopeQuantizationLevels
+    { 0, 1, optionalMember },            // retriggerCutoffEnabled
+    { 0, 20000, optionalMember },        // retriggerCutoffMs
+    { 0, 20000, optionalMember },        // triggerDelayMs
+    { 0, 1, optionalMember },            // lfoEnabled
+    { 0, 1, requiredMember },            // lfoWaveform
+    { 0, 1200, requiredMember },         // lfoPitchQuantizationCents
+    { 0.01, 30, requiredMember },        // lfoRateHz
+    { 0, 10000, requiredMember },        // lfoDelayMs
+    { 0, 2400, requiredMember },         // lfoPmdCents
+    { 0, 1, requiredMember },            // lfoAmd
+    { 0, 1, optionalMember },            // filterEnabled
+    { 0, 3, requiredMember },            // filterType
+    { 40, 20000, requiredMember },       // filterCutoffHz
+    { 0, 100, optionalMember },          // filterVelocityMinimumPercent
+    { 0, 1, optionalMember },            // filterVelocityMode
+    { 0.2, 12, requiredMember },         // filterQ
+    { -10, 10, optionalMember },         // filterEnvelopeAmountOctaves
+    { 0, 20000, optionalMember },        // filterEnvelopeAttackMs
+    { 0, 20000, optionalMember },        // filterEnvelopeDecayMs
+    { 0, 1, optionalMember },            // filterEnvelopeSustain
+    { 0, 20000, optionalMember },        // filterEnvelopeReleaseMs
+    { 0, 1, optionalMember },            // filterEnvelopeCurve
+    { 0, 1, optionalMember, 36 },        // filterEnvelopeDecayCurve
+    { 0, 1, optionalMember, 36 },        // filterEnvelopeReleaseCurve
+    { 0, 3, requiredMember },            // velocityCurve
+    { 0, 1, requiredMember },            // velocitySensitivity
+    { 0, 1, optionalMember },            // reverbEnabled
+    { 0, 1, optionalMember },            // reverbDryWet
+    { 0, 1, optionalMember },            // reverbRoomSize
+    { 0, 1, optionalMember },            // reverbDamping
+    { 0, 1, optionalMember },            // reverbWidth
+    { 0, 1, optionalMember },            // reverbFreeze
+    { 0, 15, requiredMember },           // irIndex
+    { 0, 15, optionalMember },           // farIrIndex
+    { 0, 1, optionalMember },            // irDistanceMix
+    { 0, 1, requiredMember },            // irWet
+    { 0, 1, optionalMember },            // irEnabled
+    { 4, 16, optionalMember },           // sampleBitDepth
+    { 0, 4, optionalMember },            // sampleInterpolationMode (4: legacy)
+    { 0, 32, optionalMember },           // sampleFirOrder
+    { 0, 1, requiredMember },            // reducerEnabled
+    { 4000, 192000, requiredMember },    // reducerSampleRateHz
+    { 4, 16, requiredMember },           // reducerBitDepth
+    { 0, 2, requiredMember },            // reducerMode
+    { 0, 1, optionalMember },            // reducerPostFilterEnabled
+    { 100, 400, optionalMember },        // reducerPostFilterCutoffPercent
+    { 0, 3, optionalMember },            // reducerPostFilterSlope
+    { 0, 1, optionalMember },            // saturationEnabled
+    { 0, 30, requiredMember },           // saturationDriveDb
+    { 0, 1, requiredMember },            // saturationMix
+    { -24, 6, requiredMember },          // saturationOutputDb
 } };
 } // namespace
 

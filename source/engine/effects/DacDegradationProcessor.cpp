@@ -11,7 +11,6 @@ namespace vdr
 {
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
 constexpr double passThroughRatio = 0.999999;
 constexpr double lowestOutputRate = 1000.0;
 constexpr int reconstructionTaps = 16;
@@ -21,6 +20,7 @@ std::array<double, reconstructionTaps> makeReconstructionWindow() noexcept
 {
     std::array<double, reconstructionTaps> window {};
     constexpr double span = reconstructionTaps - 1;
+    constexpr auto pi = juce::MathConstants<double>::pi;
 
     for (int j = 0; j < reconstructionTaps; ++j)
         window[(size_t) j] = 0.42 - 0.5 * std::cos (2.0 * pi * j / span) + 0.08 * std::cos (4.0 * pi * j / span);
@@ -64,7 +64,7 @@ void reconstructionWeights (double fraction, double sinePiFraction, const double
     {
         const auto d = fraction + static_cast<double> (reconstructionTaps / 2 - 1 - j);
         const auto sign = ((reconstructionTaps / 2 - 1 - j) % 2 == 0) ? 1.0 : -1.0;
-        const auto sinc = std::abs (d) < 1e-12 ? 1.0 : sign * sinePiFraction / (pi * d);
+        const auto sinc = std::abs (d) < 1e-12 ? 1.0 : sign * sinePiFraction / (juce::MathConstants<double>::pi * d);
         weights[j] = window[j] * sinc;
     }
 }
@@ -216,7 +216,7 @@ float DacDegradationProcessor::bandLimitedReconstruction (const ChannelState& st
     // serves all sixteen.
     const auto fraction = t - flooredT;
     std::array<double, reconstructionTaps> weights;
-    reconstructionWeights (fraction, std::sin (pi * fraction), window.data(), weights.data());
+    reconstructionWeights (fraction, std::sin (juce::MathConstants<double>::pi * fraction), window.data(), weights.data());
 
     double weightedSum = 0.0;
     double weightSum = 0.0;
@@ -451,7 +451,7 @@ void DacDegradationProcessor::applyPostFilter (juce::AudioBuffer<float>& buffer,
 
     if (design.cutoff != cutoff || design.sampleRate != sampleRate || design.order != order)
     {
-        const auto g = std::tan (pi * cutoff / sampleRate);
+        const auto g = std::tan (juce::MathConstants<double>::pi * cutoff / sampleRate);
         design = { cutoff, sampleRate, order, static_cast<float> (g / (1.0 + g)), static_cast<float> ((g - 1.0) / (g + 1.0)), {}, {} };
 
         switch (order)

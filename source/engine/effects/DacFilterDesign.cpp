@@ -1,21 +1,19 @@
 #include "engine/effects/DacFilterDesign.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 
 namespace vdr
 {
-namespace
-{
-constexpr double pi = 3.14159265358979323846;
-}
-
 std::array<float, antiAliasFirTaps> designAntiAliasFir (double ratio) noexcept
 {
     const auto r = std::clamp (ratio, 0.0, 1.0);
     const auto cutoff = 0.47 * r;
     constexpr int centre = antiAliasFirTaps / 2;
     constexpr double windowSpan = antiAliasFirTaps - 1;
+    constexpr auto pi = juce::MathConstants<double>::pi;
 
     std::array<float, antiAliasFirTaps> taps {};
     double sum = 0.0;
@@ -40,7 +38,7 @@ std::array<float, antiAliasFirTaps> designAntiAliasFir (double ratio) noexcept
 
 LowpassBiquadCoefficients designLowpassBiquad (double cutoffHz, double sampleRate, double q) noexcept
 {
-    const auto w = 2.0 * pi * cutoffHz / sampleRate;
+    const auto w = 2.0 * juce::MathConstants<double>::pi * cutoffHz / sampleRate;
     const auto cosW = std::cos (w);
     const auto alpha = std::sin (w) / (2.0 * q);
     const auto a0 = 1.0 + alpha;

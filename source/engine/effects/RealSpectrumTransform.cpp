@@ -2,6 +2,8 @@
 
 #include "engine/voice/WideClones.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,8 +11,6 @@ namespace vdr
 {
 namespace
 {
-constexpr double twoPi = 6.283185307179586476925286766559;
-
 /** One stage's butterflies for one group: a += w b and b = a - w b, over h pairs. */
 [[gnu::always_inline]] inline void butterflies (float* __restrict ar, float* __restrict ai, float* __restrict br, float* __restrict bi,
                   const float* __restrict wr, const float* __restrict wi, int h) noexcept
@@ -113,14 +113,14 @@ RealSpectrumTransform::RealSpectrumTransform (int order)
     for (int h = 1; h < half; h *= 2)
         for (int k = 0; k < h; ++k)
         {
-            const auto angle = -twoPi * (double) k / (double) (2 * h);
+            const auto angle = -juce::MathConstants<double>::twoPi * (double) k / (double) (2 * h);
             butterflyReal[(size_t) (h + k)] = (float) std::cos (angle);
             butterflyImaginary[(size_t) (h + k)] = (float) std::sin (angle);
         }
 
     for (int k = 0; k <= half; ++k)
     {
-        const auto angle = -twoPi * (double) k / (double) size;
+        const auto angle = -juce::MathConstants<double>::twoPi * (double) k / (double) size;
         splitReal[(size_t) k] = (float) std::cos (angle);
         splitImaginary[(size_t) k] = (float) std::sin (angle);
     }

@@ -14,8 +14,6 @@ namespace vdr::interp
 {
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-
 // Four doubles in one vector, in the compilers' generic vector notation (one AVX register where the
 // processor has it, else two SSE2 or NEON ones). Every helper is always inlined into the
 // band-limited reads, which are built for both (see VDR_WIDE_CLONES below), so the vectors never
@@ -476,6 +474,7 @@ struct SincRead
     [[gnu::always_inline]] SincRead (const InterpolationTables& tables, int key, const float* keyRows, int stride, double frac,
                                      double step) noexcept
     {
+        constexpr auto pi = juce::MathConstants<double>::pi;
         const double cutoff = 0.94 / step;
         const double at = frac * PhaseWeightTable::phases;
         const auto interval = (int) at;

@@ -1,5 +1,7 @@
 #include "engine/voice/InterpolationTables.h"
 
+#include <juce_core/juce_core.h>
+
 #include <cmath>
 #include <vector>
 
@@ -7,10 +9,9 @@ namespace vdr::interp
 {
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-
 double sinc (double u)
 {
+    constexpr auto pi = juce::MathConstants<double>::pi;
     return std::abs (u) < 1.0e-12 ? 1.0 : std::sin (pi * u) / (pi * u);
 }
 } // namespace
@@ -29,6 +30,7 @@ struct KeyTaps
     // |d| = taps / 2 on.
     double window (int k, double d) const noexcept
     {
+        constexpr auto pi = juce::MathConstants<double>::pi;
         if (blackman)
             return 0.42 - 0.5 * std::cos (2.0 * pi * k / 15.0) + 0.08 * std::cos (4.0 * pi * k / 15.0);
 
@@ -69,7 +71,7 @@ void windowOverDistance (int key, double f, bool nearerNext, double* v) noexcept
     for (int k = 0; k < read.taps; ++k)
     {
         const double d = f + read.centre - k;
-        v[k] = k == direct ? 0.0 : read.window (k, d) / (pi * d);
+        v[k] = k == direct ? 0.0 : read.window (k, d) / (juce::MathConstants<double>::pi * d);
     }
 }
 
@@ -134,6 +136,7 @@ const InterpolationTables& InterpolationTables::get() noexcept
 
 InterpolationTables::InterpolationTables()
 {
+    constexpr auto pi = juce::MathConstants<double>::pi;
     for (int i = 0; i < halfEntries; ++i)
     {
         const double x = (double) i / resolution;

@@ -1,15 +1,12 @@
 #include "engine/voice/LfoMath.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 
 namespace vdr::lfo
 {
-namespace
-{
-constexpr double twoPi = 2.0 * 3.14159265358979323846;
-}
-
 std::uint64_t delaySamples (float delayMs, double hostSampleRate) noexcept
 {
     const double samples = std::max (0.0, (double) delayMs * hostSampleRate * 0.001);
@@ -39,11 +36,12 @@ float shape (double phase, int waveform) noexcept
         return (float) (4.0 * phase - 4.0);
     }
 
-    return (float) std::sin (twoPi * phase);
+    return (float) std::sin (juce::MathConstants<double>::twoPi * phase);
 }
 
 void SineRotation::start (double phase, double newIncrement) noexcept
 {
+    constexpr auto twoPi = juce::MathConstants<double>::twoPi;
     phase -= std::floor (phase);
     sine = std::sin (twoPi * phase);
     cosine = std::cos (twoPi * phase);

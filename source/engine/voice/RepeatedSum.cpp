@@ -30,14 +30,14 @@ double nearestWhole (double v) noexcept
     return v >= twoTo52 ? v : (v + twoTo52) - twoTo52;
 }
 
-std::uint64_t bitsOf (double v) noexcept
+std::uint64_t bitsOfDouble (double v) noexcept
 {
     std::uint64_t bits;
     std::memcpy (&bits, &v, sizeof (bits));
     return bits;
 }
 
-double fromBits (std::uint64_t bits) noexcept
+double doubleFromBits (std::uint64_t bits) noexcept
 {
     double v;
     std::memcpy (&v, &bits, sizeof (v));
@@ -54,10 +54,10 @@ std::int64_t addRepeatedly (double& x, double d, std::int64_t n, double limit) n
     while (done < n)
     {
         // Positive, normal x whose unit in the last place is normal too.
-        const auto exponent = (int) ((bitsOf (x) >> 52) & 0x7ff);
+        const auto exponent = (int) ((bitsOfDouble (x) >> 52) & 0x7ff);
         if (x >= DBL_MIN && exponent >= 53 && d > 0.0 && std::isfinite (x) && x < limit)
         {
-            const double unit = fromBits ((std::uint64_t) (exponent - 52) << 52); // x holds a whole number of these
+            const double unit = doubleFromBits ((std::uint64_t) (exponent - 52) << 52); // x holds a whole number of these
             const double units = d / unit;                                          // exact: a power-of-two scaling
 
             // A step of exactly half a unit rounds to even and so alternates; a step too large

@@ -6,6 +6,7 @@
 #include "engine/voice/RepeatedSum.h"
 #include "engine/voice/VelocityResponse.h"
 #include "engine/voice/WideClones.h"
+#include "engine/voice/WideOctet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,8 +18,6 @@ namespace vdr
 {
 namespace
 {
-constexpr double twoPi = 6.283185307179586476925;
-
 VoiceEnvelope::Parameters scaleEnvelope (const VoiceEnvelope::Parameters& p, float attack, float decay,
                                          float sustain, float release) noexcept
 {
@@ -60,7 +59,7 @@ float roundHalfAway (float x) noexcept
 /** values[i] = round(clamp(values[i], lowest, 1) x steps) / steps, halves away from zero, as
     std::round gives it: the clamped products stay far below 2^31, so the rounding is a
     truncation and a comparison, and the loop runs in vector registers. */
-void quantise (float* values, int count, float lowest, float steps) noexcept
+void quantiseLevels (float* values, int count, float lowest, float steps) noexcept
 {
     for (int i = 0; i < count; ++i)
     {
@@ -297,20 +296,20 @@ void filterPiece (VoiceFilter& filter, float* first, float* second, int count) n
 // calling convention never matters (to the end of the file: the compiler reports the inlined
 // vectors at its end).
 #pragma GCC diagnostic ignored "-Wpsabi"
-using Floats = float __attribute__ ((vector_size (32)));
+using wide::Octet;
 using Ints = std::int32_t __attribute__ ((vector_size (32)));
 
 /** 2^x for |x| <= 126 in single precision, within a unit in the last place: 2^round(x) from the
     exponent bits times a series for 2^f, |f| <= 1/2 (the first term left out is below 6e-9). */
-[[gnu::always_inline]] inline Floats exp2Of (Floats x) noexcept
+[[gnu::always_inline]] inline Octet exp2Of (Octet x) noexcept
 {
     constexpr float rounder = 12582912.0f; // 1.5 x 2^23: adding and taking it away rounds to a whole number
-    const Floats whole = (x + rounder) - rounder;
-    const Floats f = x - whole;
-    const Floats series = 1.0f + f * (0.69314718f + f * (0.24022651f + f * (0.055504109f + f * (0.0096181291f
+    const Octet whole = (x + rounder) - rounder;
+    const Octet f = x - whole;
+    const Octet series = 1.0f + f * (0.69314718f + f * (0.24022651f + f * (0.055504109f + f * (0.0096181291f
                         + f * (0.0013333558f + f * (0.00015403530f + f * 1.5252734e-5f))))));
     const Ints bits = (__builtin_convertvector (whole, Ints) + 127) << 23;
-    Floats scale;
+    Octet scale;
     std::memcpy (&scale, &bits, sizeof (scale));
     return series * scale;
 }
@@ -321,29 +320,29 @@ VDR_WIDE_CLONES void envelopeCutoffs (const float* levels, int count, float base
                                       float* cutoffs) noexcept
 {
     const auto highest = (float) (0.475 * hostSampleRate);
-    auto cutoffsOf = [&] (Floats level) noexcept
+    auto cutoffsOf = [&] (Octet level) noexcept
     {
-        Floats exponent = depth * level;
+        Octet exponent = depth * level;
         exponent = exponent < -126.0f ? -126.0f : (exponent > 126.0f ? 126.0f : exponent);
-        const Floats cutoff = base * exp2Of (exponent);
+        const Octet cutoff = base * exp2Of (exponent);
         return cutoff < 20.0f ? 20.0f : (cutoff < highest ? cutoff : highest);
     };
 
     int i = 0;
     for (; i + 8 <= count; i += 8)
     {
-        Floats level;
+        Octet level;
         std::memcpy (&level, levels + i, sizeof (level));
-        const Floats cutoff = cutoffsOf (level);
+        const Octet cutoff = cutoffsOf (level);
         std::memcpy (cutoffs + i, &cutoff, sizeof (cutoff));
     }
 
     if (i < count)
     {
-        Floats level {};
+        Octet level {};
         for (int k = 0; k < count - i; ++k)
             level[k] = levels[i + k];
-        const Floats cutoff = cutoffsOf (level);
+        const Octet cutoff = cutoffsOf (level);
         for (int k = 0; k < count - i; ++k)
             cutoffs[i + k] = cutoff[k];
     }
@@ -923,7 +922,7 @@ void Voice::applySampleMemory (float (&values)[2][chunkLength], const double* ra
         float* x = values[ch];
 
         if (p.reduceBits)
-            quantise (x + from, count - from, -1.0f, p.bitSteps);
+            quantiseLevels (x + from, count - from, -1.0f, p.bitSteps);
 
         if (p.holdLowPass)
         {
@@ -1030,7 +1029,7 @@ float Voice::holdCoefficientFor (double rate) const noexcept
 {
     double cutoff = 0.45 * std::max (rate, 1.0);
     cutoff = cutoff < 20.0 ? 20.0 : std::min (cutoff, 0.45 * hostSampleRate);
-    return (float) (1.0 - std::exp (-twoPi * cutoff / hostSampleRate));
+    return (float) (1.0 - std::exp (-juce::MathConstants<double>::twoPi * cutoff / hostSampleRate));
 }
 
 Voice::RunBounds Voice::planRun (interp::Kind kind, double step, interp::TabledRun& run) noexcept
@@ -1385,7 +1384,7 @@ Voice::ChunkResult Voice::renderChunk (int count, float* lanes, int laneStride, 
     }
 
     if (p.quantizationLevels >= 2)
-        quantise (amp, count, 0.0f, p.quantizationSteps);
+        quantiseLevels (amp, count, 0.0f, p.quantizationSteps);
 
     // A voice without rate segments or pitch modulation steps by one fixed amount.
     if (p.fixedRate && ! p.lfoModulates)

@@ -2,6 +2,8 @@
 
 #include "engine/SampleCount.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,7 +12,6 @@ namespace vdr
 namespace
 {
 constexpr float finalRampMs = 1.0f;
-constexpr float pi = 3.14159265358979323846f;
 
 float clampUnit (float value) noexcept
 {
@@ -85,7 +86,7 @@ void VoiceEnvelope::startSegment (State newState, float start, float target, flo
 float VoiceEnvelope::shapeOf (float t) const noexcept
 {
     if (state == finalRamp)
-        return 0.5f - 0.5f * std::cos (pi * t);
+        return 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * t);
 
     const auto curve = state == attack ? parameters.attackCurve
                      : state == decay  ? parameters.decayCurve

@@ -1,6 +1,9 @@
 #include "engine/voice/VoiceFilter.h"
 
 #include "engine/voice/WideClones.h"
+#include "engine/voice/WideOctet.h"
+
+#include <juce_core/juce_core.h>
 
 #include <cmath>
 #include <cstring>
@@ -28,8 +31,6 @@ void VoiceFilter::setResonance (float newResonance) noexcept
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-
 // The single-precision series below runs on eight floats in one vector, in the compilers' generic
 // vector notation; always inlined, so their calling convention never matters (to the end of the
 // file: the compiler reports the inlined vectors at its end).
@@ -40,6 +41,7 @@ constexpr double pi = 3.14159265358979323846;
     sample, and the library's tangent dominated the cost of that. */
 double tangent (double angle) noexcept
 {
+    constexpr auto pi = juce::MathConstants<double>::pi;
     if (! (angle >= 0.0 && angle < 0.5 * pi))
         return std::tan (angle);
 
@@ -61,20 +63,20 @@ inline float hFor (float g, float R2) noexcept
     return (float) (1.0 / (1.0 + R2 * g + g * g));
 }
 
-using Floats = float __attribute__ ((vector_size (32)));
+using wide::Octet;
 
 /** tan (pi c / rate) for eight cutoffs c in (0, rate / 2), in single precision: sine and cosine
     series on [0, pi/4], the cotangent of the complement above it. The complement's angle comes
     from rate / 2 - c, which single precision holds to its last place, so that cutoffs near half
     the rate keep their accuracy. Within a few units in the last place of the float the double
     tangent rounds to. */
-[[gnu::always_inline]] inline Floats tangentOfCutoffs (Floats cutoff, float halfRate, float radiansPerHertz) noexcept
+[[gnu::always_inline]] inline Octet tangentOfCutoffs (Octet cutoff, float halfRate, float radiansPerHertz) noexcept
 {
     const auto complement = cutoff > 0.5f * halfRate;
-    const Floats x = (complement ? halfRate - cutoff : cutoff) * radiansPerHertz;
-    const Floats x2 = x * x;
-    const Floats sine = x * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f + x2 * (1.0f / 362880.0f)))));
-    const Floats cosine = 1.0f + x2 * (-0.5f + x2 * (1.0f / 24.0f + x2 * (-1.0f / 720.0f + x2 * (1.0f / 40320.0f
+    const Octet x = (complement ? halfRate - cutoff : cutoff) * radiansPerHertz;
+    const Octet x2 = x * x;
+    const Octet sine = x * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f + x2 * (1.0f / 362880.0f)))));
+    const Octet cosine = 1.0f + x2 * (-0.5f + x2 * (1.0f / 24.0f + x2 * (-1.0f / 720.0f + x2 * (1.0f / 40320.0f
                         + x2 * (-1.0f / 3628800.0f)))));
     return (complement ? cosine : sine) / (complement ? sine : cosine);
 }
@@ -85,9 +87,9 @@ VDR_WIDE_CLONES void VoiceFilter::coefficientsFor (const float* cutoffs, int cou
 {
     const float r2 = R2;
     const auto halfRate = (float) (0.5 * sampleRate);
-    const auto radiansPerHertz = (float) (pi / sampleRate);
+    const auto radiansPerHertz = (float) (juce::MathConstants<double>::pi / sampleRate);
 
-    auto coefficientsOf = [&] (Floats c, Floats& g, Floats& h, Floats& gPlusR2) noexcept
+    auto coefficientsOf = [&] (Octet c, Octet& g, Octet& h, Octet& gPlusR2) noexcept
     {
         g = tangentOfCutoffs (c, halfRate, radiansPerHertz);
         h = 1.0f / (1.0f + r2 * g + g * g);
@@ -98,7 +100,7 @@ VDR_WIDE_CLONES void VoiceFilter::coefficientsFor (const float* cutoffs, int cou
     int i = 0;
     for (; i + 8 <= count; i += 8)
     {
-        Floats c, g, h, gPlusR2;
+        Octet c, g, h, gPlusR2;
         std::memcpy (&c, cutoffs + i, sizeof (c));
         coefficientsOf (c, g, h, gPlusR2);
         std::memcpy (gOut + i, &g, sizeof (g));
@@ -108,7 +110,7 @@ VDR_WIDE_CLONES void VoiceFilter::coefficientsFor (const float* cutoffs, int cou
 
     if (i < count)
     {
-        Floats c = Floats {} + 1000.0f, g, h, gPlusR2;
+        Octet c = Octet {} + 1000.0f, g, h, gPlusR2;
         for (int k = 0; k < count - i; ++k)
             c[k] = cutoffs[i + k];
         coefficientsOf (c, g, h, gPlusR2);
@@ -125,7 +127,7 @@ VDR_WIDE_CLONES void VoiceFilter::coefficientsFor (const float* cutoffs, int cou
     {
         if (! (cutoffs[j] > 0.0f && cutoffs[j] < halfRate))
         {
-            const auto gj = (float) tangent (pi * cutoffs[j] / sampleRate);
+            const auto gj = (float) tangent (juce::MathConstants<double>::pi * cutoffs[j] / sampleRate);
             gOut[j] = gj;
             hOut[j] = hFor (gj, r2);
             gPlusR2Out[j] = gj + r2;
@@ -143,7 +145,7 @@ void VoiceFilter::update() noexcept
 
 void VoiceFilter::updateCutoff() noexcept
 {
-    g = (float) tangent (pi * cutoffFrequency / sampleRate);
+    g = (float) tangent (juce::MathConstants<double>::pi * cutoffFrequency / sampleRate);
     h = hFor (g, R2);
 }
 } // namespace vdr

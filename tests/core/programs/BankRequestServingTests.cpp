@@ -4,14 +4,7 @@
 #include "ProgramFixtures.h"
 #include "core/StagedSampleBank.h"
 
-namespace
-{
-
-int libraryIndexOf (VelnoraDravoKeysAudioProcessor& p, const char* programId)
-{
-    return p.getPresetLibrary().indexOfProgramId (programId);
-}
-} // namespace
+using vdr::test::libraryIndexOf;
 
 TEST (BankRequests, APlaceholderBankIdMakesTheSilentBankCurrent)
 {

@@ -196,6 +196,16 @@ const std::vector<BuiltinProjectResource>& syntheticProjectsWithDamagedBlue()
     return embeddedImages().withDamagedBlue;
 }
 
+int libraryIndexOf (VelnoraDravoKeysAudioProcessor& processor, const char* programId)
+{
+    return processor.getPresetLibrary().indexOfProgramId (programId);
+}
+
+float rawParameterValue (VelnoraDravoKeysAudioProcessor& processor, const char* id)
+{
+    return processor.parameters.getRawParameterValue (id)->load();
+}
+
 int hostProgramOf (VelnoraDravoKeysAudioProcessor& processor, const juce::String& programId)
 {
     const auto libraryIndex = processor.getPresetLibrary().indexOfProgramId (programId);

@@ -27,6 +27,12 @@ const std::vector<BuiltinProjectResource>& syntheticProjectsWithDamagedBlue();
 /** The host program position of a program id in the processor, or -1. */
 int hostProgramOf (VelnoraDravoKeysAudioProcessor& processor, const juce::String& programId);
 
+/** The library position of a program id in the processor, or -1. */
+int libraryIndexOf (VelnoraDravoKeysAudioProcessor& processor, const char* programId);
+
+/** A parameter's value as the audio thread reads it. */
+float rawParameterValue (VelnoraDravoKeysAudioProcessor& processor, const char* id);
+
 /** Pumps the message loop until `done` holds or the time runs out; returns `done()`. The default
     limit only ends a test that would never finish: a loaded machine or a sanitizer build may hold
     the loop back for seconds. */

@@ -6,7 +6,9 @@
 namespace
 {
 using vdr::test::hostProgramOf;
+using vdr::test::libraryIndexOf;
 using vdr::test::pumpUntil;
+using vdr::test::rawParameterValue;
 
 /** What a selection may change, taken before and compared after. */
 struct ActiveSound
@@ -49,11 +51,6 @@ const vdr::SampleBank* currentBank (VelnoraDravoKeysAudioProcessor& p)
     return bank;
 }
 
-float parameterValue (VelnoraDravoKeysAudioProcessor& p, const char* id)
-{
-    return p.parameters.getRawParameterValue (id)->load();
-}
-
 /** Posts a program change from inside the first parameter write it sees, as a host reacting to
     a parameter notification would. */
 struct RequestDuringWrite : juce::AudioProcessorListener
@@ -73,11 +70,6 @@ struct RequestDuringWrite : juce::AudioProcessorListener
     int program;
     bool fired = false;
 };
-
-int libraryIndexOf (VelnoraDravoKeysAudioProcessor& p, const char* programId)
-{
-    return p.getPresetLibrary().indexOfProgramId (programId);
-}
 } // namespace
 
 TEST (ProgramSelection, ReselectingAProgramOfTheActiveProjectDecodesNothingAndKeepsBankAndStage)
@@ -91,9 +83,9 @@ TEST (ProgramSelection, ReselectingAProgramOfTheActiveProjectDecodesNothingAndKe
 
     EXPECT_EQ (processor->getSpeakerStage(), stage);
     EXPECT_EQ (currentBank (*processor), bank);
-    EXPECT_FLOAT_EQ (parameterValue (*processor, "masterGainDb"), -3.0f);
-    EXPECT_FLOAT_EQ (parameterValue (*processor, "attackMs"), 12.0f);
-    EXPECT_FLOAT_EQ (parameterValue (*processor, "irIndex"), 1.0f);
+    EXPECT_FLOAT_EQ (rawParameterValue (*processor, "masterGainDb"), -3.0f);
+    EXPECT_FLOAT_EQ (rawParameterValue (*processor, "attackMs"), 12.0f);
+    EXPECT_FLOAT_EQ (rawParameterValue (*processor, "irIndex"), 1.0f);
 }
 
 TEST (ProgramSelection, AProjectSwitchReplacesBankStageAndResponseListTogether)
@@ -112,8 +104,8 @@ TEST (ProgramSelection, AProjectSwitchReplacesBankStageAndResponseListTogether)
     // The new stage came prepared, identity first, with the project's response after it.
     ASSERT_EQ (processor->getSpeakerStage()->getNumSlots(), 2);
     EXPECT_EQ (processor->getSpeakerStage()->getSlot (1).id, "ir.blue");
-    EXPECT_FLOAT_EQ (parameterValue (*processor, "masterGainDb"), -9.0f);
-    EXPECT_FLOAT_EQ (parameterValue (*processor, "irIndex"), 1.0f);
+    EXPECT_FLOAT_EQ (rawParameterValue (*processor, "masterGainDb"), -9.0f);
+    EXPECT_FLOAT_EQ (rawParameterValue (*processor, "irIndex"), 1.0f);
     EXPECT_FALSE (processor->getLastStatus().has_value());
     EXPECT_GT (vdr::test::peakWithNoteHeld (*processor), 0.05f);
 }

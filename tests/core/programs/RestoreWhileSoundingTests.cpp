@@ -10,14 +10,14 @@
 
 namespace
 {
-constexpr double rate = 48000.0;
+constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 128;
 
 /** The quietest millisecond of a held note over the 30 ms after the restore, against the loudest
     millisecond of the 30 ms before it, in dB. */
 double quietestAfterRestoreDb (VelnoraDravoKeysAudioProcessor& processor, const juce::MemoryBlock& state)
 {
-    processor.prepareToPlay (rate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
     std::vector<float> left;
     juce::AudioBuffer<float> buffer (2, blockSize);
     constexpr int restoreBlock = 60; // 160 ms into the note, well into its sustain
@@ -49,7 +49,7 @@ double quietestAfterRestoreDb (VelnoraDravoKeysAudioProcessor& processor, const 
     };
 
     const auto restoreAt = (std::size_t) (restoreBlock * blockSize);
-    const auto window = (std::size_t) (0.03 * rate);
+    const auto window = (std::size_t) (0.03 * sampleRate);
     double before = 0.0, quietest = 1.0e9;
     for (std::size_t start = restoreAt - window; start + 48 <= restoreAt; start += 12)
         before = std::max (before, millisecondRms (start));

@@ -5,18 +5,8 @@
 #include "ProgramFixtures.h"
 #include "support/ProcessorFixtures.h"
 
-namespace
-{
-int libraryIndexOf (VelnoraDravoKeysAudioProcessor& p, const char* programId)
-{
-    return p.getPresetLibrary().indexOfProgramId (programId);
-}
-
-float parameterValue (VelnoraDravoKeysAudioProcessor& p, const char* id)
-{
-    return p.parameters.getRawParameterValue (id)->load();
-}
-} // namespace
+using vdr::test::libraryIndexOf;
+using vdr::test::rawParameterValue;
 
 TEST (RestoredSelection, AProjectSwitchWithARestoreKeepsTheRestoredValues)
 {
@@ -31,9 +21,9 @@ TEST (RestoredSelection, AProjectSwitchWithARestoreKeepsTheRestoredValues)
 
     EXPECT_EQ (processor->getActivePresetId(), "blue.two");
     EXPECT_EQ (processor->getSampleBankRegistry().currentBankId(), "user.blue-bank");
-    EXPECT_FLOAT_EQ (parameterValue (*processor, "masterGainDb"), -20.0f);
-    EXPECT_FLOAT_EQ (parameterValue (*processor, "attackMs"), 33.0f);
-    EXPECT_FLOAT_EQ (parameterValue (*processor, "irIndex"), 9.0f);
+    EXPECT_FLOAT_EQ (rawParameterValue (*processor, "masterGainDb"), -20.0f);
+    EXPECT_FLOAT_EQ (rawParameterValue (*processor, "attackMs"), 33.0f);
+    EXPECT_FLOAT_EQ (rawParameterValue (*processor, "irIndex"), 9.0f);
     const auto lastGood = processor->getLastGoodSnapshotForTesting();
     EXPECT_EQ (lastGood.masterGainDb, -20.0f);
     EXPECT_EQ (lastGood.irIndex, 9);
@@ -50,7 +40,7 @@ TEST (RestoredSelection, WithinTheActiveProjectARestoreWritesNoParameters)
     ASSERT_TRUE (processor->selectProgramNow (libraryIndexOf (*processor, "red.two"), false, &restore, 0).wasOk());
     EXPECT_EQ (processor->getActivePresetId(), "red.two");
     EXPECT_EQ (processor->getSpeakerStage(), stage);
-    EXPECT_FLOAT_EQ (parameterValue (*processor, "masterGainDb"), -20.0f);
+    EXPECT_FLOAT_EQ (rawParameterValue (*processor, "masterGainDb"), -20.0f);
 }
 
 TEST (RestoredSelection, AProgramWithoutAProjectTakesTheRestoredValues)
@@ -62,8 +52,8 @@ TEST (RestoredSelection, AProgramWithoutAProjectTakesTheRestoredValues)
     restore.speakerIrId = "ir.small";
 
     ASSERT_TRUE (processor->selectProgramNow (libraryIndexOf (*processor, "builtin.init-silent"), false, &restore, 0).wasOk());
-    EXPECT_FLOAT_EQ (parameterValue (*processor, "masterGainDb"), -20.0f);
-    EXPECT_FLOAT_EQ (parameterValue (*processor, "releaseMs"), 1234.0f);
+    EXPECT_FLOAT_EQ (rawParameterValue (*processor, "masterGainDb"), -20.0f);
+    EXPECT_FLOAT_EQ (rawParameterValue (*processor, "releaseMs"), 1234.0f);
     // The saved near response is looked up in the list that is active: position 1 of red's.
-    EXPECT_FLOAT_EQ (parameterValue (*processor, "irIndex"), 1.0f);
+    EXPECT_FLOAT_EQ (rawParameterValue (*processor, "irIndex"), 1.0f);
 }

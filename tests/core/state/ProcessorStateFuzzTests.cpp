@@ -8,7 +8,8 @@
 
 #include <random>
 
-using namespace vdr::test;
+namespace vdr::test
+{
 
 namespace
 {
@@ -102,3 +103,4 @@ TEST (ProcessorStateFuzz, MutatedStatesNeverCrashAndChangeNothingUnlessTheyAreVa
     EXPECT_GT (refused, 1000);
     EXPECT_GT (taken, 0);
 }
+} // namespace vdr::test

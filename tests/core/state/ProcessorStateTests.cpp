@@ -5,7 +5,8 @@
 
 #include <functional>
 
-using namespace vdr::test;
+namespace vdr::test
+{
 
 namespace
 {
@@ -510,3 +511,4 @@ TEST_F (ProcessorStateTest, ARestoredStateSavedAgainHoldsTheSameBytes)
     pumpFor (50);
     EXPECT_TRUE (saveState (*processor) == saved) << "the same instance, back from another project";
 }
+} // namespace vdr::test

@@ -11,7 +11,8 @@
 #include <map>
 #include <thread>
 
-using namespace vdr::test;
+namespace vdr::test
+{
 
 namespace
 {
@@ -162,3 +163,4 @@ TEST (RestoredHostView, RestoresFromTheHostThreadWhileThePitchTickAndAudioRunKee
     EXPECT_EQ (mismatches.load(), 0);
     EXPECT_FALSE (nonFinite.load());
 }
+} // namespace vdr::test

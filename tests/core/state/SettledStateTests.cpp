@@ -12,7 +12,8 @@
 #include <cstring>
 #include <map>
 
-using namespace vdr::test;
+namespace vdr::test
+{
 
 namespace
 {
@@ -238,3 +239,4 @@ TEST (SettledState, TenSaveAndRestoreCyclesOfRandomStatesKeepEveryValueBitForBit
         }
     }
 }
+} // namespace vdr::test

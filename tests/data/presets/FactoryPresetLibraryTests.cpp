@@ -4,7 +4,8 @@
 #include "data/project/ProjectDecoder.h"
 #include "data/project/ProjectReader.h"
 
-using namespace vdr;
+namespace vdr
+{
 
 namespace
 {
@@ -100,3 +101,4 @@ TEST (FactoryPresetLibrary, FactoryProgramsCannotBeRenamed)
                "Preset library: built-in programs are immutable");
     EXPECT_EQ (library.getProgramInfo (4).displayName, name);
 }
+} // namespace vdr

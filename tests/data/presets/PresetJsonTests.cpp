@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "data/JsonTextFixtures.h"
 #include "data/presets/PresetJson.h"
 
 #include <functional>
@@ -42,27 +43,22 @@ ProgramRecord makeValidRecord()
     return r;
 }
 
-juce::String toText (const juce::var& v)
-{
-    return juce::JSON::toString (v, false, 15);
-}
-
 juce::var validPresetJson()
 {
     // Parsed from text so that every test works on the stored form, not on live objects.
-    return juce::JSON::parse (toText (vdr::presets::writePreset (makeValidRecord())));
+    return juce::JSON::parse (vdr::test::storedJsonText (vdr::presets::writePreset (makeValidRecord())));
 }
 } // namespace
 
 TEST (PresetJson, AWrittenRecordReadsBackUnchanged)
 {
     const auto record = makeValidRecord();
-    const auto text = toText (vdr::presets::writePreset (record));
+    const auto text = vdr::test::storedJsonText (vdr::presets::writePreset (record));
 
     ProgramRecord back;
     const auto result = vdr::presets::readPreset (juce::JSON::parse (text), back);
     ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
-    EXPECT_EQ (toText (vdr::presets::writePreset (back)), text);
+    EXPECT_EQ (vdr::test::storedJsonText (vdr::presets::writePreset (back)), text);
     EXPECT_EQ (back.id, record.id);
     EXPECT_EQ (back.speakerIrId, "ir.near");
     EXPECT_EQ (back.farSpeakerIrId, "ir.far");

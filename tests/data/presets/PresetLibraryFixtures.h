@@ -1,7 +1,10 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include "data/presets/PresetLibrary.h"
 #include "data/project/ProjectFixtures.h"
+#include "data/project/ProjectReader.h"
 
 #include <functional>
 #include <memory>
@@ -29,6 +32,14 @@ protected:
             beforeActivationCommit();
     }
 };
+
+/** The source revision an image's catalog gives. */
+inline std::uint64_t catalogRevisionOf (const juce::MemoryBlock& image)
+{
+    ParsedProject parsed;
+    EXPECT_TRUE (project::readCatalog (image.getData(), image.getSize(), parsed, {}).wasOk());
+    return parsed.sourceRevision;
+}
 
 /** A descriptor over an image that the test keeps alive. */
 inline BuiltinProjectResource resourceOf (const juce::MemoryBlock& image, const char* name = "fixture_vdrproj")

@@ -7,7 +7,9 @@
 
 #include <limits>
 
-using namespace vdr;
+namespace vdr
+{
+using vdr::test::catalogRevisionOf;
 using vdr::test::OpenPresetLibrary;
 using vdr::test::resourceOf;
 
@@ -20,11 +22,6 @@ ParsedProject parse (const juce::MemoryBlock& image)
     ParsedProject parsed;
     EXPECT_TRUE (project::readCatalog (image.getData(), image.getSize(), parsed, {}).wasOk());
     return parsed;
-}
-
-std::uint64_t revisionOf (const juce::MemoryBlock& image)
-{
-    return parse (image).sourceRevision;
 }
 
 std::vector<juce::String> programIdsOf (const PresetLibrary& library)
@@ -70,7 +67,7 @@ TEST (PresetLibrary, ListsSilentProgramThenBuiltInPresetsThenProjectPresetsInCat
         EXPECT_EQ (info.origin, ProgramRecord::userOrigin);
         EXPECT_EQ (info.projectId, "project.fixture");
         EXPECT_EQ (info.projectDisplayName, "fixture_vdrproj");
-        EXPECT_EQ (info.sourceRevision, revisionOf (image));
+        EXPECT_EQ (info.sourceRevision, catalogRevisionOf (image));
         EXPECT_EQ (library.indexOfProgramId (projectPrograms[i]), 4 + i);
     }
 }
@@ -316,3 +313,4 @@ TEST (PresetLibrary, BudgetCheckCountsEachImageOnceAndRefusesInconsistentEntries
         }
     }
 }
+} // namespace vdr

@@ -6,7 +6,7 @@
 
 namespace
 {
-juce::String nested (int depth)
+juce::String nestedArrays (int depth)
 {
     return juce::String::repeatedString ("[", depth) + juce::String::repeatedString ("]", depth);
 }
@@ -15,7 +15,7 @@ juce::String nested (int depth)
 juce::String presetWithExtraNesting (int depth)
 {
     auto text = juce::JSON::toString (vdr::presets::writePreset (vdr::presets::makeBuiltInPresets().front()), true);
-    return text.replaceFirstOccurrenceOf ("{", "{\"extra\":" + nested (depth - 1) + ",");
+    return text.replaceFirstOccurrenceOf ("{", "{\"extra\":" + nestedArrays (depth - 1) + ",");
 }
 } // namespace
 
@@ -30,7 +30,7 @@ TEST (PresetText, NestingIsBoundedBeforeTheRecursiveParserRuns)
         { "64 levels", presetWithExtraNesting (64), true },
         { "65 levels", presetWithExtraNesting (65), false },
         { "100,000 levels inside the object", presetWithExtraNesting (100000), false },
-        { "100,000 levels at the root", nested (100000), false },
+        { "100,000 levels at the root", nestedArrays (100000), false },
         { "unbalanced", "{\"a\":[}", false },
         { "empty", "", false },
         { "not JSON", "{oops}", false },
@@ -56,9 +56,9 @@ TEST (PresetText, NestingIsBoundedBeforeTheRecursiveParserRuns)
     }
 
     vdr::SampleMapping mapping;
-    EXPECT_EQ (vdr::presets::readSampleMappingText ("{\"regions\":" + nested (100000) + "}", mapping).getErrorMessage(),
+    EXPECT_EQ (vdr::presets::readSampleMappingText ("{\"regions\":" + nestedArrays (100000) + "}", mapping).getErrorMessage(),
                mappingInvalid);
-    EXPECT_EQ (vdr::presets::readSampleMappingText (nested (100000), mapping).getErrorMessage(), mappingInvalid);
+    EXPECT_EQ (vdr::presets::readSampleMappingText (nestedArrays (100000), mapping).getErrorMessage(), mappingInvalid);
     ASSERT_TRUE (vdr::presets::readSampleMappingText (R"({"encryptedBankId":"b","regions":[{"keyLow":5}]})", mapping).wasOk());
     EXPECT_EQ (mapping.regions.at (0).keyLow, 5);
 }

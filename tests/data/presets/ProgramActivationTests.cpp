@@ -3,21 +3,14 @@
 #include "data/presets/PresetLibraryFixtures.h"
 #include "data/project/ProjectReader.h"
 
-using namespace vdr;
+namespace vdr
+{
+using vdr::test::catalogRevisionOf;
 using vdr::test::OpenPresetLibrary;
 using vdr::test::resourceOf;
 
 namespace
 {
-constexpr auto budget = PresetLibrary::defaultMaxResidentSourceBytes;
-
-std::uint64_t revisionOf (const juce::MemoryBlock& image)
-{
-    ParsedProject parsed;
-    EXPECT_TRUE (project::readCatalog (image.getData(), image.getSize(), parsed, {}).wasOk());
-    return parsed.sourceRevision;
-}
-
 /** An activation whose contents a failing call must leave alone. */
 ProgramActivation sentinelActivation()
 {
@@ -42,8 +35,8 @@ class ProgramActivationTest : public ::testing::Test
 {
 protected:
     const juce::MemoryBlock& image = test::fixtureProjectFile();
-    const std::uint64_t revision = revisionOf (image);
-    OpenPresetLibrary library { budget, { resourceOf (image) } };
+    const std::uint64_t revision = catalogRevisionOf (image);
+    OpenPresetLibrary library { PresetLibrary::defaultMaxResidentSourceBytes, { resourceOf (image) } };
     const int alpha = library.indexOfProgramId ("preset.alpha");
     const int gamma = library.indexOfProgramId ("preset.gamma");
 };
@@ -172,7 +165,7 @@ TEST (ProgramActivation, ADamagedComboIsListedAndReportedOnlyWhenActivated)
     const auto offsets = test::sectionOffsetsOf (image);
     static_cast<std::uint8_t*> (image.getData())[offsets.combo + 10] ^= 0x01;
 
-    PresetLibrary library (budget, { resourceOf (image) });
+    PresetLibrary library (PresetLibrary::defaultMaxResidentSourceBytes, { resourceOf (image) });
     ASSERT_EQ (library.getNumPrograms(), 7);
 
     auto out = sentinelActivation();
@@ -183,13 +176,13 @@ TEST (ProgramActivation, ADamagedComboIsListedAndReportedOnlyWhenActivated)
 
     // Programs that do not need the image are unaffected.
     EXPECT_TRUE (library.createActivation (library.indexOfProgramId ("preset.beta"), "project.fixture",
-                                           revisionOf (image), out)
+                                           catalogRevisionOf (image), out)
                      .wasOk());
 }
 
 TEST (ProgramActivation, AStoredProjectDecodesFromItsBlock)
 {
-    OpenPresetLibrary library (budget, { resourceOf (test::fixtureProjectFile()) });
+    OpenPresetLibrary library (PresetLibrary::defaultMaxResidentSourceBytes, { resourceOf (test::fixtureProjectFile()) });
     ASSERT_TRUE (library.addStoredProjectForTesting (test::makeStoredFixtureImage()).wasOk());
     const int beta = library.indexOfProgramId ("stored.preset.beta");
     ASSERT_EQ (beta, 8);
@@ -210,7 +203,7 @@ TEST (ProgramActivation, AStoredProjectDecodesFromItsBlock)
 
 TEST (ProgramActivation, AListChangeBetweenDecodeAndCommitAsksForARetry)
 {
-    OpenPresetLibrary library (budget, {});
+    OpenPresetLibrary library (PresetLibrary::defaultMaxResidentSourceBytes, {});
     ASSERT_TRUE (library.addStoredProjectForTesting (test::makeStoredFixtureImage()).wasOk());
     const int alpha = library.indexOfProgramId ("stored.preset.alpha");
 
@@ -233,3 +226,4 @@ TEST (ProgramActivation, AListChangeBetweenDecodeAndCommitAsksForARetry)
     EXPECT_EQ (out.sourceRevision, 2u);
     EXPECT_TRUE (library.isActivationCurrent (out));
 }
+} // namespace vdr

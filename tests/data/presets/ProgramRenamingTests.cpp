@@ -6,14 +6,13 @@
 #include <chrono>
 #include <thread>
 
-using namespace vdr;
+namespace vdr
+{
 using vdr::test::OpenPresetLibrary;
 using vdr::test::resourceOf;
 
 namespace
 {
-constexpr auto budget = PresetLibrary::defaultMaxResidentSourceBytes;
-
 std::vector<ProgramInfo> infosOf (const PresetLibrary& library)
 {
     std::vector<ProgramInfo> infos;
@@ -38,7 +37,7 @@ void expectSameInfos (const std::vector<ProgramInfo>& a, const std::vector<Progr
 
 TEST (ProgramRenaming, EveryProgramOfTheLibraryIsImmutable)
 {
-    PresetLibrary library (budget, { resourceOf (test::fixtureProjectFile()) });
+    PresetLibrary library (PresetLibrary::defaultMaxResidentSourceBytes, { resourceOf (test::fixtureProjectFile()) });
     const auto before = infosOf (library);
 
     for (const auto& info : before)
@@ -52,7 +51,7 @@ TEST (ProgramRenaming, EveryProgramOfTheLibraryIsImmutable)
 
 TEST (ProgramRenaming, NamesAndProgramIdsAreCheckedFirst)
 {
-    PresetLibrary library (budget, {});
+    PresetLibrary library (PresetLibrary::defaultMaxResidentSourceBytes, {});
     const auto before = infosOf (library);
 
     struct Row
@@ -83,7 +82,7 @@ TEST (ProgramRenaming, NamesAndProgramIdsAreCheckedFirst)
 
 TEST (ProgramRenaming, AStoredProjectGetsANewImageSharedByAllItsPrograms)
 {
-    OpenPresetLibrary library (budget, { resourceOf (test::fixtureProjectFile()) });
+    OpenPresetLibrary library (PresetLibrary::defaultMaxResidentSourceBytes, { resourceOf (test::fixtureProjectFile()) });
     const auto stored = test::makeStoredFixtureImage();
     ASSERT_TRUE (library.addStoredProjectForTesting (stored).wasOk());
     const auto before = infosOf (library);
@@ -134,7 +133,7 @@ TEST (ProgramRenaming, AStoredProjectGetsANewImageSharedByAllItsPrograms)
 
 TEST (ProgramRenaming, AStoredImageThatNoLongerDecodesIsReportedAndNothingChanges)
 {
-    OpenPresetLibrary library (budget, {});
+    OpenPresetLibrary library (PresetLibrary::defaultMaxResidentSourceBytes, {});
     auto damaged = std::make_shared<juce::MemoryBlock> (*test::makeStoredFixtureImage());
     const auto offsets = test::sectionOffsetsOf (*damaged);
     static_cast<std::uint8_t*> (damaged->getData())[offsets.irPayload + 3] ^= 0x40;
@@ -148,7 +147,7 @@ TEST (ProgramRenaming, AStoredImageThatNoLongerDecodesIsReportedAndNothingChange
 
 TEST (ProgramRenaming, ActivationsAndRenamesOnTwoThreadsSeeAConsistentList)
 {
-    OpenPresetLibrary library (budget, { resourceOf (test::fixtureProjectFile()) });
+    OpenPresetLibrary library (PresetLibrary::defaultMaxResidentSourceBytes, { resourceOf (test::fixtureProjectFile()) });
     ASSERT_TRUE (library.addStoredProjectForTesting (test::makeStoredFixtureImage()).wasOk());
     const int alpha = library.indexOfProgramId ("stored.preset.alpha");
     const int fixtureBeta = library.indexOfProgramId ("preset.beta");
@@ -194,3 +193,4 @@ TEST (ProgramRenaming, ActivationsAndRenamesOnTwoThreadsSeeAConsistentList)
     EXPECT_GT (renames.load(), 0);
     EXPECT_EQ (library.getProgramInfo (alpha).sourceRevision, 1u + (std::uint64_t) renames.load());
 }
+} // namespace vdr

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "data/JsonTextFixtures.h"
 #include "data/presets/SampleMapping.h"
 
 #include <functional>
@@ -53,11 +54,6 @@ SampleMapping makeValidMapping()
     return m;
 }
 
-juce::String toText (const juce::var& v)
-{
-    return juce::JSON::toString (v, false, 15);
-}
-
 juce::StringArray memberNames (const juce::var& object)
 {
     juce::StringArray names;
@@ -70,11 +66,11 @@ juce::StringArray memberNames (const juce::var& object)
 TEST (SampleMappingJson, WritingThenReadingKeepsEveryField)
 {
     const auto mapping = makeValidMapping();
-    const auto text = toText (vdr::presets::sampleMappingToVar (mapping));
+    const auto text = vdr::test::storedJsonText (vdr::presets::sampleMappingToVar (mapping));
 
     SampleMapping back;
     ASSERT_TRUE (vdr::presets::readSampleMapping (juce::JSON::parse (text), back).wasOk());
-    EXPECT_EQ (toText (vdr::presets::writeSampleMapping (back)), text);
+    EXPECT_EQ (vdr::test::storedJsonText (vdr::presets::writeSampleMapping (back)), text);
 
     ASSERT_EQ (back.regions.size(), 2u);
     const auto& r = back.regions[0];

@@ -2,7 +2,8 @@
 
 #include "data/project/CatalogFields.h"
 
-using namespace vdr::project;
+namespace vdr::project
+{
 
 namespace
 {
@@ -158,3 +159,4 @@ TEST (CatalogFields, StableIdsAreNonBlankAndAtMost256Bytes)
     EXPECT_FALSE (isStableId (" \t "));
     EXPECT_FALSE (isStableId ({}));
 }
+} // namespace vdr::project

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "data/JsonTextFixtures.h"
 #include "data/project/CatalogPrecheck.h"
 
 #include <string>
@@ -12,11 +13,6 @@ struct PrecheckCase
     std::string text;
     const char* expected; // nullptr: accepted
 };
-
-std::string nested (int depth)
-{
-    return std::string ("{\"a\":") + std::string ((std::size_t) depth - 1, '[') + std::string ((std::size_t) depth - 1, ']') + "}";
-}
 
 juce::String withPrefix (const char* text)
 {
@@ -33,8 +29,8 @@ TEST (CatalogPrecheck, JudgesEachStructuralFaultWithItsOwnMessage)
         { "leading white space", " \r\n\t{}", nullptr },
         { "escaped tab and quote", "{\"a\":\"x\\t\\\"y\"}", nullptr },
         { "bytes above 0x7f in a string", "{\"a\":\"\xe9\x87\x87\"}", nullptr },
-        { "64 levels", nested (64), nullptr },
-        { "65 levels", nested (65), "catalog nesting is invalid or exceeds 64 levels" },
+        { "64 levels", vdr::test::jsonNestedLevels (64), nullptr },
+        { "65 levels", vdr::test::jsonNestedLevels (65), "catalog nesting is invalid or exceeds 64 levels" },
         { "second object", "{}{}", "catalog nesting is invalid or exceeds 64 levels" },
         { "second array", "{}[]", "catalog nesting is invalid or exceeds 64 levels" },
         { "quoted string after the root", "{}\"x\"", "catalog has content after its root object" },

@@ -4,8 +4,8 @@
 #include "data/project/MappingMaterialiser.h"
 #include "data/project/ProjectValidation.h"
 
-using namespace vdr;
-using namespace vdr::test;
+namespace vdr::test
+{
 
 TEST (MappingMaterialiser, BankTakesExactlyThePresetsRegionsAndSampleMetadata)
 {
@@ -65,3 +65,4 @@ TEST (MappingMaterialiser, ConflictingSampleMetadataLeavesTheBankUnchanged)
     EXPECT_EQ (bank.samples[0].loop.endFrame, 180);
     EXPECT_TRUE (bank.prepared);
 }
+} // namespace vdr::test

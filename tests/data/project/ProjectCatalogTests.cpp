@@ -5,8 +5,8 @@
 
 #include <functional>
 
-using namespace vdr;
-using namespace vdr::test;
+namespace vdr::test
+{
 
 namespace
 {
@@ -34,7 +34,7 @@ struct CatalogCase
     const char* expected; // empty: the catalog is accepted
 };
 
-void runCases (std::initializer_list<CatalogCase> cases, int minorVersion = 1)
+void runCatalogCases (std::initializer_list<CatalogCase> cases, int minorVersion = 1)
 {
     for (const auto& c : cases)
     {
@@ -51,7 +51,7 @@ void runCases (std::initializer_list<CatalogCase> cases, int minorVersion = 1)
 
 TEST (ProjectCatalog, RootScalarsAndCounts)
 {
-    runCases ({
+    runCatalogCases ({
         { "as written", [] (auto&) {}, "" },
         { "schema 1.0", [] (auto& r) { r.setProperty ("schemaVersion", 1.0); }, "" },
         { "schema 1.5", [] (auto& r) { r.setProperty ("schemaVersion", 1.5); }, "schemaVersion is outside its integer range" },
@@ -73,7 +73,7 @@ TEST (ProjectCatalog, RootScalarsAndCounts)
 
 TEST (ProjectCatalog, ImpulseResponseRecords)
 {
-    runCases ({
+    runCatalogCases ({
         { "record as text", [] (auto& r) { arrayOf (r, "impulseResponses").set (0, "x"); }, "impulseResponses must contain objects" },
         { "fractional checksum", [] (auto& r) { element (r, "impulseResponses", 0).setProperty ("crc32", 12.5); }, "IR CRC32 must be an integer" },
         { "checksum above 32 bits", [] (auto& r) { element (r, "impulseResponses", 0).setProperty ("crc32", (juce::int64) 4294967296LL); }, "crc32 is outside its numeric range" },
@@ -91,7 +91,7 @@ TEST (ProjectCatalog, ImpulseResponseRecords)
 
 TEST (ProjectCatalog, SpeakerReferencesMustAgreeWithTheToneIndices)
 {
-    runCases ({
+    runCatalogCases ({
         { "near index off by one", [] (auto& r) { audioOf (r, 1).setProperty ("irIndex", 1); }, "preset speakerIrId is unresolved or disagrees with irIndex" },
         { "far id unknown", [] (auto& r) { element (r, "presets", 0).setProperty ("farSpeakerIrId", "ir.hall"); }, "preset farSpeakerIrId is unresolved or disagrees with farIrIndex" },
         { "legacy near index 2", [] (auto& r) { element (r, "presets", 1).removeProperty ("speakerIrId"); }, "preset speakerIrId is unresolved or disagrees with irIndex" },
@@ -104,7 +104,7 @@ TEST (ProjectCatalog, SpeakerReferencesMustAgreeWithTheToneIndices)
 
 TEST (ProjectCatalog, StoredSampleGroups)
 {
-    runCases ({
+    runCatalogCases ({
         { "groups missing", [] (auto& r) { r.removeProperty ("sampleGroups"); }, "sampleGroups must be an array" },
         { "no groups", [] (auto& r) { arrayOf (r, "sampleGroups").clear(); }, "sample group count exceeds its limit" },
         { "group as number", [] (auto& r) { arrayOf (r, "sampleGroups").set (0, 5); }, "sampleGroups must contain objects" },
@@ -148,7 +148,7 @@ TEST (ProjectCatalog, MinorVersionZeroDerivesGroupsFromThePresets)
 TEST (ProjectCatalog, PaddedIdsAreKeptAsWrittenAndMustMatchExactly)
 {
     // Minor version 0, so that the groups follow the renamed preset by themselves.
-    runCases ({
+    runCatalogCases ({
         { "padded preset and current id", [] (auto& r) {
               element (r, "presets", 0).setProperty ("id", " preset.alpha");
               r.setProperty ("currentPresetId", " preset.alpha"); }, "" },
@@ -156,3 +156,4 @@ TEST (ProjectCatalog, PaddedIdsAreKeptAsWrittenAndMustMatchExactly)
           "currentPresetId does not resolve to a project preset" },
     }, 0);
 }
+} // namespace vdr::test

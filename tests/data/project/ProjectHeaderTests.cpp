@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-using namespace vdr::project;
+namespace vdr::project
+{
 
 TEST (ProjectHeader, ChecksumIsTheStandardCrc32)
 {
@@ -64,3 +65,4 @@ TEST (ProjectHeader, WrittenFieldsReadBackWithTheHeaderChecksumOverZeroedCrcFiel
     EXPECT_EQ (read.headerCrc32, crc32 (zeroedCrc, headerBytes));
     EXPECT_EQ (computeHeaderCrc32 (bytes), read.headerCrc32);
 }
+} // namespace vdr::project

@@ -5,8 +5,8 @@
 #include "data/project/ProjectValidation.h"
 #include "data/project/ProjectWriter.h"
 
-using namespace vdr;
-using namespace vdr::test;
+namespace vdr::test
+{
 
 namespace
 {
@@ -126,3 +126,4 @@ TEST (ProjectMutationSweep, ResealedChangesReachTheInnerChecks)
     }
     EXPECT_GT (accepted, 0) << "some text changes are legitimate";
 }
+} // namespace vdr::test

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <functional>
 
-using namespace vdr;
-using namespace vdr::test;
+namespace vdr::test
+{
 
 namespace
 {
@@ -199,3 +199,4 @@ TEST (ProjectReader, FailedReadsLeaveBothOutputsUntouched)
     EXPECT_EQ (view.comboBytes, o.irPayload - o.combo);
     EXPECT_EQ (parsed.currentPresetId, "preset.alpha");
 }
+} // namespace vdr::test

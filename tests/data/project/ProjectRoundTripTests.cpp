@@ -10,8 +10,8 @@
 #include "data/project/ProjectValidation.h"
 #include "data/project/ProjectWriter.h"
 
-using namespace vdr;
-using namespace vdr::test;
+namespace vdr::test
+{
 
 namespace
 {
@@ -35,7 +35,7 @@ void expectSameResponse (const ProjectImpulseResponse& a, const ProjectImpulseRe
             EXPECT_EQ (a.samples.getSample (c, i), b.samples.getSample (c, i)) << a.id << " channel " << c << " frame " << i;
 }
 
-std::uint64_t revisionOf (const juce::MemoryBlock& file)
+std::uint64_t headerRevisionOf (const juce::MemoryBlock& file)
 {
     return project::sourceRevisionOfHeader (static_cast<const std::uint8_t*> (file.getData()));
 }
@@ -95,11 +95,11 @@ TEST (ProjectRoundTrip, EveryWriteDrawsANewNonceAndSoANewRevision)
         << "the catalog does not depend on the nonce";
     EXPECT_NE (juce::MemoryBlock (first.begin() + a.combo, a.irPayload - a.combo),
                juce::MemoryBlock (second.begin() + b.combo, b.irPayload - b.combo));
-    EXPECT_NE (revisionOf (first), revisionOf (second));
+    EXPECT_NE (headerRevisionOf (first), headerRevisionOf (second));
 
     vdr::ParsedProject parsed;
     ASSERT_TRUE (project::readCatalog (first.getData(), first.getSize(), parsed, {}).wasOk());
-    EXPECT_EQ (parsed.sourceRevision, revisionOf (first));
+    EXPECT_EQ (parsed.sourceRevision, headerRevisionOf (first));
     EXPECT_EQ (parsed.fileBytes, first.getSize());
     EXPECT_EQ (parsed.irPayloadBytes, a.end - a.irPayload);
 }
@@ -222,3 +222,4 @@ TEST (ProjectRoundTrip, WriterRefusesWhatItCouldNotReadBackAndLeavesItsOutputAlo
     juce::MemoryBlock out;
     EXPECT_TRUE (project::writeProjectNoThrow (project, out, exact).wasOk());
 }
+} // namespace vdr::test

@@ -6,8 +6,8 @@
 #include <functional>
 #include <limits>
 
-using namespace vdr;
-using namespace vdr::test;
+namespace vdr::test
+{
 
 namespace
 {
@@ -29,7 +29,7 @@ struct ValidationCase
     const char* expected; // empty: valid
 };
 
-void runCases (std::initializer_list<ValidationCase> cases)
+void runValidationCases (std::initializer_list<ValidationCase> cases)
 {
     for (const auto& c : cases)
     {
@@ -43,7 +43,7 @@ void runCases (std::initializer_list<ValidationCase> cases)
 
 TEST (ProjectValidation, WholeProjectRulesInOrder)
 {
-    runCases ({
+    runValidationCases ({
         { "fixture", [] (auto&, auto&) {}, "" },
         { "schema 2", [] (auto& p, auto&) { p.schemaVersion = 2; }, "unsupported project schema version" },
         { "model without name", [] (auto& p, auto&) { p.model.displayName = " "; }, "model metadata is missing required fields or exceeds a limit" },
@@ -182,3 +182,4 @@ TEST (ProjectValidation, SoundSettingsIgnoreOnlyReverbAndTheDerivedPitchOffset)
     notANumber.lfoRateHz = std::numeric_limits<float>::quiet_NaN();
     EXPECT_FALSE (project::audioSettingsEqual (notANumber, notANumber));
 }
+} // namespace vdr::test

@@ -4,8 +4,8 @@
 
 #include <functional>
 
-using namespace vdr;
-using namespace vdr::test;
+namespace vdr::test
+{
 
 namespace
 {
@@ -220,3 +220,4 @@ TEST (BankCatalog, MemoryEstimateIsHeldAgainstTheLimitBeforeAnySampleIsBuilt)
     EXPECT_EQ (parseFixture (f, out, 65735).getErrorMessage(), "Decoded bank metadata exceeds the configured memory budget");
     EXPECT_EQ (parseFixture (f, out, 65736).getErrorMessage(), "Decoded PCM exceeds the configured memory budget");
 }
+} // namespace vdr::test

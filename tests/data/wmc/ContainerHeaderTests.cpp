@@ -4,8 +4,8 @@
 
 #include <functional>
 
-using namespace vdr;
-using namespace vdr::test;
+namespace vdr::test
+{
 
 namespace
 {
@@ -96,3 +96,4 @@ TEST (ContainerHeader, ParsesWhatTheWriterWrote)
     EXPECT_EQ (bytes[10], 1);
     EXPECT_EQ (bytes[11], 0);
 }
+} // namespace vdr::test

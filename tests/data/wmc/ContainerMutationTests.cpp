@@ -3,8 +3,8 @@
 // Damaged containers of every shape: each must fail cleanly, never crash or read out of bounds
 // (run this suite under AddressSanitizer), and never touch the caller's document.
 
-using namespace vdr;
-using namespace vdr::test;
+namespace vdr::test
+{
 
 namespace
 {
@@ -95,3 +95,4 @@ TEST (ContainerMutation, CatalogChangesBehindValidChecksumsReachTheParserSafely)
 
     EXPECT_LT (accepted, (int) catalog.size());
 }
+} // namespace vdr::test

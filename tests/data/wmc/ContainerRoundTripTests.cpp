@@ -6,8 +6,8 @@
 #include <functional>
 #include <limits>
 
-using namespace vdr;
-using namespace vdr::test;
+namespace vdr::test
+{
 
 namespace
 {
@@ -255,3 +255,4 @@ TEST (ContainerReader, ReadsFilesInChunksAndReportsInputFaultsAsIO)
     EXPECT_EQ (wmc::readFile (file, probe.doc, roomyLimits, testSeed, nullptr).getErrorMessage(), "WMC/EWMC input view is null or too small");
     EXPECT_TRUE (probe.untouched());
 }
+} // namespace vdr::test

@@ -9,7 +9,8 @@
 #include <limits>
 #include <vector>
 
-using namespace vdr;
+namespace vdr
+{
 
 namespace
 {
@@ -219,3 +220,4 @@ TEST (ToneObject, RangeCheckCoversNumbersAndIntegersButNotSwitches)
             EXPECT_EQ (result.getErrorMessage(), "Tone parameter is non-finite or outside its supported range");
     }
 }
+} // namespace vdr

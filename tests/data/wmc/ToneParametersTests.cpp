@@ -7,7 +7,8 @@
 #include <cmath>
 #include <vector>
 
-using namespace vdr;
+namespace vdr
+{
 
 namespace
 {
@@ -92,3 +93,4 @@ TEST (ToneParameters, LayoutMissingAnIdChangesNothingAndNamesIt)
     for (auto* p : host.getParameters())
         p->removeListener (&log);
 }
+} // namespace vdr

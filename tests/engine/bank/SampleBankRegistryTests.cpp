@@ -13,7 +13,7 @@ namespace
 {
 constexpr SampleBankBudget unlimited { 0, false };
 
-std::uint64_t bytesOf (const SampleBank& bank) { return SampleBank::residentBytes (bank).value(); }
+std::uint64_t residentBytesOf (const SampleBank& bank) { return SampleBank::residentBytes (bank).value(); }
 
 struct RegistryWithSilentBank
 {
@@ -107,7 +107,7 @@ TEST_P (SampleBankRegistryBudget, AcceptsExactlyTheTotalAndRefusesOneByteLess)
     const auto silentBytes = registry.totalResidentBytes().value();
 
     auto tracked = makeTrackedBank ("budget.bank");
-    const auto newBytes = bytesOf (*tracked.bank);
+    const auto newBytes = residentBytesOf (*tracked.bank);
     const auto total = silentBytes + newBytes;
     const SampleBankBudget budget { static_cast<std::uint64_t> (static_cast<std::int64_t> (total) + GetParam().slack), true };
 

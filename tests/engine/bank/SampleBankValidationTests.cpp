@@ -1,4 +1,5 @@
 #include "BankFixtures.h"
+#include "support/NonFiniteValues.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,6 @@ struct ValidationCase
     std::function<void (SampleBank&)> change;
     const char* expectedError; // empty: the bank stays valid
 };
-
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-constexpr float inf = std::numeric_limits<float>::infinity();
 
 DecodedSample& stereo (SampleBank& bank) { return bank.samples[1]; }
 SampleRegion& region (SampleBank& bank) { return bank.regions[0]; }

@@ -11,7 +11,7 @@ namespace vdr
 {
 namespace
 {
-constexpr double hostRate = 48000.0;
+constexpr double stageRate = 48000.0;
 constexpr int blockSize = 512;
 
 void expectNoAllocationOrLock (const vdr::test::ScopedAllocationCounter& counter, const char* stage)
@@ -26,13 +26,13 @@ void expectNoAllocationOrLock (const vdr::test::ScopedAllocationCounter& counter
 
 juce::AudioBuffer<float> testBlock()
 {
-    return vdr::test::makeSine (2, blockSize, 440.0, hostRate, 0.5f);
+    return vdr::test::makeSine (2, blockSize, 440.0, stageRate, 0.5f);
 }
 
 TEST (EffectStagesRealtime, DacStageProcessesWithoutAllocatingOrLocking)
 {
     DacDegradationProcessor dac;
-    dac.prepare (hostRate);
+    dac.prepare (stageRate);
     auto block = testBlock();
 
     vdr::test::ScopedAllocationCounter counter;
@@ -50,7 +50,7 @@ TEST (EffectStagesRealtime, DacStageProcessesWithoutAllocatingOrLocking)
 TEST (EffectStagesRealtime, ReverbStageProcessesWithoutAllocatingOrLocking)
 {
     ReverbProcessor reverb;
-    reverb.prepare (hostRate);
+    reverb.prepare (stageRate);
     auto block = testBlock();
     juce::AudioBuffer<float> mono (1, blockSize);
     mono.clear();
@@ -70,7 +70,7 @@ TEST (EffectStagesRealtime, ReverbStageProcessesWithoutAllocatingOrLocking)
 TEST (EffectStagesRealtime, SaturationStageProcessesWithoutAllocatingOrLocking)
 {
     SaturationProcessor saturation;
-    saturation.prepare (hostRate);
+    saturation.prepare (stageRate);
     auto block = testBlock();
 
     vdr::test::ScopedAllocationCounter counter;
@@ -101,7 +101,7 @@ TEST (EffectStagesRealtime, SpeakerStageProcessesAndCrossfadesWithoutAllocatingO
 
     SpeakerImpulseResponseProcessor stage;
     ASSERT_TRUE (stage.setImpulseResponses (std::move (responses)).wasOk());
-    stage.prepare (hostRate, blockSize, 2);
+    stage.prepare (stageRate, blockSize, 2);
 
     // Loading runs on the queue's thread; preparing waits for it, so every engine is in place.
     ASSERT_EQ (stage.getNumSlots(), 3);

@@ -1,4 +1,5 @@
 #include "engine/effects/ReverbProcessor.h"
+#include "support/NonFiniteValues.h"
 #include "support/SignalMeasurement.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,8 @@ namespace vdr
 {
 namespace
 {
-constexpr double hostRate = 48000.0;
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr double reverbRate = 48000.0;
+using test::nan;
 
 TEST (ReverbProcessor, TailLengthFollowsRoomSizeAndFreeze)
 {
@@ -55,7 +56,7 @@ TEST (ReverbProcessor, ControlsAreSanitisedAndMappedOntoTheReverbLevels)
     for (const auto& c : cases)
     {
         ReverbProcessor reverb;
-        reverb.prepare (hostRate);
+        reverb.prepare (reverbRate);
         juce::AudioBuffer<float> buffer (2, 16);
         buffer.clear();
         reverb.process (buffer, c.mix, c.room, c.damping, c.width, c.freeze);
@@ -78,9 +79,9 @@ TEST (ReverbProcessor, NoMixPassesTheInputAtUnityWithoutReverb)
         for (const auto mix : { 0.0f, nan, -0.5f })
         {
             ReverbProcessor reverb;
-            reverb.prepare (hostRate);
+            reverb.prepare (reverbRate);
 
-            const auto input = vdr::test::makeSine (channels, 9600, 440.0, hostRate, 0.5f);
+            const auto input = vdr::test::makeSine (channels, 9600, 440.0, reverbRate, 0.5f);
             auto buffer = input;
 
             for (int start = 0; start < buffer.getNumSamples(); start += 480)
@@ -101,7 +102,7 @@ TEST (ReverbProcessor, FullMixReplacesTheImpulseByItsReverberation)
     for (const auto channels : { 1, 2 })
     {
         ReverbProcessor reverb;
-        reverb.prepare (hostRate);
+        reverb.prepare (reverbRate);
 
         // Let the level ramps settle on the full-wet settings first.
         juce::AudioBuffer<float> settle (channels, 4800);
@@ -132,14 +133,14 @@ TEST (ReverbProcessor, SilenceBeforeTheFirstSoundChangesNothingThatFollows)
     // The stage passes silence over while its delay lines hold none; settings changed during it
     // must still ramp, so the sound that follows is the framework reverb's own, run throughout.
     ReverbProcessor stage;
-    stage.prepare (hostRate);
+    stage.prepare (reverbRate);
 
     juce::Reverb reference;
     juce::Reverb::Parameters neutral;
     neutral.wetLevel = 0.0f;
     neutral.dryLevel = 0.5f;
     reference.setParameters (neutral);
-    reference.setSampleRate (hostRate);
+    reference.setSampleRate (reverbRate);
     reference.reset();
 
     struct Stretch

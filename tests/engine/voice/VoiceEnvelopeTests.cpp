@@ -1,5 +1,6 @@
 #include "engine/SampleCount.h"
 #include "engine/voice/VoiceEnvelope.h"
+#include "support/NonFiniteValues.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,6 @@ namespace
 {
 using Env = VoiceEnvelope;
 
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-constexpr float inf = std::numeric_limits<float>::infinity();
 constexpr auto int32Max = std::numeric_limits<std::int32_t>::max();
 
 struct LengthCase

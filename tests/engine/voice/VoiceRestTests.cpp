@@ -18,7 +18,7 @@ namespace vdr::test
 {
 namespace
 {
-std::vector<float> sweepFrames (int count)
+std::vector<float> restSweepFrames (int count)
 {
     std::vector<float> frames ((size_t) count);
     for (int i = 0; i < count; ++i)
@@ -89,9 +89,9 @@ TEST (VoiceRest, AVoiceHeldAtNothingResumesOnItsExactSample)
 {
     // The reference holds a level just audible enough never to rest; once the sustain rises both
     // voices play the same samples: position, loop, rate segments, LFO and envelope all agree.
-    auto looped = makeSample (sweepFrames (30000), 44100.0, 60);
+    auto looped = makeSample (restSweepFrames (30000), 44100.0, 60);
     looped.loop = { true, 2000, 29000, 300 };
-    auto segmented = makeSample (sweepFrames (30000), 22050.0, 60);
+    auto segmented = makeSample (restSweepFrames (30000), 22050.0, 60);
     segmented.loop = { true, 1000, 29500, 0 };
     for (int i = 0; i < 10; ++i)
         segmented.rateSegments.push_back ({ i * 3000.0, i * 3000.0 + 2800.0, 16000.0 + 900.0 * i, 20000.0 - 500.0 * i, i * 3000.0, 2800.0 });
@@ -159,11 +159,11 @@ TEST (VoiceRest, VoicesRestingTogetherInTheEngineEqualEachVoiceRestingAlone)
     // The engine moves the positions of resting voices side by side; each must still land where
     // it would alone, to the bit, through rate segments, loops, notes that end while resting and
     // the sustain rising again.
-    auto segmented = makeSample (sweepFrames (20000), 22050.0, 60);
+    auto segmented = makeSample (restSweepFrames (20000), 22050.0, 60);
     segmented.loop = { true, 1000, 19500, 0 };
     for (int i = 0; i < 6; ++i)
         segmented.rateSegments.push_back ({ i * 3000.0, i * 3000.0 + 2800.0, 12000.0 + 3000.0 * i, 30000.0 - 2000.0 * i, i * 3000.0, 2800.0 });
-    auto shortOne = makeSample (sweepFrames (6000), 22050.0, 60);
+    auto shortOne = makeSample (restSweepFrames (6000), 22050.0, 60);
     shortOne.rateSegments = { { 0.0, 6000.0, 20000.0, 40000.0, 0.0, 6000.0 } };
     auto low = fullRegion (0);
     low.keyHigh = 79;

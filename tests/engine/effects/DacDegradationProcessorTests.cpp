@@ -408,5 +408,39 @@ TEST (DacDegradationProcessor, SilenceInSmallBlocksGivesExactlyWhatOneLongBlockG
     }
 }
 
+TEST (DacDegradationProcessor, BandLimitedReconstructionIsTheSameWhateverTheBlockSizes)
+{
+    // A block starts its reconstructions from a fresh gathering of held samples, and within a
+    // block each one keeps what it shares with the last: blocks of one sample gather every time.
+    // Rates whose ratio to the host rate is not exact in binary let rounding put the window's
+    // last tap past the newest held sample now and then.
+    constexpr int total = 12000;
+    const auto input = vdr::test::makeSine (2, total, 1300.0, hostRate, 0.7f);
+
+    for (const float rate : { 1000.0f, 8000.0f, 16000.0f, 22050.0f, 32000.0f, 44100.0f, 47999.0f })
+    {
+        SCOPED_TRACE (juce::String (rate) + " Hz");
+        const DacSettings settings { rate, 16, DacDegradationProcessor::bandLimited, false, 100.0f, 0 };
+        const auto expected = runDac (input, settings);
+
+        for (const int blockSize : { 1, 7, 64, 300 })
+        {
+            SCOPED_TRACE ("blocks of " + juce::String (blockSize));
+            DacDegradationProcessor dac;
+            dac.prepare (hostRate);
+            auto output = input;
+            for (int start = 0; start < total; start += blockSize)
+            {
+                juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, std::min (blockSize, total - start));
+                dac.process (block, rate, settings.bitDepth, settings.mode, false, 100.0f, 0);
+            }
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < total; ++i)
+                    ASSERT_EQ (output.getSample (ch, i), expected.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+        }
+    }
+}
+
 } // namespace
 } // namespace vdr

@@ -297,7 +297,11 @@ void VelnoraDravoKeysAudioProcessor::runEffectStages (juce::AudioBuffer<float>& 
 
     if (vdr::stageRunsThisBlock (reverbWasActive, reverbRuns (snapshot), [this] { reverb.reset(); }))
     {
-        if (! resting)
+        // Resting, a reverb whose settings are still ramping runs on, so that a note meets it as
+        // if it had never rested.
+        if (! resting
+            || ! reverb.passesSilenceOver (snapshot.reverbDryWet, snapshot.reverbRoomSize, snapshot.reverbDamping, snapshot.reverbWidth,
+                                           snapshot.reverbFreeze))
             reverb.process (buffer, snapshot.reverbDryWet, snapshot.reverbRoomSize, snapshot.reverbDamping,
                             snapshot.reverbWidth, snapshot.reverbFreeze);
         reverbTailSeconds = vdr::ReverbProcessor::tailSeconds (snapshot.reverbRoomSize, snapshot.reverbFreeze);

@@ -81,9 +81,8 @@ void SaturationProcessor::advanceSilently (int numSamples, float driveDb, float 
     if (numSamples <= 0)
         return;
 
-    driveGain.skip (numSamples);
-    mix.skip (numSamples);
-    outputGain.skip (numSamples);
+    for (auto* ramp : { &driveGain, &mix, &outputGain })
+        stepRampOver (*ramp, numSamples);
 }
 
 void SaturationProcessor::process (juce::AudioBuffer<float>& buffer, float driveDb, float mixAmount, float outputDb) noexcept

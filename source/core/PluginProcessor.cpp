@@ -288,9 +288,10 @@ void VelnoraDravoKeysAudioProcessor::runEffectStages (juce::AudioBuffer<float>& 
                                                       float reducerRateHz, bool resting) noexcept
 {
     // Resting, every stage keeps its switching (and so its one reset) and its ramps; only the
-    // work on silence is left out. The reducer runs anyway: it passes silence over at the cost of
-    // its clock alone and so stays exact.
-    if (vdr::stageRunsThisBlock (reducerWasActive, snapshot.reducerEnabled, [this] { dacDegradation.reset(); }))
+    // work on silence is left out. The reducer runs until it waits for sound with its clocks
+    // stopped, which it reaches on its own after a silence.
+    if (vdr::stageRunsThisBlock (reducerWasActive, snapshot.reducerEnabled, [this] { dacDegradation.reset(); })
+        && ! (resting && dacDegradation.passesSilenceOver (reducerRateHz, snapshot.reducerPostFilterEnabled)))
         dacDegradation.process (buffer, reducerRateHz, snapshot.reducerBitDepth, snapshot.reducerMode,
                                 snapshot.reducerPostFilterEnabled, snapshot.reducerPostFilterCutoffPercent,
                                 snapshot.reducerPostFilterSlope);

@@ -515,6 +515,22 @@ void DacDegradationProcessor::process (juce::AudioBuffer<float>& buffer,
     applyPostFilter (buffer, outputRate, postFilterOn, postFilterCutoffPercent, postFilterSlope);
 }
 
+bool DacDegradationProcessor::passesSilenceOver (float outputRateHz, bool postFilterOn) const noexcept
+{
+    // At the host rate process() starts the channels afresh, which a later reduction would hear.
+    if (effectiveOutputRate (outputRateHz) / sampleRate >= passThroughRatio || postFilterOn != postFilterActive)
+        return false;
+
+    const auto empty = [] (const auto& s) { return s.x1 == 0.0f && s.x2 == 0.0f && s.y1 == 0.0f && s.y2 == 0.0f; };
+
+    for (size_t ch = 0; ch < channels.size(); ++ch)
+        if (! isWaitingForSound (channels[ch]) || onePoleState[ch].x1 != 0.0f || onePoleState[ch].y1 != 0.0f
+            || ! empty (biquadState1[ch]) || ! empty (biquadState2[ch]))
+            return false;
+
+    return true;
+}
+
 void DacDegradationProcessor::applyPostFilter (juce::AudioBuffer<float>& buffer,
                                                double outputRateHz,
                                                bool on,

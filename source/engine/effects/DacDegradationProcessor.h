@@ -88,6 +88,11 @@ public:
                           float cutoffPercent,
                           int slope) noexcept;
 
+    /** True when process() with this rate and post filter switch would leave a silent block as
+        it is and change nothing: both channels wait for sound with their clocks stopped and the
+        post filter holds only silence. */
+    bool passesSilenceOver (float outputRateHz, bool postFilterOn) const noexcept;
+
     /** Rounds to the grid of the given word length, halves away from zero, without clipping.
         A value that is not finite becomes 0. */
     static float quantise (float value, int bitDepth) noexcept;

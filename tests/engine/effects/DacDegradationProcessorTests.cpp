@@ -442,5 +442,46 @@ TEST (DacDegradationProcessor, BandLimitedReconstructionIsTheSameWhateverTheBloc
     }
 }
 
+TEST (DacDegradationProcessor, PassesSilenceOverOnlyWhileWaitingForSoundWithAnEmptyPostFilter)
+{
+    // As on the audio thread: without it the post filter's decay would crawl through denormals.
+    juce::ScopedNoDenormals noDenormals;
+    DacDegradationProcessor dac;
+    dac.prepare (hostRate);
+    const auto play = [&dac] (const juce::AudioBuffer<float>& input, float rate, bool postFilter)
+    {
+        auto block = input;
+        dac.process (block, rate, 12, DacDegradationProcessor::bandLimited, postFilter, 150.0f, 3);
+    };
+    juce::AudioBuffer<float> silence (2, 64);
+    silence.clear();
+    const auto tone = vdr::test::makeSine (2, 64, 700.0, hostRate, 0.5f);
+
+    EXPECT_FALSE (dac.passesSilenceOver (8000.0f, true)) << "prepared, before any block: the clocks are not waiting yet";
+    play (silence, 8000.0f, true);
+    EXPECT_TRUE (dac.passesSilenceOver (8000.0f, true));
+    EXPECT_FALSE (dac.passesSilenceOver (8000.0f, false)) << "switching the post filter is a change";
+    EXPECT_FALSE (dac.passesSilenceOver (48000.0f, true)) << "at the host rate the channels would start afresh";
+
+    play (tone, 8000.0f, true);
+    EXPECT_FALSE (dac.passesSilenceOver (8000.0f, true)) << "sounding";
+
+    int silentBlocks = 0;
+    while (! dac.passesSilenceOver (8000.0f, true) && silentBlocks < 1000)
+    {
+        play (silence, 8000.0f, true);
+        ++silentBlocks;
+    }
+    EXPECT_GT (silentBlocks, 1) << "the filters and held samples need time to empty";
+    EXPECT_LT (silentBlocks, 1000) << "a silence brings the converter back to waiting";
+
+    // Waiting, a silent block changes nothing: the state is as it was.
+    const auto before = dac.getChannelState (0);
+    play (silence, 8000.0f, true);
+    EXPECT_EQ (dac.getChannelState (0).phase, before.phase);
+    EXPECT_EQ (dac.getChannelState (0).ringCount, before.ringCount);
+    EXPECT_EQ (dac.getChannelState (0).silentInputs, before.silentInputs);
+}
+
 } // namespace
 } // namespace vdr

@@ -136,7 +136,8 @@ public:
         the place in the block moves on, and no block is in hand (its result would be zeros). */
     void skipSilence (int numSamples) noexcept
     {
-        position = (int) ((position + (std::int64_t) numSamples) % blockSize);
+        // Blocks are powers of two: a mask instead of a division.
+        position = (int) ((position + (std::int64_t) numSamples) & (std::int64_t) (blockSize - 1));
         stepsDone = totalSteps();
     }
 

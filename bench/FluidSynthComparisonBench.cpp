@@ -29,7 +29,9 @@ constexpr int blocksPerRound = 16;
 constexpr const char* soundfontPath = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
 /** FluidSynth holding the same chord as ProgramRig strikes (notes 36 up, velocities 60 up), all on
-    the first channel's piano, struck again untimed after every second of audio. */
+    the first channel's piano, struck again untimed after every second of audio.
+
+    Threading: everything runs on the benchmark's thread. */
 class FluidRig
 {
 public:

@@ -288,16 +288,21 @@ void VelnoraDravoKeysAudioProcessor::runEffectStages (juce::AudioBuffer<float>& 
                                                       float reducerRateHz, bool resting) noexcept
 {
     // Resting, every stage keeps its switching (and so its one reset) and its ramps; only the
-    // work on silence is left out. The reducer runs anyway: it passes silence over at the cost of
-    // its clock alone and so stays exact.
-    if (vdr::stageRunsThisBlock (reducerWasActive, snapshot.reducerEnabled, [this] { dacDegradation.reset(); }))
+    // work on silence is left out. The reducer runs until it waits for sound with its clocks
+    // stopped, which it reaches on its own after a silence.
+    if (vdr::stageRunsThisBlock (reducerWasActive, snapshot.reducerEnabled, [this] { dacDegradation.reset(); })
+        && ! (resting && dacDegradation.passesSilenceOver (reducerRateHz, snapshot.reducerPostFilterEnabled)))
         dacDegradation.process (buffer, reducerRateHz, snapshot.reducerBitDepth, snapshot.reducerMode,
                                 snapshot.reducerPostFilterEnabled, snapshot.reducerPostFilterCutoffPercent,
                                 snapshot.reducerPostFilterSlope);
 
     if (vdr::stageRunsThisBlock (reverbWasActive, reverbRuns (snapshot), [this] { reverb.reset(); }))
     {
-        if (! resting)
+        // Resting, a reverb whose settings are still ramping runs on, so that a note meets it as
+        // if it had never rested.
+        if (! resting
+            || ! reverb.passesSilenceOver (snapshot.reverbDryWet, snapshot.reverbRoomSize, snapshot.reverbDamping, snapshot.reverbWidth,
+                                           snapshot.reverbFreeze))
             reverb.process (buffer, snapshot.reverbDryWet, snapshot.reverbRoomSize, snapshot.reverbDamping,
                             snapshot.reverbWidth, snapshot.reverbFreeze);
         reverbTailSeconds = vdr::ReverbProcessor::tailSeconds (snapshot.reverbRoomSize, snapshot.reverbFreeze);

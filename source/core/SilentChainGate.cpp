@@ -5,11 +5,20 @@
 
 namespace vdr
 {
+namespace
+{
+// The runs stop growing long before they could overflow: a day of audio is far past any tail.
+constexpr std::int64_t longEnough = std::int64_t { 1 } << 40;
+} // namespace
+
 void SilentChainGate::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate >= 1.0 ? newSampleRate : 1.0; // a rate that is not a number counts as 1
-    silentInputSamples = 0;
-    quietOutputSamples = 0;
+
+    // Freshly prepared stages hold nothing at all: as far as they can tell, they have been fed
+    // silence and given silence for ever.
+    silentInputSamples = longEnough;
+    quietOutputSamples = longEnough;
 }
 
 bool SilentChainGate::maySkip (bool voicesSilent, double chainTailSeconds) const noexcept
@@ -23,8 +32,6 @@ bool SilentChainGate::maySkip (bool voicesSilent, double chainTailSeconds) const
 
 void SilentChainGate::record (int numSamples, bool voicesSilent, float stagesPeak) noexcept
 {
-    // The runs stop growing long before they could overflow: a day of audio is far past any tail.
-    constexpr std::int64_t longEnough = std::int64_t { 1 } << 40;
     const auto n = numSamples > 0 ? static_cast<std::int64_t> (numSamples) : 0;
 
     silentInputSamples = voicesSilent ? std::min (silentInputSamples + n, longEnough) : 0;

@@ -24,7 +24,8 @@ public:
         longest delay line. */
     static constexpr double quietConfirmSeconds = 0.1;
 
-    /** Takes the rate and forgets every piece recorded before. */
+    /** Takes the rate, for stages that have just been prepared: they hold no sound, so they may
+        rest from the first silent piece on. */
     void prepare (double sampleRate) noexcept;
 
     /** Whether a piece whose voices rendered nothing may skip the stages, given the longest time

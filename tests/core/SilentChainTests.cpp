@@ -178,4 +178,43 @@ TEST (SilentChainGate, RestingStagesChangeNothingAudibleAndTheNextNoteStartsOnIt
         EXPECT_LT (largestDifference, 1.0e-6f) << "below -120 dBFS everywhere";
     }
 }
+
+TEST (SilentChainGate, FreshlyPreparedStagesRestFromTheFirstSilentBlockAndChangeNothing)
+{
+    // Prepared stages hold nothing, so they may rest at once; what the first note then plays is
+    // exactly what stages that never rested play.
+    const std::initializer_list<std::pair<const char*, float>> chains[] = {
+        { { "irEnabled", 1.0f }, { "irIndex", 1.0f }, { "irWet", 1.0f }, { "reducerEnabled", 1.0f }, { "saturationEnabled", 1.0f } },
+        { { "reverbEnabled", 1.0f }, { "reverbDryWet", 0.6f }, { "reverbRoomSize", 0.9f }, { "irEnabled", 0.0f } },
+        { { "reducerEnabled", 1.0f }, { "reducerSampleRateHz", 4000.0f }, { "reducerMode", 2.0f }, { "reducerPostFilterEnabled", 1.0f },
+          { "reducerPostFilterSlope", 3.0f }, { "irEnabled", 0.0f } },
+    };
+
+    for (std::size_t row = 0; row < std::size (chains); ++row)
+    {
+        SCOPED_TRACE ("chain " + std::to_string (row));
+        Player resting (chains[row], true), full (chains[row], false);
+
+        for (int block = 0; block < 20; ++block)
+        {
+            resting.render();
+            full.render();
+            ASSERT_TRUE (resting.processor.didStagesRestInLastPieceForTesting()) << "block " << block;
+        }
+
+        for (int block = 0; block < 200; ++block)
+        {
+            juce::MidiBuffer midi;
+            if (block == 0)
+                midi.addEvent (vdr::test::noteOn (1, 64, 100), 5);
+            if (block == 10)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 64), 0);
+            resting.render (midi);
+            full.render (midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 64; ++i)
+                    ASSERT_EQ (resting.block.getSample (ch, i), full.block.getSample (ch, i)) << "block " << block << ", sample " << i;
+        }
+    }
+}
 } // namespace

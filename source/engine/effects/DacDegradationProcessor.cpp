@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace vdr
@@ -55,22 +56,72 @@ void firOverRun (const float* taps, const float* line, float* filtered, int numS
     }
 }
 
-/** The windowed sinc's weight of each reconstruction tap at this fraction of a low-rate sample,
-    given sin (pi fraction); the taps are worked out side by side. */
-VDR_WIDE_EXACT_CLONES
-void reconstructionWeights (double fraction, double sinePiFraction, const double* window, double* weights) noexcept
+/** a where `pick` holds, b elsewhere: a mask on the bits rather than a branch, so that a loop
+    choosing between a quotient and a stand-in for it vectorises (a branch around a division
+    keeps it scalar). */
+template <typename Float, typename Bits>
+inline Float pickBits (bool pick, Float a, Float b) noexcept
 {
-    for (int j = 0; j < reconstructionTaps; ++j)
-    {
-        const auto d = fraction + static_cast<double> (reconstructionTaps / 2 - 1 - j);
-        const auto sign = ((reconstructionTaps / 2 - 1 - j) % 2 == 0) ? 1.0 : -1.0;
-        const auto sinc = std::abs (d) < 1e-12 ? 1.0 : sign * sinePiFraction / (juce::MathConstants<double>::pi * d);
-        weights[j] = window[j] * sinc;
-    }
+    static_assert (sizeof (Float) == sizeof (Bits));
+    Bits x, y;
+    std::memcpy (&x, &a, sizeof x);
+    std::memcpy (&y, &b, sizeof y);
+    const auto mask = pick ? ~Bits {} : Bits {};
+    const Bits chosen = (x & mask) | (y & ~mask);
+    Float result;
+    std::memcpy (&result, &chosen, sizeof result);
+    return result;
 }
 
-/** quantise() over a run of samples, side by side. (Without a rounding instruction the baseline
-    build calls the library for the truncation, as std::round did.) */
+constexpr int reconstructionRunLength = 64;
+
+/** The windowed-sinc reconstruction of `count` samples side by side, each from its fraction of a
+    low-rate sample, sin (pi fraction) and its sixteen held samples (held[j * run + n] for sample n):
+    every sample's weights and sums are taken tap by tap from the first, so each rounds as it would
+    on its own. A sample whose weights cancel takes its fallback. */
+VDR_WIDE_EXACT_CLONES
+void reconstructSideBySide (const double* fraction, const double* sine, const float* held, const double* window,
+                            const float* fallback, float* output, int count) noexcept
+{
+    std::array<double, reconstructionRunLength> weighted {}, total {};
+
+    for (int j = 0; j < reconstructionTaps; ++j)
+    {
+        const auto offset = static_cast<double> (reconstructionTaps / 2 - 1 - j);
+        const auto sign = ((reconstructionTaps / 2 - 1 - j) % 2 == 0) ? 1.0 : -1.0;
+        const auto windowWeight = window[j];
+        const auto* heldSamples = held + j * reconstructionRunLength;
+
+        for (int n = 0; n < count; ++n)
+        {
+            const auto d = fraction[n] + offset;
+            // The taps sit whole samples apart, so sin(pi d) only changes sign from tap to tap.
+            const auto sinc = pickBits<double, std::uint64_t> (std::abs (d) < 1e-12, 1.0, sign * sine[n] / (juce::MathConstants<double>::pi * d));
+            const auto weight = windowWeight * sinc;
+            weighted[(size_t) n] += static_cast<double> (heldSamples[n]) * weight;
+            total[(size_t) n] += weight;
+        }
+    }
+
+    for (int n = 0; n < count; ++n)
+        output[n] = pickBits<float, std::uint32_t> (std::abs (total[(size_t) n]) > 1e-12,
+                                                    static_cast<float> (weighted[(size_t) n] / total[(size_t) n]), fallback[n]);
+}
+
+/** std::trunc by additions and masks: the compiler leaves a loop calling the library's trunc
+    scalar. Below 2^52 adding and taking away 2^52 rounds to the nearest whole number exactly,
+    and one step down where that went up gives the floor of the magnitude; from 2^52 on every
+    value is whole. */
+inline double truncated (double x) noexcept
+{
+    constexpr double twoTo52 = 4503599627370496.0;
+    const auto magnitude = std::abs (x);
+    const auto nearest = (magnitude + twoTo52) - twoTo52;
+    const auto floored = pickBits<double, std::uint64_t> (nearest > magnitude, nearest - 1.0, nearest);
+    return std::copysign (pickBits<double, std::uint64_t> (magnitude < twoTo52, floored, magnitude), x);
+}
+
+/** quantise() over a run of samples, side by side: every choice is a mask, so the loop vectorises. */
 VDR_WIDE_EXACT_CLONES
 void quantiseRun (float* samples, int numSamples, int bitDepth) noexcept
 {
@@ -82,10 +133,12 @@ void quantiseRun (float* samples, int numSamples, int bitDepth) noexcept
         const auto value = samples[i];
         const auto x = static_cast<double> (value) * steps;
         // From 2^52 on x is whole and truncation leaves it; the rest is exact.
-        const auto whole = std::trunc (x);
+        const auto whole = truncated (x);
         const auto rest = x - whole;
-        const auto rounded = std::copysign (rest >= 0.5 ? whole + 1.0 : rest <= -0.5 ? whole - 1.0 : whole, x);
-        samples[i] = std::abs (value) <= std::numeric_limits<float>::max() ? static_cast<float> (rounded / steps) : 0.0f;
+        const auto down = pickBits<double, std::uint64_t> (rest <= -0.5, whole - 1.0, whole);
+        const auto away = pickBits<double, std::uint64_t> (rest >= 0.5, whole + 1.0, down);
+        const auto finite = std::abs (static_cast<double> (value)) <= static_cast<double> (std::numeric_limits<float>::max());
+        samples[i] = static_cast<float> (pickBits<double, std::uint64_t> (finite, std::copysign (away, x) / steps, 0.0));
     }
 }
 
@@ -188,8 +241,22 @@ void DacDegradationProcessor::pushHeldSample (ChannelState& state, float value) 
     state.ringCount += 1;
 }
 
-float DacDegradationProcessor::bandLimitedReconstruction (const ChannelState& state,
-                                                          const std::array<double, 16>& window) noexcept
+struct DacDegradationProcessor::ReconstructionRun
+{
+    static_assert (firRun == reconstructionRunLength);
+
+    int count = 0;
+    std::array<int, firRun> position;
+    std::array<double, firRun> fraction, sine;
+    std::array<float, firRun> fallback;
+    std::array<float, reconstructionTaps * firRun> held;
+
+    // The last window of held samples gathered, good until the next held sample comes in.
+    std::array<float, reconstructionTaps> lastHeld;
+    std::int64_t lastCount = 0, lastBase = 0;
+};
+
+void DacDegradationProcessor::gatherReconstruction (const ChannelState& state, ReconstructionRun& run, int position) noexcept
 {
     constexpr std::uint64_t length = heldRingSize;
     const auto count = static_cast<std::int64_t> (state.ringCount);
@@ -212,26 +279,53 @@ float DacDegradationProcessor::bandLimitedReconstruction (const ChannelState& st
     const auto flooredT = std::floor (t);
     const auto base = static_cast<std::int64_t> (flooredT);
 
-    // The taps sit whole samples apart, so sin(pi d) only changes sign from tap to tap: one sine
-    // serves all sixteen.
-    const auto fraction = t - flooredT;
-    std::array<double, reconstructionTaps> weights;
-    reconstructionWeights (fraction, std::sin (juce::MathConstants<double>::pi * fraction), window.data(), weights.data());
-
-    double weightedSum = 0.0;
-    double weightSum = 0.0;
-
-    for (int j = 0; j < reconstructionTaps; ++j)
+    // The held samples only change when the clock ticks, and a channel that rests counts again
+    // from 0, which is always gathered afresh.
+    if (count == 0 || count != run.lastCount || base != run.lastBase)
     {
-        const auto k = base - (reconstructionTaps / 2 - 1) + j;
-        weightedSum += static_cast<double> (readHeld (k)) * weights[(size_t) j];
-        weightSum += weights[(size_t) j];
+        // A tap at or below the newest held sample and within the ring's last heldRingSize reads
+        // the ring as it is, and keeps its value while it stays in the ring: a window that moved
+        // on keeps the taps it shares with the last one. (Rounding can put the last tap one past
+        // the newest held sample, which then stands in for it; such a tap is read again.)
+        const auto first = base - (reconstructionTaps / 2 - 1);
+        const auto lastFirst = run.lastBase - (reconstructionTaps / 2 - 1);
+        const auto moved = first - lastFirst;
+        const auto lastValid = run.lastCount > 0 && lastFirst >= 0 && lastFirst >= run.lastCount - heldRingSize
+                               && lastFirst + reconstructionTaps <= run.lastCount + 1;
+        const auto lastTopStandsIn = lastFirst + reconstructionTaps == run.lastCount + 1 ? 1 : 0;
+        const auto kept = lastValid && count >= run.lastCount && first >= count - heldRingSize && moved >= 0
+                                  && moved < reconstructionTaps
+                              ? std::max (0, static_cast<int> (reconstructionTaps - moved) - lastTopStandsIn)
+                              : 0;
+
+        const auto keptFrom = run.lastHeld.begin() + (kept > 0 ? moved : 0);
+        std::copy (keptFrom, keptFrom + kept, run.lastHeld.begin());
+        for (int j = kept; j < reconstructionTaps; ++j)
+            run.lastHeld[(size_t) j] = readHeld (first + j);
+        run.lastCount = count;
+        run.lastBase = base;
     }
 
-    if (std::abs (weightSum) > 1e-12)
-        return static_cast<float> (weightedSum / weightSum);
+    const auto n = run.count++;
+    run.position[(size_t) n] = position;
+    run.fraction[(size_t) n] = t - flooredT;
+    run.sine[(size_t) n] = std::sin (juce::MathConstants<double>::pi * run.fraction[(size_t) n]);
+    run.fallback[(size_t) n] = state.currentHeld;
 
-    return state.currentHeld;
+    for (int j = 0; j < reconstructionTaps; ++j)
+        run.held[(size_t) (j * firRun + n)] = run.lastHeld[(size_t) j];
+}
+
+void DacDegradationProcessor::reconstructRun (ReconstructionRun& run, const std::array<double, 16>& window, float* samples) noexcept
+{
+    std::array<float, firRun> output;
+    reconstructSideBySide (run.fraction.data(), run.sine.data(), run.held.data(), window.data(), run.fallback.data(),
+                           output.data(), run.count);
+
+    for (int n = 0; n < run.count; ++n)
+        samples[run.position[(size_t) n]] = output[(size_t) n];
+
+    run.count = 0;
 }
 
 bool DacDegradationProcessor::isAtRest (const ChannelState& state) noexcept
@@ -281,6 +375,7 @@ void DacDegradationProcessor::reduceChannel (ChannelState& state,
                                              const std::array<double, 16>& window) noexcept
 {
     std::array<float, firRun> filtered;
+    ReconstructionRun run;
 
     for (int start = 0; start < numSamples; start += firRun)
     {
@@ -288,7 +383,10 @@ void DacDegradationProcessor::reduceChannel (ChannelState& state,
         antiAliasFir (state, taps, samples + start, filtered.data(), length);
 
         for (int j = 0; j < length; ++j)
-            reduceSample (state, samples[start + j], filtered[(size_t) j], ratio, mode, window);
+            reduceSample (state, samples[start + j], filtered[(size_t) j], ratio, mode, run, j);
+
+        if (run.count > 0)
+            reconstructRun (run, window, samples + start);
 
         quantiseRun (samples + start, length, bitDepth);
     }
@@ -299,7 +397,8 @@ void DacDegradationProcessor::reduceSample (ChannelState& state,
                                             float y,
                                             double ratio,
                                             int mode,
-                                            const std::array<double, 16>& window) noexcept
+                                            ReconstructionRun& run,
+                                            int position) noexcept
 {
     const bool silentInput = sample == 0.0f;
     state.silentInputs = silentInput ? state.silentInputs + 1 : 0;
@@ -356,7 +455,9 @@ void DacDegradationProcessor::reduceSample (ChannelState& state,
             break;
 
         case bandLimited:
-            output = bandLimitedReconstruction (state, window);
+            // Worked out with the rest of the run; the held sample stands in until then.
+            gatherReconstruction (state, run, position);
+            output = state.currentHeld;
             break;
 
         default:
@@ -412,6 +513,22 @@ void DacDegradationProcessor::process (juce::AudioBuffer<float>& buffer,
     }
 
     applyPostFilter (buffer, outputRate, postFilterOn, postFilterCutoffPercent, postFilterSlope);
+}
+
+bool DacDegradationProcessor::passesSilenceOver (float outputRateHz, bool postFilterOn) const noexcept
+{
+    // At the host rate process() starts the channels afresh, which a later reduction would hear.
+    if (effectiveOutputRate (outputRateHz) / sampleRate >= passThroughRatio || postFilterOn != postFilterActive)
+        return false;
+
+    const auto empty = [] (const auto& s) { return s.x1 == 0.0f && s.x2 == 0.0f && s.y1 == 0.0f && s.y2 == 0.0f; };
+
+    for (size_t ch = 0; ch < channels.size(); ++ch)
+        if (! isWaitingForSound (channels[ch]) || onePoleState[ch].x1 != 0.0f || onePoleState[ch].y1 != 0.0f
+            || ! empty (biquadState1[ch]) || ! empty (biquadState2[ch]))
+            return false;
+
+    return true;
 }
 
 void DacDegradationProcessor::applyPostFilter (juce::AudioBuffer<float>& buffer,

@@ -88,6 +88,11 @@ public:
                           float cutoffPercent,
                           int slope) noexcept;
 
+    /** True when process() with this rate and post filter switch would leave a silent block as
+        it is and change nothing: both channels wait for sound with their clocks stopped and the
+        post filter holds only silence. */
+    bool passesSilenceOver (float outputRateHz, bool postFilterOn) const noexcept;
+
     /** Rounds to the grid of the given word length, halves away from zero, without clipping.
         A value that is not finite becomes 0. */
     static float quantise (float value, int bitDepth) noexcept;
@@ -120,8 +125,14 @@ private:
                               int numSamples) noexcept;
     static constexpr int firRun = 64;
     static void pushHeldSample (ChannelState& state, float value) noexcept;
-    static float bandLimitedReconstruction (const ChannelState& state,
-                                            const std::array<double, 16>& window) noexcept;
+    /** What the band-limited reconstruction of each sample of a run needs, gathered while the
+        clock runs, so that the reconstructions themselves are then worked out side by side. */
+    struct ReconstructionRun;
+    /** Notes down the reconstruction of the sample at `position` of the run from the state as
+        it is now. */
+    static void gatherReconstruction (const ChannelState& state, ReconstructionRun& run, int position) noexcept;
+    /** Works out every reconstruction the run noted down into its samples. */
+    static void reconstructRun (ReconstructionRun& run, const std::array<double, 16>& window, float* samples) noexcept;
     void reduceChannel (ChannelState& state,
                         float* samples,
                         int numSamples,
@@ -137,7 +148,8 @@ private:
                               float filtered,
                               double ratio,
                               int mode,
-                              const std::array<double, 16>& window) noexcept;
+                              ReconstructionRun& run,
+                              int position) noexcept;
     void clearPostFilterState() noexcept;
 
     double sampleRate = 44100.0;

@@ -1,12 +1,28 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 namespace vdr
 {
-/** The hyperbolic tangent in single precision without a library call, so that a loop over a block
+/** A float's bits and back, as the tangent below picks between its two halves. Pure; any thread. */
+inline std::uint32_t bitsOfFloat (float x) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return bits;
+}
+
+inline float floatFromBits (std::uint32_t bits) noexcept
+{
+    float x;
+    std::memcpy (&x, &bits, sizeof x);
+    return x;
+}
+
+/** The hyperbolic tangent in single precision without a library call or a branch, so that a loop over a block
     of samples vectorises: within 3 units in the last place of the library's tanhf everywhere,
     odd, exactly 0 at 0 and exactly +-1 from about 9.1 on. Below 0.625 in magnitude an odd
     polynomial; above it 1 - 2 / (e^2|x| + 1), with e^y made from 2^n by its exponent bits and a
@@ -23,7 +39,9 @@ inline float fastTanh (float x) noexcept
 
     // e^y for y = 2|x| in [1.25, 88]: y = n ln 2 + r, |r| <= ln 2 / 2, with ln 2 in two parts so
     // that n ln 2 is exact.
-    const auto y = 2.0f * magnitude < 88.0f ? 2.0f * magnitude : 88.0f; 
+    // Positive floats order as their bits do, and an integer minimum leaves no branch in a loop
+    // (a NaN's bits are the larger and take 88; its result comes from the polynomial anyway).
+    const auto y = floatFromBits (std::min (bitsOfFloat (2.0f * magnitude), bitsOfFloat (88.0f)));
     const auto n = static_cast<std::int32_t> (y * 1.44269504088896341f + 0.5f); // y > 0: truncation floors
     const auto whole = static_cast<float> (n);
     const auto r = (y - whole * 0.693359375f) - whole * -2.12194440e-4f;
@@ -31,13 +49,17 @@ inline float fastTanh (float x) noexcept
                         + 1.6666665459e-1f) * r + 5.0000001201e-1f)
                           * (r * r)
                       + r + 1.0f;
-    const auto exponentBits = static_cast<std::uint32_t> (n + 127) << 23;
-    float twoToN;
-    std::memcpy (&twoToN, &exponentBits, sizeof twoToN);
+    const auto twoToN = floatFromBits (static_cast<std::uint32_t> (n + 127) << 23);
     const auto far = 1.0f - 2.0f / (expR * twoToN + 1.0f);
 
-    // A NaN fails the comparison and takes the polynomial, which keeps it a NaN.
-    // The sign is copied onto the polynomial so that -0 stays -0 (its terms would add up to +0).
-    return ! (magnitude >= 0.625f) ? std::copysign (near, x) : (x < 0.0f ? -far : far);
+    // Both results take x's sign (so -0 stays -0, where the polynomial's terms would add up to +0)
+    // and one is chosen by a mask: a select the compiler keeps in a vector instead of a branch
+    // around the exponential. A NaN fails the comparison and takes the polynomial, which keeps it
+    // a NaN.
+    const auto sign = bitsOfFloat (x) & 0x80000000u;
+    const auto useFar = magnitude >= 0.625f ? 0xffffffffu : 0u;
+    const auto nearBits = (bitsOfFloat (near) & 0x7fffffffu) | sign;
+    const auto farBits = bitsOfFloat (far) | sign; // far is never negative
+    return floatFromBits ((farBits & useFar) | (nearBits & ~useFar));
 }
 } // namespace vdr

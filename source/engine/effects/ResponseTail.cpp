@@ -41,6 +41,45 @@ constexpr bool planIsSound()
 
 static_assert (planIsSound());
 
+/** A block's transforms (forward and inverse) weighed in units of one partition's product over
+    the same bins, as the sections' schedules weigh them. */
+constexpr float transformPairWeight (int blockOrder) { return 2.0f * (5.0f * (float) blockOrder + 20.0f) / 8.0f; }
+
+/** The first section does a block's whole work in the call that completes it: beyond this many
+    partitions, such a call would stand out from the others. */
+constexpr int mostPartitionsDoneAtOnce = 16;
+
+/** Where each planned section ends for a response of `frames` taps (at or before its start: not
+    used). Each section takes the taps up to the next one's start; but a response short enough for
+    the first section's partitions alone runs in them throughout when that costs less per sample,
+    each section paying its transforms and a product per partition, rather than paying a large
+    transform for a few taps past the next section's start. */
+std::array<int, plan.size()> sectionEnds (int frames)
+{
+    std::array<int, plan.size()> ends {};
+    auto cost = 0.0f;
+
+    for (size_t k = 0; k < plan.size(); ++k)
+    {
+        const auto block = 1 << plan[k].blockOrder;
+        ends[k] = std::min (frames, k + 1 < plan.size() ? plan[k + 1].firstTap : frames);
+        if (ends[k] > plan[k].firstTap)
+            cost += transformPairWeight (plan[k].blockOrder) + (float) ((ends[k] - plan[k].firstTap + block - 1) / block);
+    }
+
+    const auto firstBlock = 1 << plan[0].blockOrder;
+    const auto firstAlone = (frames - plan[0].firstTap + firstBlock - 1) / firstBlock;
+
+    if (frames > plan[1].firstTap && firstAlone <= mostPartitionsDoneAtOnce
+        && transformPairWeight (plan[0].blockOrder) + (float) firstAlone < cost)
+    {
+        ends = {};
+        ends[0] = frames;
+    }
+
+    return ends;
+}
+
 /** sum += x h over a partition's bins, in split complex form. */
 VDR_WIDE_EXACT_CLONES
 void multiplyAdd (const float* __restrict xr, const float* __restrict xi, const float* __restrict hr, const float* __restrict hi,
@@ -136,7 +175,8 @@ public:
         the place in the block moves on, and no block is in hand (its result would be zeros). */
     void skipSilence (int numSamples) noexcept
     {
-        position = (int) ((position + (std::int64_t) numSamples) % blockSize);
+        // Blocks are powers of two: a mask instead of a division.
+        position = (int) ((position + (std::int64_t) numSamples) & (std::int64_t) (blockSize - 1));
         stepsDone = totalSteps();
     }
 
@@ -292,13 +332,15 @@ void ResponseTail::setResponse (const juce::AudioBuffer<float>& response, int nu
     const auto frames = response.getNumSamples();
     const auto filterChannels = std::min (response.getNumChannels(), 2);
 
+    const auto ends = sectionEnds (frames);
+
     for (size_t k = 0; k < plan.size() && filterChannels > 0; ++k)
     {
         const auto start = plan[k].firstTap;
-        const auto end = std::min (frames, k + 1 < plan.size() ? plan[k + 1].firstTap : frames);
+        const auto end = ends[k];
 
         if (end <= start)
-            break;
+            continue;
 
         SectionSpectra section;
         section.blockOrder = plan[k].blockOrder;

@@ -14,7 +14,9 @@ namespace vdr
 /** Everything of a loudspeaker response after its head, convolved by transforms with no latency.
 
     The taps are cut into sections whose partitions grow with their distance from the start: 256
-    samples from tap 256, 1024 from tap 2048 and 4096 from tap 8192. A section of partition size B
+    samples from tap 256, 1024 from tap 2048 and 4096 from tap 8192, each larger section used
+    only where it costs less per sample than carrying on with smaller partitions (a response of a
+    few thousand taps runs in 256-sample partitions throughout). A section of partition size B
     starts where its result is due: the 256-sample section works out each block as soon as the
     block is in, so its output is one block late, which its first tap allows; the larger sections
     spread the work of each block over the following block's calls, so their output is two blocks

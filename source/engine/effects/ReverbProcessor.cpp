@@ -19,7 +19,25 @@ bool sameSettings (const juce::Reverb::Parameters& a, const juce::Reverb::Parame
     return a.roomSize == b.roomSize && a.damping == b.damping && a.wetLevel == b.wetLevel && a.dryLevel == b.dryLevel
            && a.width == b.width && a.freezeMode == b.freezeMode;
 }
+juce::Reverb::Parameters parametersFor (float mix, float roomSize, float damping, float width, bool freeze) noexcept
+{
+    const auto amount = finiteOr (mix, 0.0f);
+
+    juce::Reverb::Parameters parameters;
+    parameters.roomSize = finiteOr (roomSize, 0.5f);
+    parameters.damping = finiteOr (damping, 0.5f);
+    parameters.width = finiteOr (width, 1.0f);
+    parameters.freezeMode = freeze ? 1.0f : 0.0f;
+    parameters.wetLevel = amount / 3.0f;
+    parameters.dryLevel = (1.0f - amount) / 2.0f;
+    return parameters;
+}
 } // namespace
+
+bool ReverbProcessor::passesSilenceOver (float mix, float roomSize, float damping, float width, bool freeze) const noexcept
+{
+    return holdsOnlySilence && settlingSamples == 0 && sameSettings (parametersFor (mix, roomSize, damping, width, freeze), lastParameters);
+}
 
 void ReverbProcessor::prepare (double sampleRate)
 {
@@ -53,15 +71,7 @@ void ReverbProcessor::process (juce::AudioBuffer<float>& buffer,
     if (numSamples <= 0 || numChannels <= 0)
         return;
 
-    const auto amount = finiteOr (mix, 0.0f);
-
-    juce::Reverb::Parameters parameters;
-    parameters.roomSize = finiteOr (roomSize, 0.5f);
-    parameters.damping = finiteOr (damping, 0.5f);
-    parameters.width = finiteOr (width, 1.0f);
-    parameters.freezeMode = freeze ? 1.0f : 0.0f;
-    parameters.wetLevel = amount / 3.0f;
-    parameters.dryLevel = (1.0f - amount) / 2.0f;
+    const auto parameters = parametersFor (mix, roomSize, damping, width, freeze);
     // The framework's reverb moves to new settings over 10 ms: a change keeps it running at least
     // that long, so that a pause never leaves a ramp behind.
     if (! sameSettings (parameters, lastParameters))

@@ -26,6 +26,10 @@ public:
                   float width,
                   bool freeze) noexcept;
 
+    /** True when process() with these settings would leave a silent block as it is and change
+        nothing: the delay lines hold only zeros and the settings have long arrived. */
+    bool passesSilenceOver (float mix, float roomSize, float damping, float width, bool freeze) const noexcept;
+
     /** Clears the delay lines without touching the parameters or the sample rate. */
     void reset() noexcept;
 

@@ -58,9 +58,22 @@ void SaturationProcessor::reset() noexcept
 
 void SaturationProcessor::setTargets (float driveDb, float mixAmount, float outputDb) noexcept
 {
-    driveGain.setTargetValue (std::pow (10.0f, std::clamp (driveDb, 0.0f, 30.0f) * 0.05f));
+    // Settings seldom change: the powers are paid once per change, not once per block.
+    if (driveDb != targetDriveDb)
+    {
+        targetDriveDb = driveDb;
+        targetDriveGain = std::pow (10.0f, std::clamp (driveDb, 0.0f, 30.0f) * 0.05f);
+    }
+
+    if (outputDb != targetOutputDb)
+    {
+        targetOutputDb = outputDb;
+        targetOutputGain = std::pow (10.0f, std::clamp (outputDb, -24.0f, 6.0f) * 0.05f);
+    }
+
+    driveGain.setTargetValue (targetDriveGain);
     mix.setTargetValue (std::clamp (mixAmount, 0.0f, 1.0f));
-    outputGain.setTargetValue (std::pow (10.0f, std::clamp (outputDb, -24.0f, 6.0f) * 0.05f));
+    outputGain.setTargetValue (targetOutputGain);
 }
 
 float SaturationProcessor::normaliseFor (float drive) noexcept
@@ -81,9 +94,8 @@ void SaturationProcessor::advanceSilently (int numSamples, float driveDb, float 
     if (numSamples <= 0)
         return;
 
-    driveGain.skip (numSamples);
-    mix.skip (numSamples);
-    outputGain.skip (numSamples);
+    for (auto* ramp : { &driveGain, &mix, &outputGain })
+        stepRampOver (*ramp, numSamples);
 }
 
 void SaturationProcessor::process (juce::AudioBuffer<float>& buffer, float driveDb, float mixAmount, float outputDb) noexcept

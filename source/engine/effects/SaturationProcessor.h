@@ -43,5 +43,7 @@ private:
     Ramp driveGain, mix, outputGain;
     int rampSteps = 0;
     float normalisedDrive = 1.0f, normalise = 1.0f / std::tanh (1.0f);
+    // The gains of the last settings asked for (a NaN setting is worked out again every time).
+    float targetDriveDb = 0.0f, targetDriveGain = 1.0f, targetOutputDb = 0.0f, targetOutputGain = 1.0f;
 };
 } // namespace vdr

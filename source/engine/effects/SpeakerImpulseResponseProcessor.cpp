@@ -255,8 +255,15 @@ void SpeakerImpulseResponseProcessor::advanceSilently (int numSamples, int nearI
     if (numSamples <= 0 || ! steer (nearIndex, farIndex, distanceAmount, wetAmount))
         return;
 
-    wet.skip (numSamples);
-    distance.skip (numSamples);
+    // Engines that hold only zeros pass the silence over as process() would.
+    if (silentInput >= settleSamples)
+    {
+        passSilence (numSamples);
+        return;
+    }
+
+    stepRampOver (wet, numSamples);
+    stepRampOver (distance, numSamples);
 
     // Counters stop at the length: a fade that has reached it is over either way.
     if (nearCrossfading)
@@ -434,8 +441,8 @@ void SpeakerImpulseResponseProcessor::playSteadyBlend (juce::AudioBuffer<float>&
 
 void SpeakerImpulseResponseProcessor::passSilence (int numSamples) noexcept
 {
-    wet.skip (numSamples);
-    distance.skip (numSamples);
+    stepRampOver (wet, numSamples);
+    stepRampOver (distance, numSamples);
 
     // The engines in use keep their place in their blocks, so that the next sound meets them as if
     // they had run; the identity has none to keep.

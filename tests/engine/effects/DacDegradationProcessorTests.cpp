@@ -408,5 +408,80 @@ TEST (DacDegradationProcessor, SilenceInSmallBlocksGivesExactlyWhatOneLongBlockG
     }
 }
 
+TEST (DacDegradationProcessor, BandLimitedReconstructionIsTheSameWhateverTheBlockSizes)
+{
+    // A block starts its reconstructions from a fresh gathering of held samples, and within a
+    // block each one keeps what it shares with the last: blocks of one sample gather every time.
+    // Rates whose ratio to the host rate is not exact in binary let rounding put the window's
+    // last tap past the newest held sample now and then.
+    constexpr int total = 12000;
+    const auto input = vdr::test::makeSine (2, total, 1300.0, hostRate, 0.7f);
+
+    for (const float rate : { 1000.0f, 8000.0f, 16000.0f, 22050.0f, 32000.0f, 44100.0f, 47999.0f })
+    {
+        SCOPED_TRACE (juce::String (rate) + " Hz");
+        const DacSettings settings { rate, 16, DacDegradationProcessor::bandLimited, false, 100.0f, 0 };
+        const auto expected = runDac (input, settings);
+
+        for (const int blockSize : { 1, 7, 64, 300 })
+        {
+            SCOPED_TRACE ("blocks of " + juce::String (blockSize));
+            DacDegradationProcessor dac;
+            dac.prepare (hostRate);
+            auto output = input;
+            for (int start = 0; start < total; start += blockSize)
+            {
+                juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, std::min (blockSize, total - start));
+                dac.process (block, rate, settings.bitDepth, settings.mode, false, 100.0f, 0);
+            }
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < total; ++i)
+                    ASSERT_EQ (output.getSample (ch, i), expected.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+        }
+    }
+}
+
+TEST (DacDegradationProcessor, PassesSilenceOverOnlyWhileWaitingForSoundWithAnEmptyPostFilter)
+{
+    // As on the audio thread: without it the post filter's decay would crawl through denormals.
+    juce::ScopedNoDenormals noDenormals;
+    DacDegradationProcessor dac;
+    dac.prepare (hostRate);
+    const auto play = [&dac] (const juce::AudioBuffer<float>& input, float rate, bool postFilter)
+    {
+        auto block = input;
+        dac.process (block, rate, 12, DacDegradationProcessor::bandLimited, postFilter, 150.0f, 3);
+    };
+    juce::AudioBuffer<float> silence (2, 64);
+    silence.clear();
+    const auto tone = vdr::test::makeSine (2, 64, 700.0, hostRate, 0.5f);
+
+    EXPECT_FALSE (dac.passesSilenceOver (8000.0f, true)) << "prepared, before any block: the clocks are not waiting yet";
+    play (silence, 8000.0f, true);
+    EXPECT_TRUE (dac.passesSilenceOver (8000.0f, true));
+    EXPECT_FALSE (dac.passesSilenceOver (8000.0f, false)) << "switching the post filter is a change";
+    EXPECT_FALSE (dac.passesSilenceOver (48000.0f, true)) << "at the host rate the channels would start afresh";
+
+    play (tone, 8000.0f, true);
+    EXPECT_FALSE (dac.passesSilenceOver (8000.0f, true)) << "sounding";
+
+    int silentBlocks = 0;
+    while (! dac.passesSilenceOver (8000.0f, true) && silentBlocks < 1000)
+    {
+        play (silence, 8000.0f, true);
+        ++silentBlocks;
+    }
+    EXPECT_GT (silentBlocks, 1) << "the filters and held samples need time to empty";
+    EXPECT_LT (silentBlocks, 1000) << "a silence brings the converter back to waiting";
+
+    // Waiting, a silent block changes nothing: the state is as it was.
+    const auto before = dac.getChannelState (0);
+    play (silence, 8000.0f, true);
+    EXPECT_EQ (dac.getChannelState (0).phase, before.phase);
+    EXPECT_EQ (dac.getChannelState (0).ringCount, before.ringCount);
+    EXPECT_EQ (dac.getChannelState (0).silentInputs, before.silentInputs);
+}
+
 } // namespace
 } // namespace vdr

@@ -193,7 +193,7 @@ TEST (SilentChainGate, FreshlyPreparedStagesRestFromTheFirstSilentBlockAndChange
     for (std::size_t row = 0; row < std::size (chains); ++row)
     {
         SCOPED_TRACE ("chain " + std::to_string (row));
-        Player resting (chains[row], true), full (chains[row], false);
+        ChainPlayer resting (chains[row], true), full (chains[row], false);
 
         for (int block = 0; block < 20; ++block)
         {

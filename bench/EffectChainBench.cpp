@@ -8,7 +8,9 @@
 //
 // chain: the real processor playing a host program with 0, 1 or 64 held notes, its effects as the
 // program sets them ("effects" 1) or all switched off ("effects" 0): the difference between the
-// two is what the chain costs inside the instrument.
+// two is what the chain costs inside the instrument. Without notes the processor is prepared
+// afresh every second; silenceAfterOnePrepare prepares it once and times minutes of the silence that
+// follows, as a host plays an instance that is not being played.
 
 #include "core/MasterGain.h"
 #include "engine/effects/DacDegradationProcessor.h"
@@ -149,12 +151,9 @@ void stageCost (benchmark::State& state, int program, int stage, int blockSize, 
     reportPerFrame (state, blockSize);
 }
 
-void chainCost (benchmark::State& state)
+void timeChain (benchmark::State& state, int program, int blockSize, int notes, bool effectsOn, bool preparedOnce)
 {
-    const auto program = static_cast<int> (state.range (0));
-    const auto blockSize = static_cast<int> (state.range (1));
-    const auto notes = static_cast<int> (state.range (2));
-    vdr::bench::ProgramRig rig (program, hostRate, blockSize, notes, state.range (3) != 0);
+    vdr::bench::ProgramRig rig (program, hostRate, blockSize, notes, effectsOn, preparedOnce);
     if (! rig.isReady())
     {
         state.SkipWithError ("no such host program");
@@ -175,6 +174,17 @@ void chainCost (benchmark::State& state)
         benchmark::DoNotOptimize (rig.output().getReadPointer (0));
     }
     reportPerFrame (state, seconds, frames);
+}
+
+void chainCost (benchmark::State& state)
+{
+    timeChain (state, static_cast<int> (state.range (0)), static_cast<int> (state.range (1)), static_cast<int> (state.range (2)),
+               state.range (3) != 0, false);
+}
+
+void silenceAfterOnePrepare (benchmark::State& state)
+{
+    timeChain (state, static_cast<int> (state.range (0)), 64, 0, state.range (1) != 0, true);
 }
 
 const bool registered = []
@@ -198,5 +208,13 @@ const bool registered = []
 BENCHMARK (chainCost)
     ->ArgNames ({ "program", "block", "notes", "effects" })
     ->ArgsProduct ({ benchmark::CreateDenseRange (0, 10, 1), { 64, 512 }, { 0, 1, 64 }, { 1, 0 } })
+    ->UseManualTime()
+    ->Unit (benchmark::kMicrosecond);
+
+// 20000 readings of 16 blocks of 64 samples: about seven minutes of silence after the one prepare.
+BENCHMARK (silenceAfterOnePrepare)
+    ->ArgNames ({ "program", "effects" })
+    ->ArgsProduct ({ benchmark::CreateDenseRange (0, 10, 1), { 1, 0 } })
+    ->Iterations (20000)
     ->UseManualTime()
     ->Unit (benchmark::kMicrosecond);

@@ -4,8 +4,8 @@
 
 namespace vdr::bench
 {
-ProgramRig::ProgramRig (int hostProgram, double sampleRate, int block, int chordNotes, bool effectsOn)
-    : TimedProcessor (sampleRate, block), rate (sampleRate), blockSize (block), notes (chordNotes)
+ProgramRig::ProgramRig (int hostProgram, double sampleRate, int block, int chordNotes, bool effectsOn, bool onlyOnce)
+    : TimedProcessor (sampleRate, block), rate (sampleRate), blockSize (block), notes (chordNotes), preparedOnce (onlyOnce)
 {
     auto& p = processor();
     const auto& programs = p.getHostPrograms();
@@ -40,7 +40,7 @@ void ProgramRig::strikeChord()
 
 void ProgramRig::restartChordIfDue()
 {
-    if (samplesSinceStrike < static_cast<std::int64_t> (rate))
+    if (samplesSinceStrike < static_cast<std::int64_t> (rate) || (notes == 0 && preparedOnce))
         return;
 
     if (notes > 0)

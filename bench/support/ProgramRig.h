@@ -8,13 +8,14 @@ namespace vdr::bench
     the program sets them or all switched off. The chord is struck again, untimed, after every
     second of audio, so that every run measures the same first second of the held chord however
     fast it is (decaying programs would otherwise measure more and more resting voices); without
-    notes, the processor is prepared afresh every second instead.
+    notes, the processor is prepared afresh every second instead, unless it is to be prepared only
+    once and then left to play silence for as long as it runs, as a host does.
 
     Threading: as TimedProcessor. */
 class ProgramRig : public TimedProcessor
 {
 public:
-    ProgramRig (int hostProgram, double rate, int blockSize, int notes, bool effectsOn);
+    ProgramRig (int hostProgram, double rate, int blockSize, int notes, bool effectsOn, bool preparedOnce = false);
 
     /** False when the host program does not exist or could not be selected. */
     bool isReady() const noexcept { return ready; }
@@ -36,7 +37,7 @@ private:
 
     double rate;
     int blockSize, notes;
-    bool ready = false;
+    bool ready = false, preparedOnce;
     std::int64_t samplesSinceStrike = 0;
 };
 } // namespace vdr::bench

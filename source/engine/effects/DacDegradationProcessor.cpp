@@ -175,6 +175,7 @@ void DacDegradationProcessor::prepare (double newSampleRate) noexcept
 
 void DacDegradationProcessor::reset() noexcept
 {
+    restConfirmed = false;
     channels = {};
     clearPostFilterState();
     postFilterActive = false;
@@ -480,6 +481,7 @@ void DacDegradationProcessor::process (juce::AudioBuffer<float>& buffer,
                                        float postFilterCutoffPercent,
                                        int postFilterSlope) noexcept
 {
+    restConfirmed = false;
     const auto numChannels = std::min (buffer.getNumChannels(), 2);
     const auto numSamples = buffer.getNumSamples();
     const auto outputRate = effectiveOutputRate (outputRateHz);
@@ -521,6 +523,11 @@ bool DacDegradationProcessor::passesSilenceOver (float outputRateHz, bool postFi
     if (effectiveOutputRate (outputRateHz) / sampleRate >= passThroughRatio || postFilterOn != postFilterActive)
         return false;
 
+    // A state found at rest stays so until something runs it again: resting blocks need not
+    // look through the filter histories each time.
+    if (restConfirmed)
+        return true;
+
     const auto empty = [] (const auto& s) { return s.x1 == 0.0f && s.x2 == 0.0f && s.y1 == 0.0f && s.y2 == 0.0f; };
 
     for (size_t ch = 0; ch < channels.size(); ++ch)
@@ -528,6 +535,7 @@ bool DacDegradationProcessor::passesSilenceOver (float outputRateHz, bool postFi
             || ! empty (biquadState1[ch]) || ! empty (biquadState2[ch]))
             return false;
 
+    restConfirmed = true;
     return true;
 }
 
@@ -537,6 +545,7 @@ void DacDegradationProcessor::applyPostFilter (juce::AudioBuffer<float>& buffer,
                                                float cutoffPercent,
                                                int slope) noexcept
 {
+    restConfirmed = false;
     if (! on)
     {
         if (postFilterActive)

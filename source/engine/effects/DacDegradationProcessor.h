@@ -158,6 +158,9 @@ private:
     std::array<BiquadState, 2> biquadState1 {};
     std::array<BiquadState, 2> biquadState2 {};
     bool postFilterActive = false;
+    // Set once passesSilenceOver() has found every channel and filter at rest, cleared by anything
+    // that touches them; only the audio thread reads or writes it.
+    mutable bool restConfirmed = false;
 
     // Designs kept between blocks: a host that splits its blocks down to a few samples would
     // otherwise pay for the sines and cosines of a design in every one.

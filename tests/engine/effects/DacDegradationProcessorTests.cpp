@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <limits>
 #include <set>
 #include <vector>
@@ -481,6 +482,27 @@ TEST (DacDegradationProcessor, PassesSilenceOverOnlyWhileWaitingForSoundWithAnEm
     EXPECT_EQ (dac.getChannelState (0).phase, before.phase);
     EXPECT_EQ (dac.getChannelState (0).ringCount, before.ringCount);
     EXPECT_EQ (dac.getChannelState (0).silentInputs, before.silentInputs);
+
+    // A rest once found is remembered, so each way of touching the state must end it.
+    struct Wake
+    {
+        const char* name;
+        std::function<void()> touch;
+    };
+    const Wake wakes[] = {
+        { "a tone through the whole converter", [&] { play (tone, 8000.0f, true); } },
+        { "a tone through the post filter alone", [&] { auto block = tone; dac.applyPostFilter (block, 8000.0, true, 150.0f, 3); } },
+        { "a reset, after which the clocks are not waiting yet", [&] { dac.reset(); } },
+    };
+    for (const auto& wake : wakes)
+    {
+        SCOPED_TRACE (wake.name);
+        for (int block = 0; block < 1000 && ! dac.passesSilenceOver (8000.0f, true); ++block)
+            play (silence, 8000.0f, true);
+        ASSERT_TRUE (dac.passesSilenceOver (8000.0f, true));
+        wake.touch();
+        EXPECT_FALSE (dac.passesSilenceOver (8000.0f, true));
+    }
 }
 
 } // namespace

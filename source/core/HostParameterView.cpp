@@ -1,10 +1,10 @@
 #include "core/HostParameterView.h"
 
 #include "core/ParameterTree.h"
+#include "engine/FloatBits.h"
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 namespace vdr
 {
@@ -19,19 +19,6 @@ float heldValue (const juce::RangedAudioParameter& parameter) noexcept
     return parameter.convertFrom0to1 (parameter.getValue());
 }
 
-std::uint32_t bitsOfFloat (float value) noexcept
-{
-    std::uint32_t bits = 0;
-    std::memcpy (&bits, &value, sizeof bits);
-    return bits;
-}
-
-float floatOf (std::uint32_t bits) noexcept
-{
-    float value = 0.0f;
-    std::memcpy (&value, &bits, sizeof value);
-    return value;
-}
 } // namespace
 
 float normalisedValueHolding (const juce::RangedAudioParameter& parameter, float value) noexcept
@@ -40,7 +27,7 @@ float normalisedValueHolding (const juce::RangedAudioParameter& parameter, float
     if (parameter.convertFrom0to1 (plain) == value || ! std::isfinite (value))
         return plain;
 
-    const auto holds = [&] (std::uint32_t bits) { return parameter.convertFrom0to1 (floatOf (bits)) == value; };
+    const auto holds = [&] (std::uint32_t bits) { return parameter.convertFrom0to1 (floatFromBits (bits)) == value; };
 
     // The conversions are a few ulps apart at most, but a skewed range's power function is not
     // monotonic at that scale: search the neighbourhood first, both ways. Non-negative floats
@@ -49,9 +36,9 @@ float normalisedValueHolding (const juce::RangedAudioParameter& parameter, float
     for (std::uint32_t distance = 1; distance <= 4096; ++distance)
     {
         if (start + distance <= top && holds (start + distance))
-            return floatOf (start + distance);
+            return floatFromBits (start + distance);
         if (distance <= start && holds (start - distance))
-            return floatOf (start - distance);
+            return floatFromBits (start - distance);
     }
 
     // Far off (a range whose conversion loses more): bisect on the rising or falling conversion.
@@ -60,14 +47,14 @@ float normalisedValueHolding (const juce::RangedAudioParameter& parameter, float
     while (low < high)
     {
         const auto middle = low + (high - low) / 2;
-        const auto held = parameter.convertFrom0to1 (floatOf (middle));
+        const auto held = parameter.convertFrom0to1 (floatFromBits (middle));
         if (rising ? held < value : held > value)
             low = middle + 1;
         else
             high = middle;
     }
 
-    return holds (low) ? floatOf (low) : plain;
+    return holds (low) ? floatFromBits (low) : plain;
 }
 
 void recordHeldValues (juce::AudioProcessorValueTreeState& parameters, juce::ValueTree& parameterCopy)

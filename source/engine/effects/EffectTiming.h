@@ -35,6 +35,7 @@ inline int twentyMillisecondCrossfadeSamples (double sampleRate) noexcept
 
     return static_cast<int> (samples);
 }
+
 /** Moves a ramp on by numSamples steps exactly as stepping it sample by sample would: the
     framework's skip() jumps with one multiplication, which rounds differently, so that a stage
     passing silence over would come out of it with a ramp a rounding away from a stage that ran.

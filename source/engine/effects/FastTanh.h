@@ -1,27 +1,13 @@
 #pragma once
 
+#include "engine/FloatBits.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 namespace vdr
 {
-/** A float's bits and back, as the tangent below picks between its two halves. Pure; any thread. */
-inline std::uint32_t bitsOfFloat (float x) noexcept
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &x, sizeof bits);
-    return bits;
-}
-
-inline float floatFromBits (std::uint32_t bits) noexcept
-{
-    float x;
-    std::memcpy (&x, &bits, sizeof x);
-    return x;
-}
-
 /** The hyperbolic tangent in single precision without a library call or a branch, so that a loop over a block
     of samples vectorises: within 3 units in the last place of the library's tanhf everywhere,
     odd, exactly 0 at 0 and exactly +-1 from about 9.1 on. Below 0.625 in magnitude an odd

@@ -29,9 +29,6 @@ std::array<double, reconstructionTaps> makeReconstructionWindow() noexcept
     return window;
 }
 
-// Made once when the program loads, so that no block pays for its cosines.
-const std::array<double, reconstructionTaps> reconstructionWindow = makeReconstructionWindow();
-
 template <typename Container>
 bool allZero (const Container& values) noexcept
 {
@@ -73,41 +70,6 @@ inline Float pickBits (bool pick, Float a, Float b) noexcept
     return result;
 }
 
-constexpr int reconstructionRunLength = 64;
-
-/** The windowed-sinc reconstruction of `count` samples side by side, each from its fraction of a
-    low-rate sample, sin (pi fraction) and its sixteen held samples (held[j * run + n] for sample n):
-    every sample's weights and sums are taken tap by tap from the first, so each rounds as it would
-    on its own. A sample whose weights cancel takes its fallback. */
-VDR_WIDE_EXACT_CLONES
-void reconstructSideBySide (const double* fraction, const double* sine, const float* held, const double* window,
-                            const float* fallback, float* output, int count) noexcept
-{
-    std::array<double, reconstructionRunLength> weighted {}, total {};
-
-    for (int j = 0; j < reconstructionTaps; ++j)
-    {
-        const auto offset = static_cast<double> (reconstructionTaps / 2 - 1 - j);
-        const auto sign = ((reconstructionTaps / 2 - 1 - j) % 2 == 0) ? 1.0 : -1.0;
-        const auto windowWeight = window[j];
-        const auto* heldSamples = held + j * reconstructionRunLength;
-
-        for (int n = 0; n < count; ++n)
-        {
-            const auto d = fraction[n] + offset;
-            // The taps sit whole samples apart, so sin(pi d) only changes sign from tap to tap.
-            const auto sinc = pickBits<double, std::uint64_t> (std::abs (d) < 1e-12, 1.0, sign * sine[n] / (juce::MathConstants<double>::pi * d));
-            const auto weight = windowWeight * sinc;
-            weighted[(size_t) n] += static_cast<double> (heldSamples[n]) * weight;
-            total[(size_t) n] += weight;
-        }
-    }
-
-    for (int n = 0; n < count; ++n)
-        output[n] = pickBits<float, std::uint32_t> (std::abs (total[(size_t) n]) > 1e-12,
-                                                    static_cast<float> (weighted[(size_t) n] / total[(size_t) n]), fallback[n]);
-}
-
 /** std::trunc by additions and masks: the compiler leaves a loop calling the library's trunc
     scalar. Below 2^52 adding and taking away 2^52 rounds to the nearest whole number exactly,
     and one step down where that went up gives the floor of the magnitude; from 2^52 on every
@@ -139,6 +101,125 @@ void quantiseRun (float* samples, int numSamples, int bitDepth) noexcept
         const auto away = pickBits<double, std::uint64_t> (rest >= 0.5, whole + 1.0, down);
         const auto finite = std::abs (static_cast<double> (value)) <= static_cast<double> (std::numeric_limits<float>::max());
         samples[i] = static_cast<float> (pickBits<double, std::uint64_t> (finite, std::copysign (away, x) / steps, 0.0));
+    }
+}
+
+constexpr int reconstructionRunLength = 64;
+
+/** The reconstruction window with each tap's sign of sin (pi d) folded in: the taps sit whole
+    low-rate samples apart, so from tap to tap sin (pi d) only changes its sign. */
+std::array<double, reconstructionTaps> makeSignedReconstructionWindow() noexcept
+{
+    auto window = makeReconstructionWindow();
+
+    for (int j = 0; j < reconstructionTaps; ++j)
+        if ((reconstructionTaps / 2 - 1 - j) % 2 != 0)
+            window[(size_t) j] = -window[(size_t) j];
+
+    return window;
+}
+
+// Made once when the program loads, so that no block pays for its cosines.
+const std::array<double, reconstructionTaps> signedReconstructionWindow = makeSignedReconstructionWindow();
+
+/** std::floor from truncated(), so that a loop taking it vectorises. */
+inline double floored (double x) noexcept
+{
+    const auto whole = truncated (x);
+    return pickBits<double, std::uint64_t> (whole > x, whole - 1.0, whole);
+}
+
+/** Where the windows of a run of reconstructions start in their line of held samples, the
+    weight of each tap (weight[j * reconstructionRunLength + n] for tap j of sample n) and each
+    sample's total weight. */
+struct ReconstructionWeights
+{
+    std::array<int, reconstructionRunLength> start;
+    std::array<double, reconstructionTaps * reconstructionRunLength> weight;
+    std::array<double, reconstructionRunLength> total;
+};
+
+/** The windowed-sinc weights of `count` reconstructions side by side. Sample n lies phase[n]
+    past held sample newest[n], less the reconstruction delay; its window starts seven held
+    samples before the one at or before it, and its line starts at held sample lineFirst.
+
+    Tap j, at distance d_j = fraction + 7 - j, weighs window_j sin (pi d_j) / (pi d_j). Every
+    sin (pi d_j) is +-sin (pi fraction), and that, 1/pi and the product of all sixteen distances
+    are common to the sample's taps, so they cancel between its weighted sum and its total: tap j
+    may weigh +-window_j times the product of the other fifteen distances instead. That takes
+    neither a sine nor a division, and a sample that falls on a held sample (one distance 0)
+    weighs that one alone by itself, exactly; the others weigh an exact 0, which a held sample
+    that is not finite still turns into a silencing NaN. */
+VDR_WIDE_EXACT_CLONES
+void weighReconstructions (const double* newest, const double* phase, double lineFirst, int count,
+                           ReconstructionWeights& w) noexcept
+{
+    std::array<double, reconstructionRunLength> fraction, product;
+
+    for (int n = 0; n < count; ++n)
+    {
+        const auto t = newest[n] + phase[n] - reconstructionDelay;
+        const auto base = floored (t);
+        fraction[(size_t) n] = t - base;
+        w.start[(size_t) n] = static_cast<int> (base - (reconstructionTaps / 2 - 1) - lineFirst);
+        product[(size_t) n] = 1.0;
+        w.total[(size_t) n] = 0.0;
+    }
+
+    // The products of the distances after each tap first, then those before it times them.
+    for (int j = reconstructionTaps - 1; j >= 0; --j)
+    {
+        const auto offset = static_cast<double> (reconstructionTaps / 2 - 1 - j);
+        auto* weight = w.weight.data() + j * reconstructionRunLength;
+
+        for (int n = 0; n < count; ++n)
+        {
+            weight[n] = product[(size_t) n];
+            product[(size_t) n] *= fraction[(size_t) n] + offset;
+        }
+    }
+
+    std::fill (product.begin(), product.end(), 1.0);
+
+    for (int j = 0; j < reconstructionTaps; ++j)
+    {
+        const auto offset = static_cast<double> (reconstructionTaps / 2 - 1 - j);
+        const auto signedWindow = signedReconstructionWindow[(size_t) j];
+        auto* weight = w.weight.data() + j * reconstructionRunLength;
+
+        for (int n = 0; n < count; ++n)
+        {
+            weight[n] = signedWindow * (product[(size_t) n] * weight[n]);
+            w.total[(size_t) n] += weight[n];
+            product[(size_t) n] *= fraction[(size_t) n] + offset;
+        }
+    }
+}
+
+/** Two channels' reconstructions from the same weights: `pairedLine` holds their held samples
+    side by side (first channel, second channel, ...), and each channel's sums are taken tap by
+    tap from the first, as one channel's alone would be. A sample whose weights cancel takes its
+    fallback. */
+VDR_WIDE_EXACT_CLONES
+void sumReconstructions (const ReconstructionWeights& w, const float* pairedLine, const float* fallbackA,
+                         const float* fallbackB, float* outputA, float* outputB, int count) noexcept
+{
+    for (int n = 0; n < count; ++n)
+    {
+        const auto* held = pairedLine + 2 * w.start[(size_t) n];
+        double sumA = 0.0, sumB = 0.0;
+
+        for (int j = 0; j < reconstructionTaps; ++j)
+        {
+            const auto weight = w.weight[(size_t) (j * reconstructionRunLength + n)];
+            sumA += static_cast<double> (held[2 * j]) * weight;
+            sumB += static_cast<double> (held[2 * j + 1]) * weight;
+        }
+
+        const auto total = w.total[(size_t) n];
+        const auto valid = std::abs (total) > 1e-12;
+        outputA[n] = pickBits<float, std::uint32_t> (valid, static_cast<float> (sumA / total), fallbackA[n]);
+        outputB[n] = pickBits<float, std::uint32_t> (valid, static_cast<float> (sumB / total), fallbackB[n]);
     }
 }
 
@@ -245,88 +326,132 @@ void DacDegradationProcessor::pushHeldSample (ChannelState& state, float value) 
 struct DacDegradationProcessor::ReconstructionRun
 {
     static_assert (firRun == reconstructionRunLength);
+    /** A run's first window reaches sixteen held samples back, every sample of the run may bring
+        one more, and a window may reach one past the newest. */
+    static constexpr int lineCapacity = reconstructionTaps + firRun + 1;
 
     int count = 0;
     std::array<int, firRun> position;
-    std::array<double, firRun> fraction, sine;
+    std::array<double, firRun> newest, phase;
     std::array<float, firRun> fallback;
-    std::array<float, reconstructionTaps * firRun> held;
 
-    // The last window of held samples gathered, good until the next held sample comes in.
-    std::array<float, reconstructionTaps> lastHeld;
-    std::int64_t lastCount = 0, lastBase = 0;
+    /** The held samples lineFirst, lineFirst + 1, ... side by side, as far as the channel had
+        them (lineCount) when a sample was last gathered, and a stand-in for the next one; -1
+        until the first gathering. */
+    std::array<float, lineCapacity> line;
+    std::int64_t lineFirst = 0, lineCount = -1;
+
+    int lineLength() const noexcept { return static_cast<int> (lineCount + 1 - lineFirst); }
+
+    /** Two runs that noted down the same samples at the same points of their clocks, from lines
+        that start alike, weigh their windows alike. */
+    bool weighsLike (const ReconstructionRun& other) const noexcept
+    {
+        return count == other.count && lineFirst == other.lineFirst
+               && std::equal (position.begin(), position.begin() + count, other.position.begin())
+               && std::equal (newest.begin(), newest.begin() + count, other.newest.begin())
+               && std::equal (phase.begin(), phase.begin() + count, other.phase.begin());
+    }
 };
 
-void DacDegradationProcessor::gatherReconstruction (const ChannelState& state, ReconstructionRun& run, int position) noexcept
+float DacDegradationProcessor::heldSample (const ChannelState& state, std::int64_t k) noexcept
 {
     constexpr std::uint64_t length = heldRingSize;
     const auto count = static_cast<std::int64_t> (state.ringCount);
 
-    const auto readHeld = [&] (std::int64_t k) noexcept
+    if (count == 0 || k < 0)
+        return state.firstHeld;
+
+    k = std::min (k, count - 1);
+    k = std::max (k, std::max<std::int64_t> (count - heldRingSize, 0));
+
+    const auto stepsBack = static_cast<std::uint64_t> (count - 1 - k); // 0..63
+    return state.heldRing[(size_t) ((state.ringWriteIndex + length - 1 - stepsBack) % length)];
+}
+
+void DacDegradationProcessor::gatherReconstruction (const ChannelState& state, ReconstructionRun& run, int position, float* samples) noexcept
+{
+    const auto count = static_cast<std::int64_t> (state.ringCount);
+
+    // A window reaches one past the newest held sample, where the newest stands in, only when
+    // rounding puts its interpolation point exactly on a held sample: all its other taps then
+    // weigh an exact 0, so by the time the window is worked out that place may as well hold the
+    // next held sample, as long as that is finite.
+    if (count == run.lineCount + 1 && count - run.lineFirst < ReconstructionRun::lineCapacity)
     {
-        if (count == 0 || k < 0)
-            return state.firstHeld;
+        const auto held = state.heldRing[(size_t) ((state.ringWriteIndex + heldRingSize - 1) % heldRingSize)];
 
-        k = std::min (k, count - 1);
-        k = std::max (k, std::max<std::int64_t> (count - heldRingSize, 0));
+        if (run.count > 0 && ! std::isfinite (held))
+            reconstructRun (run, samples);
 
-        const auto stepsBack = static_cast<std::uint64_t> (count - 1 - k); // 0..63
-        return state.heldRing[(size_t) ((state.ringWriteIndex + length - 1 - stepsBack) % length)];
-    };
-
-    // The interpolation point trails the newest held sample by eight low-rate samples, so that
-    // the window has held samples on both sides of it.
-    const auto t = static_cast<double> (count - 1) + std::clamp (state.phase, 0.0, 1.0) - reconstructionDelay;
-    const auto flooredT = std::floor (t);
-    const auto base = static_cast<std::int64_t> (flooredT);
-
-    // The held samples only change when the clock ticks, and a channel that rests counts again
-    // from 0, which is always gathered afresh.
-    if (count == 0 || count != run.lastCount || base != run.lastBase)
+        run.line[(size_t) (count - 1 - run.lineFirst)] = held;
+        run.line[(size_t) (count - run.lineFirst)] = held;
+        run.lineCount = count;
+    }
+    else if (count != run.lineCount)
     {
-        // A tap at or below the newest held sample and within the ring's last heldRingSize reads
-        // the ring as it is, and keeps its value while it stays in the ring: a window that moved
-        // on keeps the taps it shares with the last one. (Rounding can put the last tap one past
-        // the newest held sample, which then stands in for it; such a tap is read again.)
-        const auto first = base - (reconstructionTaps / 2 - 1);
-        const auto lastFirst = run.lastBase - (reconstructionTaps / 2 - 1);
-        const auto moved = first - lastFirst;
-        const auto lastValid = run.lastCount > 0 && lastFirst >= 0 && lastFirst >= run.lastCount - heldRingSize
-                               && lastFirst + reconstructionTaps <= run.lastCount + 1;
-        const auto lastTopStandsIn = lastFirst + reconstructionTaps == run.lastCount + 1 ? 1 : 0;
-        const auto kept = lastValid && count >= run.lastCount && first >= count - heldRingSize && moved >= 0
-                                  && moved < reconstructionTaps
-                              ? std::max (0, static_cast<int> (reconstructionTaps - moved) - lastTopStandsIn)
-                              : 0;
+        // A fresh line from the oldest held sample a window can reach at this count; what was
+        // gathered from the old one is worked out first.
+        if (run.count > 0)
+            reconstructRun (run, samples);
 
-        const auto keptFrom = run.lastHeld.begin() + (kept > 0 ? moved : 0);
-        std::copy (keptFrom, keptFrom + kept, run.lastHeld.begin());
-        for (int j = kept; j < reconstructionTaps; ++j)
-            run.lastHeld[(size_t) j] = readHeld (first + j);
-        run.lastCount = count;
-        run.lastBase = base;
+        run.lineFirst = count - reconstructionTaps;
+        for (int j = 0; j <= reconstructionTaps; ++j)
+            run.line[(size_t) j] = heldSample (state, run.lineFirst + j);
+        run.lineCount = count;
     }
 
     const auto n = run.count++;
     run.position[(size_t) n] = position;
-    run.fraction[(size_t) n] = t - flooredT;
-    run.sine[(size_t) n] = std::sin (juce::MathConstants<double>::pi * run.fraction[(size_t) n]);
+    run.newest[(size_t) n] = static_cast<double> (count - 1);
+    run.phase[(size_t) n] = std::clamp (state.phase, 0.0, 1.0);
     run.fallback[(size_t) n] = state.currentHeld;
-
-    for (int j = 0; j < reconstructionTaps; ++j)
-        run.held[(size_t) (j * firRun + n)] = run.lastHeld[(size_t) j];
 }
 
-void DacDegradationProcessor::reconstructRun (ReconstructionRun& run, const std::array<double, 16>& window, float* samples) noexcept
+void DacDegradationProcessor::reconstructRun (ReconstructionRun& run, float* samples) noexcept
 {
-    std::array<float, firRun> output;
-    reconstructSideBySide (run.fraction.data(), run.sine.data(), run.held.data(), window.data(), run.fallback.data(),
-                           output.data(), run.count);
+    ReconstructionRun* runs[] = { &run, &run };
+    float* channelSamples[] = { samples, nullptr };
+    reconstructRuns (runs, channelSamples);
+}
 
-    for (int n = 0; n < run.count; ++n)
-        samples[run.position[(size_t) n]] = output[(size_t) n];
+void DacDegradationProcessor::reconstructRuns (ReconstructionRun* const* runs, float* const* samples) noexcept
+{
+    const auto& first = *runs[0];
+    const auto& second = *runs[1];
 
-    run.count = 0;
+    // Channels whose clocks do not run alike are worked out one at a time, each in both places.
+    if (&first != &second && ! first.weighsLike (second))
+    {
+        reconstructRun (*runs[0], samples[0]);
+        reconstructRun (*runs[1], samples[1]);
+        return;
+    }
+
+    ReconstructionWeights weights;
+    weighReconstructions (first.newest.data(), first.phase.data(), static_cast<double> (first.lineFirst), first.count, weights);
+
+    std::array<float, 2 * ReconstructionRun::lineCapacity> pairedLine;
+    for (int k = 0; k < first.lineLength(); ++k)
+    {
+        pairedLine[(size_t) (2 * k)] = first.line[(size_t) k];
+        pairedLine[(size_t) (2 * k + 1)] = second.line[(size_t) k];
+    }
+
+    std::array<float, firRun> outputA, outputB;
+    sumReconstructions (weights, pairedLine.data(), first.fallback.data(), second.fallback.data(), outputA.data(),
+                        outputB.data(), first.count);
+
+    for (int n = 0; n < first.count; ++n)
+    {
+        const auto position = first.position[(size_t) n];
+        samples[0][position] = outputA[(size_t) n];
+        if (samples[1] != nullptr)
+            samples[1][position] = outputB[(size_t) n];
+    }
+
+    runs[0]->count = 0;
+    runs[1]->count = 0;
 }
 
 bool DacDegradationProcessor::isAtRest (const ChannelState& state) noexcept
@@ -366,41 +491,75 @@ const std::array<float, antiAliasFirTaps>& DacDegradationProcessor::antiAliasTap
     return antiAliasTaps;
 }
 
-void DacDegradationProcessor::reduceChannel (ChannelState& state,
-                                             float* samples,
-                                             int numSamples,
-                                             double ratio,
-                                             int bitDepth,
-                                             int mode,
-                                             const std::array<float, antiAliasFirTaps>& taps,
-                                             const std::array<double, 16>& window) noexcept
+void DacDegradationProcessor::reduceChannels (juce::AudioBuffer<float>& buffer,
+                                              int numChannels,
+                                              double ratio,
+                                              int bitDepth,
+                                              int mode,
+                                              const std::array<float, antiAliasFirTaps>& taps) noexcept
 {
-    std::array<float, firRun> filtered;
-    ReconstructionRun run;
+    const auto numSamples = buffer.getNumSamples();
+    std::array<float*, 2> channelSamples {};
 
+    // Silence into a channel waiting for sound stays silence; the clock stays stopped.
+    for (int ch = 0; ch < numChannels; ++ch)
+        if (! (isWaitingForSound (channels[(size_t) ch]) && isSilentRun (buffer.getReadPointer (ch), numSamples)))
+            channelSamples[(size_t) ch] = buffer.getWritePointer (ch);
+
+    std::array<float, firRun> filtered;
+    std::array<ReconstructionRun, 2> runs;
+
+    // Run by run, both channels at a time, so that channels whose clocks run alike share the
+    // weights of their reconstructions.
     for (int start = 0; start < numSamples; start += firRun)
     {
         const auto length = std::min (firRun, numSamples - start);
-        antiAliasFir (state, taps, samples + start, filtered.data(), length);
+        std::array<float*, 2> runSamples {};
+        std::array<ReconstructionRun*, 2> pending {};
 
-        for (int j = 0; j < length; ++j)
-            reduceSample (state, samples[start + j], filtered[(size_t) j], ratio, mode, run, j);
+        for (size_t ch = 0; ch < channelSamples.size(); ++ch)
+        {
+            if (channelSamples[ch] == nullptr)
+                continue;
 
-        if (run.count > 0)
-            reconstructRun (run, window, samples + start);
+            auto& state = channels[ch];
+            runSamples[ch] = channelSamples[ch] + start;
+            antiAliasFir (state, taps, runSamples[ch], filtered.data(), length);
 
-        quantiseRun (samples + start, length, bitDepth);
+            for (int j = 0; j < length; ++j)
+                reduceSample (state, runSamples[ch], j, filtered[(size_t) j], ratio, mode, runs[ch]);
+
+            if (runs[ch].count > 0)
+                pending[ch] = &runs[ch];
+        }
+
+        if (pending[0] != nullptr && pending[1] != nullptr)
+            reconstructRuns (pending.data(), runSamples.data());
+        else
+            for (size_t ch = 0; ch < pending.size(); ++ch)
+                if (pending[ch] != nullptr)
+                    reconstructRun (*pending[ch], runSamples[ch]);
+
+        for (size_t ch = 0; ch < channelSamples.size(); ++ch)
+        {
+            if (runSamples[ch] != nullptr)
+                quantiseRun (runSamples[ch], length, bitDepth);
+
+            // The next run's line starts from its own first sample.
+            runs[ch].lineCount = -1;
+        }
     }
 }
 
 void DacDegradationProcessor::reduceSample (ChannelState& state,
-                                            float& sample,
+                                            float* runSamples,
+                                            int position,
                                             float y,
                                             double ratio,
                                             int mode,
-                                            ReconstructionRun& run,
-                                            int position) noexcept
+                                            ReconstructionRun& run) noexcept
 {
+    auto& sample = runSamples[position];
     const bool silentInput = sample == 0.0f;
     state.silentInputs = silentInput ? state.silentInputs + 1 : 0;
 
@@ -446,31 +605,34 @@ void DacDegradationProcessor::reduceSample (ChannelState& state,
         state.phase -= 1.0;
     }
 
-    float output;
-
     switch (mode)
     {
         case linear:
-            output = state.previousHeld
+            sample = state.previousHeld
                      + (state.currentHeld - state.previousHeld) * static_cast<float> (std::clamp (state.phase, 0.0, 1.0));
             break;
 
         case bandLimited:
             // Worked out with the rest of the run; the held sample stands in until then.
-            gatherReconstruction (state, run, position);
-            output = state.currentHeld;
+            sample = state.currentHeld;
+            gatherReconstruction (state, run, position, runSamples);
             break;
 
         default:
-            output = state.currentHeld;
+            sample = state.currentHeld;
             break;
     }
 
-    sample = output;
     state.lastInput = y;
 
     if (silentInput)
+    {
         restAfterSilence (state, ratio);
+
+        // A channel gone back to waiting counts its held samples afresh.
+        if (! state.primed)
+            run.lineCount = -1;
+    }
 }
 
 void DacDegradationProcessor::process (juce::AudioBuffer<float>& buffer,
@@ -501,17 +663,7 @@ void DacDegradationProcessor::process (juce::AudioBuffer<float>& buffer,
     }
     else
     {
-        const auto& taps = antiAliasTapsFor (ratio);
-
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            auto& state = channels[(size_t) ch];
-            auto* samples = buffer.getWritePointer (ch);
-
-            // Silence into a channel waiting for sound stays silence; the clock stays stopped.
-            if (! (isWaitingForSound (state) && isSilentRun (samples, numSamples)))
-                reduceChannel (state, samples, numSamples, ratio, bitDepth, mode, taps, reconstructionWindow);
-        }
+        reduceChannels (buffer, numChannels, ratio, bitDepth, mode, antiAliasTapsFor (ratio));
     }
 
     applyPostFilter (buffer, outputRate, postFilterOn, postFilterCutoffPercent, postFilterSlope);

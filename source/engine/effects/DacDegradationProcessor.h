@@ -128,28 +128,33 @@ private:
     /** What the band-limited reconstruction of each sample of a run needs, gathered while the
         clock runs, so that the reconstructions themselves are then worked out side by side. */
     struct ReconstructionRun;
+    /** The k-th held sample since the clock started, as the reconstruction reads it: the first
+        stands in for those before it, the newest for those after it. */
+    static float heldSample (const ChannelState& state, std::int64_t k) noexcept;
     /** Notes down the reconstruction of the sample at `position` of the run from the state as
-        it is now. */
-    static void gatherReconstruction (const ChannelState& state, ReconstructionRun& run, int position) noexcept;
+        it is now; may work out what the run noted so far into `samples`, the run's samples. */
+    static void gatherReconstruction (const ChannelState& state, ReconstructionRun& run, int position, float* samples) noexcept;
     /** Works out every reconstruction the run noted down into its samples. */
-    static void reconstructRun (ReconstructionRun& run, const std::array<double, 16>& window, float* samples) noexcept;
-    void reduceChannel (ChannelState& state,
-                        float* samples,
-                        int numSamples,
-                        double ratio,
-                        int bitDepth,
-                        int mode,
-                        const std::array<float, antiAliasFirTaps>& taps,
-                        const std::array<double, 16>& window) noexcept;
-    /** One sample through the clock and the reconstruction, given the filtered input; the
-        quantiser follows over the whole run. */
+    static void reconstructRun (ReconstructionRun& run, float* samples) noexcept;
+    /** The same for two channels' runs at once, into samples[0] and samples[1] (which may be
+        null for a run given twice). */
+    static void reconstructRuns (ReconstructionRun* const* runs, float* const* samples) noexcept;
+    /** Clock, reconstruction and quantiser over the first numChannels channels. */
+    void reduceChannels (juce::AudioBuffer<float>& buffer,
+                         int numChannels,
+                         double ratio,
+                         int bitDepth,
+                         int mode,
+                         const std::array<float, antiAliasFirTaps>& taps) noexcept;
+    /** The sample at `position` of a run through the clock and the reconstruction, given its
+        filtered input; the quantiser follows over the whole run. */
     static void reduceSample (ChannelState& state,
-                              float& sample,
+                              float* runSamples,
+                              int position,
                               float filtered,
                               double ratio,
                               int mode,
-                              ReconstructionRun& run,
-                              int position) noexcept;
+                              ReconstructionRun& run) noexcept;
     void clearPostFilterState() noexcept;
 
     double sampleRate = 44100.0;

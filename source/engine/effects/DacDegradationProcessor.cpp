@@ -35,6 +35,12 @@ bool allZero (const Container& values) noexcept
     return std::all_of (values.begin(), values.end(), [] (float v) { return v == 0.0f; });
 }
 
+/** True when some sample of the run is exactly 0. */
+bool containsSilence (const float* samples, int numSamples) noexcept
+{
+    return std::any_of (samples, samples + numSamples, [] (float x) { return x == 0.0f; });
+}
+
 /** filtered[i] = sum over k of taps[k] line[past + i - k], each sum taken from k = 0 up so that it
     rounds as a tap-by-tap filter does; the samples of the run are worked out side by side. */
 VDR_WIDE_EXACT_CLONES
@@ -408,6 +414,79 @@ void DacDegradationProcessor::gatherReconstruction (const ChannelState& state, R
     run.fallback[(size_t) n] = state.currentHeld;
 }
 
+void DacDegradationProcessor::clockSoundingRun (ChannelState& state,
+                                                 ReconstructionRun& run,
+                                                 float* samples,
+                                                 const float* filtered,
+                                                 int numSamples,
+                                                 double ratio) noexcept
+{
+    // What reduceSample() does for a clock that runs and an input that is never exactly 0, with
+    // the held samples going straight into the line: every sample of the run is gathered.
+    if (static_cast<std::int64_t> (state.ringCount) != run.lineCount)
+    {
+        run.lineFirst = static_cast<std::int64_t> (state.ringCount) - reconstructionTaps;
+        for (int j = 0; j <= reconstructionTaps; ++j)
+            run.line[(size_t) j] = heldSample (state, run.lineFirst + j);
+        run.lineCount = static_cast<std::int64_t> (state.ringCount);
+    }
+
+    // The clock in locals: the compiler cannot tell the state from the samples it writes.
+    auto phase = state.phase;
+    auto lastInput = state.lastInput;
+    auto previousHeld = state.previousHeld;
+    auto currentHeld = state.currentHeld;
+    auto lineCount = run.lineCount;
+    auto n = run.count;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto y = filtered[i];
+        const auto oldPhase = phase;
+        phase += ratio;
+
+        if (phase >= 1.0)
+        {
+            const auto fraction = static_cast<float> (std::clamp ((1.0 - oldPhase) / ratio, 0.0, 1.0));
+            previousHeld = currentHeld;
+            currentHeld = lastInput + (y - lastInput) * fraction;
+            phase -= 1.0;
+
+            state.heldRing[(size_t) state.ringWriteIndex] = currentHeld;
+            state.ringWriteIndex = (state.ringWriteIndex + 1) % heldRingSize;
+            state.ringCount += 1;
+
+            // As gatherReconstruction() takes a new held sample into the line.
+            if (n > 0 && ! std::isfinite (currentHeld))
+            {
+                run.count = n;
+                reconstructRun (run, samples);
+                n = 0;
+            }
+
+            ++lineCount;
+            run.line[(size_t) (lineCount - 1 - run.lineFirst)] = currentHeld;
+            run.line[(size_t) (lineCount - run.lineFirst)] = currentHeld;
+        }
+
+        run.position[(size_t) n] = i;
+        run.newest[(size_t) n] = static_cast<double> (lineCount - 1);
+        run.phase[(size_t) n] = std::clamp (phase, 0.0, 1.0);
+        run.fallback[(size_t) n] = currentHeld;
+        ++n;
+        samples[i] = currentHeld;
+        lastInput = y;
+    }
+
+    state.phase = phase;
+    state.lastInput = lastInput;
+    state.previousHeld = previousHeld;
+    state.currentHeld = currentHeld;
+    run.lineCount = lineCount;
+    run.count = n;
+    state.silentInputs = 0;
+}
+
 void DacDegradationProcessor::reconstructRun (ReconstructionRun& run, float* samples) noexcept
 {
     ReconstructionRun* runs[] = { &run, &run };
@@ -526,8 +605,11 @@ void DacDegradationProcessor::reduceChannels (juce::AudioBuffer<float>& buffer,
             runSamples[ch] = channelSamples[ch] + start;
             antiAliasFir (state, taps, runSamples[ch], filtered.data(), length);
 
-            for (int j = 0; j < length; ++j)
-                reduceSample (state, runSamples[ch], j, filtered[(size_t) j], ratio, mode, runs[ch]);
+            if (mode == bandLimited && state.primed && ! containsSilence (runSamples[ch], length))
+                clockSoundingRun (state, runs[ch], runSamples[ch], filtered.data(), length, ratio);
+            else
+                for (int j = 0; j < length; ++j)
+                    reduceSample (state, runSamples[ch], j, filtered[(size_t) j], ratio, mode, runs[ch]);
 
             if (runs[ch].count > 0)
                 pending[ch] = &runs[ch];

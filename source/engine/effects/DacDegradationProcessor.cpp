@@ -202,30 +202,63 @@ void weighReconstructions (const double* newest, const double* phase, double lin
     }
 }
 
-/** Two channels' reconstructions from the same weights: `pairedLine` holds their held samples
-    side by side (first channel, second channel, ...), and each channel's sums are taken tap by
-    tap from the first, as one channel's alone would be. A sample whose weights cancel takes its
-    fallback. */
+/** One channel's values for four samples side by side. */
+using FourReconstructions = double __attribute__ ((vector_size (32)));
+/** Both channels' values of one held sample. */
+using HeldPair = double __attribute__ ((vector_size (16)));
+
+inline HeldPair loadHeldPair (const double* pair) noexcept
+{
+    HeldPair loaded;
+    std::memcpy (&loaded, pair, sizeof loaded);
+    return loaded;
+}
+
+inline FourReconstructions loadFour (const double* values) noexcept
+{
+    FourReconstructions loaded;
+    std::memcpy (&loaded, values, sizeof loaded);
+    return loaded;
+}
+
+/** Two channels' reconstructions from the same weights, four samples at a time (`count` is a
+    multiple of four): `pairedLine` holds their held samples side by side (first channel, second
+    channel, ...). Each sum is taken tap by tap from the first, as a sample's alone would be. A
+    sample whose weights cancel takes its fallback. */
 VDR_WIDE_EXACT_CLONES
-void sumReconstructions (const ReconstructionWeights& w, const float* pairedLine, const float* fallbackA,
+void sumReconstructions (const ReconstructionWeights& w, const double* pairedLine, const float* fallbackA,
                          const float* fallbackB, float* outputA, float* outputB, int count) noexcept
 {
-    for (int n = 0; n < count; ++n)
+    for (int n = 0; n < count; n += 4)
     {
-        const auto* held = pairedLine + 2 * w.start[(size_t) n];
-        double sumA = 0.0, sumB = 0.0;
+        const auto* held0 = pairedLine + 2 * w.start[(size_t) n];
+        const auto* held1 = pairedLine + 2 * w.start[(size_t) n + 1];
+        const auto* held2 = pairedLine + 2 * w.start[(size_t) n + 2];
+        const auto* held3 = pairedLine + 2 * w.start[(size_t) n + 3];
+        FourReconstructions sumA {}, sumB {};
 
         for (int j = 0; j < reconstructionTaps; ++j)
         {
-            const auto weight = w.weight[(size_t) (j * reconstructionRunLength + n)];
-            sumA += static_cast<double> (held[2 * j]) * weight;
-            sumB += static_cast<double> (held[2 * j + 1]) * weight;
+            // Pairs of samples 0 and 2, 1 and 3, then unpacked lane by lane into channels.
+            const auto pairs02 = __builtin_shufflevector (loadHeldPair (held0 + 2 * j), loadHeldPair (held2 + 2 * j), 0, 1, 2, 3);
+            const auto pairs13 = __builtin_shufflevector (loadHeldPair (held1 + 2 * j), loadHeldPair (held3 + 2 * j), 0, 1, 2, 3);
+            const auto heldA = __builtin_shufflevector (pairs02, pairs13, 0, 4, 2, 6);
+            const auto heldB = __builtin_shufflevector (pairs02, pairs13, 1, 5, 3, 7);
+            const auto weight = loadFour (w.weight.data() + j * reconstructionRunLength + n);
+            sumA += heldA * weight;
+            sumB += heldB * weight;
         }
 
-        const auto total = w.total[(size_t) n];
-        const auto valid = std::abs (total) > 1e-12;
-        outputA[n] = pickBits<float, std::uint32_t> (valid, static_cast<float> (sumA / total), fallbackA[n]);
-        outputB[n] = pickBits<float, std::uint32_t> (valid, static_cast<float> (sumB / total), fallbackB[n]);
+        const auto total = loadFour (w.total.data() + n);
+        const auto quotientA = sumA / total;
+        const auto quotientB = sumB / total;
+
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto valid = std::abs (total[k]) > 1e-12;
+            outputA[n + k] = pickBits<float, std::uint32_t> (valid, static_cast<float> (quotientA[k]), fallbackA[n + k]);
+            outputB[n + k] = pickBits<float, std::uint32_t> (valid, static_cast<float> (quotientB[k]), fallbackB[n + k]);
+        }
     }
 }
 
@@ -507,10 +540,21 @@ void DacDegradationProcessor::reconstructRuns (ReconstructionRun* const* runs, f
         return;
     }
 
-    ReconstructionWeights weights;
-    weighReconstructions (first.newest.data(), first.phase.data(), static_cast<double> (first.lineFirst), first.count, weights);
+    // Whole groups of four: the last sample fills the group up, and what it gives there is unused.
+    const auto count = first.count;
+    const auto whole = (count + 3) / 4 * 4;
+    for (auto* run : { runs[0], runs[1] })
+        for (int n = count; n < whole; ++n)
+        {
+            run->newest[(size_t) n] = run->newest[(size_t) count - 1];
+            run->phase[(size_t) n] = run->phase[(size_t) count - 1];
+            run->fallback[(size_t) n] = run->fallback[(size_t) count - 1];
+        }
 
-    std::array<float, 2 * ReconstructionRun::lineCapacity> pairedLine;
+    ReconstructionWeights weights;
+    weighReconstructions (first.newest.data(), first.phase.data(), static_cast<double> (first.lineFirst), whole, weights);
+
+    std::array<double, 2 * ReconstructionRun::lineCapacity> pairedLine;
     for (int k = 0; k < first.lineLength(); ++k)
     {
         pairedLine[(size_t) (2 * k)] = first.line[(size_t) k];
@@ -519,7 +563,7 @@ void DacDegradationProcessor::reconstructRuns (ReconstructionRun* const* runs, f
 
     std::array<float, firRun> outputA, outputB;
     sumReconstructions (weights, pairedLine.data(), first.fallback.data(), second.fallback.data(), outputA.data(),
-                        outputB.data(), first.count);
+                        outputB.data(), whole);
 
     for (int n = 0; n < first.count; ++n)
     {

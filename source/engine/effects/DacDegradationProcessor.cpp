@@ -135,73 +135,6 @@ inline double floored (double x) noexcept
     return pickBits<double, std::uint64_t> (whole > x, whole - 1.0, whole);
 }
 
-/** Where the windows of a run of reconstructions start in their line of held samples, the
-    weight of each tap (weight[j * reconstructionRunLength + n] for tap j of sample n) and each
-    sample's total weight. */
-struct ReconstructionWeights
-{
-    std::array<int, reconstructionRunLength> start;
-    std::array<double, reconstructionTaps * reconstructionRunLength> weight;
-    std::array<double, reconstructionRunLength> total;
-};
-
-/** The windowed-sinc weights of `count` reconstructions side by side. Sample n lies phase[n]
-    past held sample newest[n], less the reconstruction delay; its window starts seven held
-    samples before the one at or before it, and its line starts at held sample lineFirst.
-
-    Tap j, at distance d_j = fraction + 7 - j, weighs window_j sin (pi d_j) / (pi d_j). Every
-    sin (pi d_j) is +-sin (pi fraction), and that, 1/pi and the product of all sixteen distances
-    are common to the sample's taps, so they cancel between its weighted sum and its total: tap j
-    may weigh +-window_j times the product of the other fifteen distances instead. That takes
-    neither a sine nor a division, and a sample that falls on a held sample (one distance 0)
-    weighs that one alone by itself, exactly; the others weigh an exact 0, which a held sample
-    that is not finite still turns into a silencing NaN. */
-VDR_WIDE_EXACT_CLONES
-void weighReconstructions (const double* newest, const double* phase, double lineFirst, int count,
-                           ReconstructionWeights& w) noexcept
-{
-    std::array<double, reconstructionRunLength> fraction, product;
-
-    for (int n = 0; n < count; ++n)
-    {
-        const auto t = newest[n] + phase[n] - reconstructionDelay;
-        const auto base = floored (t);
-        fraction[(size_t) n] = t - base;
-        w.start[(size_t) n] = static_cast<int> (base - (reconstructionTaps / 2 - 1) - lineFirst);
-        product[(size_t) n] = 1.0;
-        w.total[(size_t) n] = 0.0;
-    }
-
-    // The products of the distances after each tap first, then those before it times them.
-    for (int j = reconstructionTaps - 1; j >= 0; --j)
-    {
-        const auto offset = static_cast<double> (reconstructionTaps / 2 - 1 - j);
-        auto* weight = w.weight.data() + j * reconstructionRunLength;
-
-        for (int n = 0; n < count; ++n)
-        {
-            weight[n] = product[(size_t) n];
-            product[(size_t) n] *= fraction[(size_t) n] + offset;
-        }
-    }
-
-    std::fill (product.begin(), product.end(), 1.0);
-
-    for (int j = 0; j < reconstructionTaps; ++j)
-    {
-        const auto offset = static_cast<double> (reconstructionTaps / 2 - 1 - j);
-        const auto signedWindow = signedReconstructionWindow[(size_t) j];
-        auto* weight = w.weight.data() + j * reconstructionRunLength;
-
-        for (int n = 0; n < count; ++n)
-        {
-            weight[n] = signedWindow * (product[(size_t) n] * weight[n]);
-            w.total[(size_t) n] += weight[n];
-            product[(size_t) n] *= fraction[(size_t) n] + offset;
-        }
-    }
-}
-
 /** One channel's values for four samples side by side. */
 using FourReconstructions = double __attribute__ ((vector_size (32)));
 /** Both channels' values of one held sample. */
@@ -221,35 +154,68 @@ inline FourReconstructions loadFour (const double* values) noexcept
     return loaded;
 }
 
-/** Two channels' reconstructions from the same weights, four samples at a time (`count` is a
-    multiple of four): `pairedLine` holds their held samples side by side (first channel, second
-    channel, ...). Each sum is taken tap by tap from the first, as a sample's alone would be. A
-    sample whose weights cancel takes its fallback. */
+/** Windowed-sinc reconstructions of two channels whose clocks run alike, four samples at a time
+    (`count` is a multiple of four). Sample n lies phase[n] past held sample newest[n], less the
+    reconstruction delay; its window starts seven held samples before the one at or before it.
+    `pairedLine` holds both channels' held samples side by side from held sample lineFirst on.
+
+    Tap j, at distance d_j = fraction + 7 - j from the sample, weighs window_j sin (pi d_j) /
+    (pi d_j). Every sin (pi d_j) is +-sin (pi fraction), and that, 1/pi and the product of all
+    sixteen distances are common to the sample's taps, so they cancel between its weighted sum and
+    its total: tap j may weigh +-window_j times the product of the other fifteen distances instead.
+    That takes neither a sine nor a division, and a sample that falls on a held sample (one
+    distance 0) weighs that one alone, exactly; the others weigh an exact 0, which a held sample
+    that is not finite still turns into a silencing NaN.
+
+    Each sum is taken tap by tap from the first, as a sample's alone would be. A sample whose
+    weights cancel takes its fallback. */
 VDR_WIDE_EXACT_CLONES
-void sumReconstructions (const ReconstructionWeights& w, const double* pairedLine, const float* fallbackA,
-                         const float* fallbackB, float* outputA, float* outputB, int count) noexcept
+void reconstructPairs (const double* newest, const double* phase, double lineFirst, const double* pairedLine,
+                       const float* fallbackA, const float* fallbackB, float* outputA, float* outputB, int count) noexcept
 {
+    // Where each window starts, and how far past the held sample at or before it the sample
+    // lies, for the whole run first: that loop vectorises.
+    std::array<double, reconstructionRunLength> fractions;
+    std::array<int, reconstructionRunLength> starts;
+    for (int n = 0; n < count; ++n)
+    {
+        const auto t = newest[n] + phase[n] - reconstructionDelay;
+        const auto base = floored (t);
+        fractions[(size_t) n] = t - base;
+        starts[(size_t) n] = 2 * static_cast<int> (base - (reconstructionTaps / 2 - 1) - lineFirst);
+    }
+
     for (int n = 0; n < count; n += 4)
     {
-        const auto* held0 = pairedLine + 2 * w.start[(size_t) n];
-        const auto* held1 = pairedLine + 2 * w.start[(size_t) n + 1];
-        const auto* held2 = pairedLine + 2 * w.start[(size_t) n + 2];
-        const auto* held3 = pairedLine + 2 * w.start[(size_t) n + 3];
-        FourReconstructions sumA {}, sumB {};
+        const auto fraction = loadFour (fractions.data() + n);
+        const double* held[] = { pairedLine + starts[(size_t) n], pairedLine + starts[(size_t) n + 1],
+                                 pairedLine + starts[(size_t) n + 2], pairedLine + starts[(size_t) n + 3] };
+
+        // The products of the distances after each tap first; then, tap by tap, those before it.
+        std::array<FourReconstructions, reconstructionTaps> after;
+        FourReconstructions product { 1.0, 1.0, 1.0, 1.0 };
+        for (int j = reconstructionTaps - 1; j >= 0; --j)
+        {
+            after[(size_t) j] = product;
+            product *= fraction + static_cast<double> (reconstructionTaps / 2 - 1 - j);
+        }
+
+        product = FourReconstructions { 1.0, 1.0, 1.0, 1.0 };
+        FourReconstructions total {}, sumA {}, sumB {};
 
         for (int j = 0; j < reconstructionTaps; ++j)
         {
+            const auto weight = signedReconstructionWindow[(size_t) j] * (product * after[(size_t) j]);
+            product *= fraction + static_cast<double> (reconstructionTaps / 2 - 1 - j);
+            total += weight;
+
             // Pairs of samples 0 and 2, 1 and 3, then unpacked lane by lane into channels.
-            const auto pairs02 = __builtin_shufflevector (loadHeldPair (held0 + 2 * j), loadHeldPair (held2 + 2 * j), 0, 1, 2, 3);
-            const auto pairs13 = __builtin_shufflevector (loadHeldPair (held1 + 2 * j), loadHeldPair (held3 + 2 * j), 0, 1, 2, 3);
-            const auto heldA = __builtin_shufflevector (pairs02, pairs13, 0, 4, 2, 6);
-            const auto heldB = __builtin_shufflevector (pairs02, pairs13, 1, 5, 3, 7);
-            const auto weight = loadFour (w.weight.data() + j * reconstructionRunLength + n);
-            sumA += heldA * weight;
-            sumB += heldB * weight;
+            const auto pairs02 = __builtin_shufflevector (loadHeldPair (held[0] + 2 * j), loadHeldPair (held[2] + 2 * j), 0, 1, 2, 3);
+            const auto pairs13 = __builtin_shufflevector (loadHeldPair (held[1] + 2 * j), loadHeldPair (held[3] + 2 * j), 0, 1, 2, 3);
+            sumA += __builtin_shufflevector (pairs02, pairs13, 0, 4, 2, 6) * weight;
+            sumB += __builtin_shufflevector (pairs02, pairs13, 1, 5, 3, 7) * weight;
         }
 
-        const auto total = loadFour (w.total.data() + n);
         const auto quotientA = sumA / total;
         const auto quotientB = sumB / total;
 
@@ -551,9 +517,6 @@ void DacDegradationProcessor::reconstructRuns (ReconstructionRun* const* runs, f
             run->fallback[(size_t) n] = run->fallback[(size_t) count - 1];
         }
 
-    ReconstructionWeights weights;
-    weighReconstructions (first.newest.data(), first.phase.data(), static_cast<double> (first.lineFirst), whole, weights);
-
     std::array<double, 2 * ReconstructionRun::lineCapacity> pairedLine;
     for (int k = 0; k < first.lineLength(); ++k)
     {
@@ -562,8 +525,8 @@ void DacDegradationProcessor::reconstructRuns (ReconstructionRun* const* runs, f
     }
 
     std::array<float, firRun> outputA, outputB;
-    sumReconstructions (weights, pairedLine.data(), first.fallback.data(), second.fallback.data(), outputA.data(),
-                        outputB.data(), whole);
+    reconstructPairs (first.newest.data(), first.phase.data(), static_cast<double> (first.lineFirst), pairedLine.data(),
+                      first.fallback.data(), second.fallback.data(), outputA.data(), outputB.data(), whole);
 
     for (int n = 0; n < first.count; ++n)
     {

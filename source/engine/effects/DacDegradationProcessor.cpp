@@ -341,10 +341,12 @@ struct DacDegradationProcessor::ReconstructionRun
     std::array<float, firRun> fallback;
 
     /** The held samples lineFirst, lineFirst + 1, ... side by side, as far as the channel had
-        them (lineCount) when a sample was last gathered, and a stand-in for the next one; -1
-        until the first gathering. */
+        them (lineCount) when a sample was last gathered, and a stand-in for the next one. Samples
+        gathered from the line are worked out from it even after it stops following the channel
+        (lineFollows), which happens when the channel rests or the run ends. */
     std::array<float, lineCapacity> line;
-    std::int64_t lineFirst = 0, lineCount = -1;
+    std::int64_t lineFirst = 0, lineCount = 0;
+    bool lineFollows = false;
 
     int lineLength() const noexcept { return static_cast<int> (lineCount + 1 - lineFirst); }
 
@@ -382,7 +384,7 @@ void DacDegradationProcessor::gatherReconstruction (const ChannelState& state, R
     // rounding puts its interpolation point exactly on a held sample: all its other taps then
     // weigh an exact 0, so by the time the window is worked out that place may as well hold the
     // next held sample, as long as that is finite.
-    if (count == run.lineCount + 1 && count - run.lineFirst < ReconstructionRun::lineCapacity)
+    if (run.lineFollows && count == run.lineCount + 1 && count - run.lineFirst < ReconstructionRun::lineCapacity)
     {
         const auto held = state.heldRing[(size_t) ((state.ringWriteIndex + heldRingSize - 1) % heldRingSize)];
 
@@ -393,7 +395,7 @@ void DacDegradationProcessor::gatherReconstruction (const ChannelState& state, R
         run.line[(size_t) (count - run.lineFirst)] = held;
         run.lineCount = count;
     }
-    else if (count != run.lineCount)
+    else if (! run.lineFollows || count != run.lineCount)
     {
         // A fresh line from the oldest held sample a window can reach at this count; what was
         // gathered from the old one is worked out first.
@@ -404,6 +406,7 @@ void DacDegradationProcessor::gatherReconstruction (const ChannelState& state, R
         for (int j = 0; j <= reconstructionTaps; ++j)
             run.line[(size_t) j] = heldSample (state, run.lineFirst + j);
         run.lineCount = count;
+        run.lineFollows = true;
     }
 
     const auto n = run.count++;
@@ -422,12 +425,14 @@ void DacDegradationProcessor::clockSoundingRun (ChannelState& state,
 {
     // What reduceSample() does for a clock that runs and an input that is never exactly 0, with
     // the held samples going straight into the line: every sample of the run is gathered.
-    if (static_cast<std::int64_t> (state.ringCount) != run.lineCount)
+    jassert (run.count == 0);
+    if (! run.lineFollows || static_cast<std::int64_t> (state.ringCount) != run.lineCount)
     {
         run.lineFirst = static_cast<std::int64_t> (state.ringCount) - reconstructionTaps;
         for (int j = 0; j <= reconstructionTaps; ++j)
             run.line[(size_t) j] = heldSample (state, run.lineFirst + j);
         run.lineCount = static_cast<std::int64_t> (state.ringCount);
+        run.lineFollows = true;
     }
 
     // The clock in locals: the compiler cannot tell the state from the samples it writes.
@@ -459,6 +464,7 @@ void DacDegradationProcessor::clockSoundingRun (ChannelState& state,
             if (n > 0 && ! std::isfinite (currentHeld))
             {
                 run.count = n;
+                run.lineCount = lineCount;
                 reconstructRun (run, samples);
                 n = 0;
             }
@@ -635,7 +641,7 @@ void DacDegradationProcessor::reduceChannels (juce::AudioBuffer<float>& buffer,
                 quantiseRun (runSamples[ch], length, bitDepth);
 
             // The next run's line starts from its own first sample.
-            runs[ch].lineCount = -1;
+            runs[ch].lineFollows = false;
         }
     }
 }
@@ -720,7 +726,7 @@ void DacDegradationProcessor::reduceSample (ChannelState& state,
 
         // A channel gone back to waiting counts its held samples afresh.
         if (! state.primed)
-            run.lineCount = -1;
+            run.lineFollows = false;
     }
 }
 

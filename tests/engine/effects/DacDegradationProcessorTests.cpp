@@ -35,6 +35,20 @@ juce::AudioBuffer<float> runDac (juce::AudioBuffer<float> buffer, const DacSetti
     return buffer;
 }
 
+/** The same through one converter in blocks of the given size. */
+juce::AudioBuffer<float> runDacInBlocks (juce::AudioBuffer<float> buffer, const DacSettings& s, int blockSize)
+{
+    DacDegradationProcessor dac;
+    dac.prepare (hostRate);
+    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+    {
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                        std::min (blockSize, buffer.getNumSamples() - start));
+        dac.process (block, s.outputRate, s.bitDepth, s.mode, s.postFilter, s.cutoffPercent, s.slope);
+    }
+    return buffer;
+}
+
 TEST (DacDegradationProcessor, QuantiserRoundsHalvesAwayFromZeroWithinTheLimitedWordLength)
 {
     const auto step16 = 1.0f / 32767.0f;
@@ -439,6 +453,85 @@ TEST (DacDegradationProcessor, BandLimitedReconstructionIsTheSameWhateverTheBloc
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < total; ++i)
                     ASSERT_EQ (output.getSample (ch, i), expected.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+        }
+    }
+}
+
+TEST (DacDegradationProcessor, EachChannelSoundsAsItWouldAlone)
+{
+    // The second channel starts later and falls silent for long enough to wait for sound again,
+    // so that its clock runs apart from the first one's for a while and alike again later.
+    constexpr int total = 30000;
+    auto input = vdr::test::makeSine (2, total, 900.0, hostRate, 0.6f);
+    auto* second = input.getWritePointer (1);
+    juce::FloatVectorOperations::clear (second, 777);
+    juce::FloatVectorOperations::clear (second + 9000, 5000);
+
+    struct Case
+    {
+        float outputRate;
+        int mode;
+        int blockSize;
+    };
+
+    for (const auto& c : { Case { 32000.0f, DacDegradationProcessor::bandLimited, 64 }, Case { 11025.0f, DacDegradationProcessor::bandLimited, 300 },
+                           Case { 8000.0f, DacDegradationProcessor::bandLimited, 1 }, Case { 22050.0f, DacDegradationProcessor::linear, 64 },
+                           Case { 16000.0f, DacDegradationProcessor::hold, 512 } })
+    {
+        SCOPED_TRACE (juce::String (c.outputRate) + " Hz, mode " + juce::String (c.mode) + ", blocks of " + juce::String (c.blockSize));
+        const DacSettings settings { c.outputRate, 16, c.mode, false, 100.0f, 0 };
+        const auto both = runDacInBlocks (input, settings, c.blockSize);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            juce::AudioBuffer<float> alone (1, total);
+            alone.copyFrom (0, 0, input, ch, 0, total);
+            alone = runDacInBlocks (std::move (alone), settings, c.blockSize);
+
+            for (int i = 0; i < total; ++i)
+                ASSERT_EQ (both.getSample (ch, i), alone.getSample (0, i)) << "channel " << ch << ", sample " << i;
+        }
+    }
+}
+
+TEST (DacDegradationProcessor, ASampleThatIsNotFiniteSilencesOnlyTheOutputsThatReachItsHeldSamples)
+{
+    // Before the bad sample the output is as without it; while the held samples it spoils are in
+    // reach the output is silence where it differs; once they are out of reach the output is as
+    // without it again. The bad sample comes at several points of the low-rate clock, among them
+    // one where the window before it waits on a stand-in for the held sample it spoils.
+    constexpr int total = 9000;
+    const auto clean = vdr::test::makeSine (2, total, 1300.0, hostRate, 0.7f);
+
+    for (const float rate : { 32000.0f, 44100.0f, 8000.0f })
+    {
+        const DacSettings settings { rate, 16, DacDegradationProcessor::bandLimited, false, 100.0f, 0 };
+        // The anti-alias filter's taps and the window's sixteen held samples, with room to spare.
+        const auto reach = antiAliasFirTaps + static_cast<int> (std::ceil (20.0 * hostRate / rate));
+
+        for (const int blockSize : { 1, 64, 512 })
+        {
+            const auto expected = runDacInBlocks (clean, settings, blockSize);
+
+            for (const float badValue : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+                for (int bad = 6000; bad < 6008; ++bad)
+                {
+                    SCOPED_TRACE (juce::String (badValue) + " at sample " + juce::String (bad) + ", " + juce::String (rate)
+                                  + " Hz in blocks of " + juce::String (blockSize));
+                    auto spoilt = clean;
+                    spoilt.setSample (0, bad, badValue);
+                    spoilt.setSample (1, bad + 3, badValue);
+                    const auto output = runDacInBlocks (spoilt, settings, blockSize);
+
+                    for (int ch = 0; ch < 2; ++ch)
+                        for (int i = 0; i < total; ++i)
+                        {
+                            const auto spoiltSpan = i >= bad && i < bad + reach;
+                            if (! spoiltSpan || output.getSample (ch, i) != expected.getSample (ch, i))
+                                ASSERT_EQ (output.getSample (ch, i), spoiltSpan ? 0.0f : expected.getSample (ch, i))
+                                    << "channel " << ch << ", sample " << i;
+                        }
+                }
         }
     }
 }

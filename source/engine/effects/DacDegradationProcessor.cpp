@@ -233,22 +233,90 @@ struct OnePoleCoefficients
     float a = 1.0f, b = 0.0f;
 };
 
-inline float runOnePole (DacDegradationProcessor::OnePoleState& s, OnePoleCoefficients c, float x) noexcept
+template <typename State, typename Value>
+inline Value runOnePole (State& s, OnePoleCoefficients c, Value x) noexcept
 {
-    const auto y = c.a * x + c.a * s.x1 - c.b * s.y1;
+    const Value y = c.a * x + c.a * s.x1 - c.b * s.y1;
     s.x1 = x;
     s.y1 = y;
     return y;
 }
 
-inline float runBiquad (DacDegradationProcessor::BiquadState& s, const LowpassBiquadCoefficients& c, float x) noexcept
+template <typename State, typename Value>
+inline Value runBiquad (State& s, const LowpassBiquadCoefficients& c, Value x) noexcept
 {
-    const auto y = c.b0 * x + c.b1 * s.x1 + c.b2 * s.x2 - c.a1 * s.y1 - c.a2 * s.y2;
+    const Value y = c.b0 * x + c.b1 * s.x1 + c.b2 * s.x2 - c.a1 * s.y1 - c.a2 * s.y2;
     s.x2 = s.x1;
     s.x1 = x;
     s.y2 = s.y1;
     s.y1 = y;
     return y;
+}
+
+/** Both channels' values side by side (the other two lanes stay 0). */
+using PostFilterLanes = float __attribute__ ((vector_size (16)));
+
+struct OnePoleLanes
+{
+    PostFilterLanes x1, y1;
+};
+
+struct BiquadLanes
+{
+    PostFilterLanes x1, x2, y1, y2;
+};
+
+OnePoleLanes sideBySide (const std::array<DacDegradationProcessor::OnePoleState, 2>& s) noexcept
+{
+    return { PostFilterLanes { s[0].x1, s[1].x1 }, PostFilterLanes { s[0].y1, s[1].y1 } };
+}
+
+BiquadLanes sideBySide (const std::array<DacDegradationProcessor::BiquadState, 2>& s) noexcept
+{
+    return { PostFilterLanes { s[0].x1, s[1].x1 }, PostFilterLanes { s[0].x2, s[1].x2 }, PostFilterLanes { s[0].y1, s[1].y1 },
+             PostFilterLanes { s[0].y2, s[1].y2 } };
+}
+
+void takeApart (const OnePoleLanes& lanes, std::array<DacDegradationProcessor::OnePoleState, 2>& s) noexcept
+{
+    for (size_t ch = 0; ch < s.size(); ++ch)
+        s[ch] = { lanes.x1[ch], lanes.y1[ch] };
+}
+
+void takeApart (const BiquadLanes& lanes, std::array<DacDegradationProcessor::BiquadState, 2>& s) noexcept
+{
+    for (size_t ch = 0; ch < s.size(); ++ch)
+        s[ch] = { lanes.x1[ch], lanes.x2[ch], lanes.y1[ch], lanes.y2[ch] };
+}
+
+/** The post filter of the given order (1..4) over a run of values, one channel's or both
+    channels' side by side: each lane rounds as the filter on its own channel would. */
+template <typename Value, typename OnePole, typename Biquad, typename Read, typename Write>
+void runPostFilter (int order,
+                    OnePole& pole,
+                    Biquad& biquadA,
+                    Biquad& biquadB,
+                    OnePoleCoefficients onePole,
+                    const LowpassBiquadCoefficients& first,
+                    const LowpassBiquadCoefficients& second,
+                    int numSamples,
+                    Read read,
+                    Write write) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        Value x = read (i);
+
+        switch (order)
+        {
+            case 1: x = runOnePole (pole, onePole, x); break;
+            case 2: x = runBiquad (biquadA, first, x); break;
+            case 3: x = runBiquad (biquadA, first, runOnePole (pole, onePole, x)); break;
+            default: x = runBiquad (biquadB, second, runBiquad (biquadA, first, x)); break;
+        }
+
+        write (i, x);
+    }
 }
 } // namespace
 
@@ -846,32 +914,46 @@ void DacDegradationProcessor::applyPostFilter (juce::AudioBuffer<float>& buffer,
     const auto numChannels = std::min (buffer.getNumChannels(), 2);
     const auto numSamples = buffer.getNumSamples();
 
+    // Silence into a filter holding only silence gives silence.
+    const auto filterIsEmpty = [] (const auto& s) { return s.x1 == 0.0f && s.x2 == 0.0f && s.y1 == 0.0f && s.y2 == 0.0f; };
+    std::array<float*, 2> running {};
     for (int ch = 0; ch < numChannels; ++ch)
     {
+        const auto& pole = onePoleState[(size_t) ch];
         auto* samples = buffer.getWritePointer (ch);
-        auto& pole = onePoleState[(size_t) ch];
-        auto& biquadA = biquadState1[(size_t) ch];
-        auto& biquadB = biquadState2[(size_t) ch];
+        if (! (pole.x1 == 0.0f && pole.y1 == 0.0f && filterIsEmpty (biquadState1[(size_t) ch]) && filterIsEmpty (biquadState2[(size_t) ch])
+               && isSilentRun (samples, numSamples)))
+            running[(size_t) ch] = samples;
+    }
 
-        // Silence into a filter holding only silence gives silence.
-        const auto filterIsEmpty = [] (const auto& s) { return s.x1 == 0.0f && s.x2 == 0.0f && s.y1 == 0.0f && s.y2 == 0.0f; };
-        if (pole.x1 == 0.0f && pole.y1 == 0.0f && filterIsEmpty (biquadA) && filterIsEmpty (biquadB) && isSilentRun (samples, numSamples))
-            continue;
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            auto x = samples[i];
-
-            switch (order)
+    if (running[0] != nullptr && running[1] != nullptr)
+    {
+        auto* left = running[0];
+        auto* right = running[1];
+        auto pole = sideBySide (onePoleState);
+        auto biquadA = sideBySide (biquadState1);
+        auto biquadB = sideBySide (biquadState2);
+        runPostFilter<PostFilterLanes> (
+            order, pole, biquadA, biquadB, onePole, first, second, numSamples,
+            [left, right] (int i) { return PostFilterLanes { left[i], right[i] }; },
+            [left, right] (int i, PostFilterLanes x)
             {
-                case 1: x = runOnePole (pole, onePole, x); break;
-                case 2: x = runBiquad (biquadA, first, x); break;
-                case 3: x = runBiquad (biquadA, first, runOnePole (pole, onePole, x)); break;
-                default: x = runBiquad (biquadB, second, runBiquad (biquadA, first, x)); break;
-            }
+                left[i] = x[0];
+                right[i] = x[1];
+            });
+        takeApart (pole, onePoleState);
+        takeApart (biquadA, biquadState1);
+        takeApart (biquadB, biquadState2);
+        return;
+    }
 
-            samples[i] = x;
-        }
+    for (size_t ch = 0; ch < running.size(); ++ch)
+    {
+        auto* samples = running[ch];
+        if (samples != nullptr)
+            runPostFilter<float> (
+                order, onePoleState[ch], biquadState1[ch], biquadState2[ch], onePole, first, second, numSamples,
+                [samples] (int i) { return samples[i]; }, [samples] (int i, float x) { samples[i] = x; });
     }
 }
 } // namespace vdr

@@ -41,21 +41,48 @@ bool containsSilence (const float* samples, int numSamples) noexcept
     return std::any_of (samples, samples + numSamples, [] (float x) { return x == 0.0f; });
 }
 
+/** Eight samples of the anti-alias filter side by side. */
+using EightFiltered = float __attribute__ ((vector_size (32)));
+
+/** A vector's lanes from consecutive values, at any alignment. */
+template <typename Vector, typename Value>
+inline Vector loadLanes (const Value* values) noexcept
+{
+    Vector loaded;
+    std::memcpy (&loaded, values, sizeof loaded);
+    return loaded;
+}
+
 /** filtered[i] = sum over k of taps[k] line[past + i - k], each sum taken from k = 0 up so that it
-    rounds as a tap-by-tap filter does; the samples of the run are worked out side by side. */
+    rounds as a tap-by-tap filter does; the samples of the run are worked out side by side, sixteen
+    at a time with their sums kept in registers across the taps. */
 VDR_WIDE_EXACT_CLONES
 void firOverRun (const float* taps, const float* line, float* filtered, int numSamples) noexcept
 {
     constexpr int past = antiAliasFirTaps - 1;
-    std::fill (filtered, filtered + numSamples, 0.0f);
+    int start = 0;
 
-    for (int k = 0; k < antiAliasFirTaps; ++k)
+    for (; start + 16 <= numSamples; start += 16)
     {
-        const auto tap = taps[k];
-        const auto* source = line + past - k;
+        EightFiltered first {}, second {};
 
-        for (int i = 0; i < numSamples; ++i)
-            filtered[i] += tap * source[i];
+        for (int k = 0; k < antiAliasFirTaps; ++k)
+        {
+            const auto* source = line + past - k + start;
+            first += taps[k] * loadLanes<EightFiltered> (source);
+            second += taps[k] * loadLanes<EightFiltered> (source + 8);
+        }
+
+        std::memcpy (filtered + start, &first, sizeof first);
+        std::memcpy (filtered + start + 8, &second, sizeof second);
+    }
+
+    for (int i = start; i < numSamples; ++i)
+    {
+        auto sum = 0.0f;
+        for (int k = 0; k < antiAliasFirTaps; ++k)
+            sum += taps[k] * line[past + i - k];
+        filtered[i] = sum;
     }
 }
 
@@ -140,20 +167,6 @@ using FourReconstructions = double __attribute__ ((vector_size (32)));
 /** Both channels' values of one held sample. */
 using HeldPair = double __attribute__ ((vector_size (16)));
 
-inline HeldPair loadHeldPair (const double* pair) noexcept
-{
-    HeldPair loaded;
-    std::memcpy (&loaded, pair, sizeof loaded);
-    return loaded;
-}
-
-inline FourReconstructions loadFour (const double* values) noexcept
-{
-    FourReconstructions loaded;
-    std::memcpy (&loaded, values, sizeof loaded);
-    return loaded;
-}
-
 /** Windowed-sinc reconstructions of two channels whose clocks run alike, four samples at a time
     (`count` is a multiple of four). Sample n lies phase[n] past held sample newest[n], less the
     reconstruction delay; its window starts seven held samples before the one at or before it.
@@ -187,7 +200,7 @@ void reconstructPairs (const double* newest, const double* phase, double lineFir
 
     for (int n = 0; n < count; n += 4)
     {
-        const auto fraction = loadFour (fractions.data() + n);
+        const auto fraction = loadLanes<FourReconstructions> (fractions.data() + n);
         const double* held[] = { pairedLine + starts[(size_t) n], pairedLine + starts[(size_t) n + 1],
                                  pairedLine + starts[(size_t) n + 2], pairedLine + starts[(size_t) n + 3] };
 
@@ -210,8 +223,8 @@ void reconstructPairs (const double* newest, const double* phase, double lineFir
             total += weight;
 
             // Pairs of samples 0 and 2, 1 and 3, then unpacked lane by lane into channels.
-            const auto pairs02 = __builtin_shufflevector (loadHeldPair (held[0] + 2 * j), loadHeldPair (held[2] + 2 * j), 0, 1, 2, 3);
-            const auto pairs13 = __builtin_shufflevector (loadHeldPair (held[1] + 2 * j), loadHeldPair (held[3] + 2 * j), 0, 1, 2, 3);
+            const auto pairs02 = __builtin_shufflevector (loadLanes<HeldPair> (held[0] + 2 * j), loadLanes<HeldPair> (held[2] + 2 * j), 0, 1, 2, 3);
+            const auto pairs13 = __builtin_shufflevector (loadLanes<HeldPair> (held[1] + 2 * j), loadLanes<HeldPair> (held[3] + 2 * j), 0, 1, 2, 3);
             sumA += __builtin_shufflevector (pairs02, pairs13, 0, 4, 2, 6) * weight;
             sumB += __builtin_shufflevector (pairs02, pairs13, 1, 5, 3, 7) * weight;
         }

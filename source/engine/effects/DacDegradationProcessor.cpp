@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace vdr
 {
@@ -502,75 +503,107 @@ void DacDegradationProcessor::clockSoundingRun (ChannelState& state,
                                                  float* samples,
                                                  const float* filtered,
                                                  int numSamples,
-                                                 double ratio) noexcept
+                                                 double ratio,
+                                                 int mode) noexcept
 {
-    // What reduceSample() does for a clock that runs and an input that is never exactly 0, with
-    // the held samples going straight into the line: every sample of the run is gathered.
-    jassert (run.count == 0);
-    if (! run.lineFollows || static_cast<std::int64_t> (state.ringCount) != run.lineCount)
+    // What reduceSample() does for a clock that runs and an input that is never exactly 0, for
+    // each mode on its own. In the band-limited mode the held samples go straight into the line
+    // and every sample of the run is gathered.
+    const auto clock = [&] (auto modeChoice) noexcept
     {
-        run.lineFirst = static_cast<std::int64_t> (state.ringCount) - reconstructionTaps;
-        for (int j = 0; j <= reconstructionTaps; ++j)
-            run.line[(size_t) j] = heldSample (state, run.lineFirst + j);
-        run.lineCount = static_cast<std::int64_t> (state.ringCount);
-        run.lineFollows = true;
-    }
+        constexpr int chosen = decltype (modeChoice)::value;
 
-    // The clock in locals: the compiler cannot tell the state from the samples it writes.
-    auto phase = state.phase;
-    auto lastInput = state.lastInput;
-    auto previousHeld = state.previousHeld;
-    auto currentHeld = state.currentHeld;
-    auto lineCount = run.lineCount;
-    auto n = run.count;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto y = filtered[i];
-        const auto oldPhase = phase;
-        phase += ratio;
-
-        if (phase >= 1.0)
+        if constexpr (chosen == bandLimited)
         {
-            const auto fraction = static_cast<float> (std::clamp ((1.0 - oldPhase) / ratio, 0.0, 1.0));
-            previousHeld = currentHeld;
-            currentHeld = lastInput + (y - lastInput) * fraction;
-            phase -= 1.0;
-
-            state.heldRing[(size_t) state.ringWriteIndex] = currentHeld;
-            state.ringWriteIndex = (state.ringWriteIndex + 1) % heldRingSize;
-            state.ringCount += 1;
-
-            // As gatherReconstruction() takes a new held sample into the line.
-            if (n > 0 && ! std::isfinite (currentHeld))
+            jassert (run.count == 0);
+            if (! run.lineFollows || static_cast<std::int64_t> (state.ringCount) != run.lineCount)
             {
-                run.count = n;
-                run.lineCount = lineCount;
-                reconstructRun (run, samples);
-                n = 0;
+                run.lineFirst = static_cast<std::int64_t> (state.ringCount) - reconstructionTaps;
+                for (int j = 0; j <= reconstructionTaps; ++j)
+                    run.line[(size_t) j] = heldSample (state, run.lineFirst + j);
+                run.lineCount = static_cast<std::int64_t> (state.ringCount);
+                run.lineFollows = true;
             }
-
-            ++lineCount;
-            run.line[(size_t) (lineCount - 1 - run.lineFirst)] = currentHeld;
-            run.line[(size_t) (lineCount - run.lineFirst)] = currentHeld;
         }
 
-        run.position[(size_t) n] = i;
-        run.newest[(size_t) n] = static_cast<double> (lineCount - 1);
-        run.phase[(size_t) n] = std::clamp (phase, 0.0, 1.0);
-        run.fallback[(size_t) n] = currentHeld;
-        ++n;
-        samples[i] = currentHeld;
-        lastInput = y;
-    }
+        // The clock in locals: the compiler cannot tell the state from the samples it writes.
+        auto phase = state.phase;
+        auto lastInput = state.lastInput;
+        auto previousHeld = state.previousHeld;
+        auto currentHeld = state.currentHeld;
+        auto lineCount = run.lineCount;
+        auto n = run.count;
 
-    state.phase = phase;
-    state.lastInput = lastInput;
-    state.previousHeld = previousHeld;
-    state.currentHeld = currentHeld;
-    run.lineCount = lineCount;
-    run.count = n;
-    state.silentInputs = 0;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto y = filtered[i];
+            const auto oldPhase = phase;
+            phase += ratio;
+
+            if (phase >= 1.0)
+            {
+                const auto fraction = static_cast<float> (std::clamp ((1.0 - oldPhase) / ratio, 0.0, 1.0));
+                previousHeld = currentHeld;
+                currentHeld = lastInput + (y - lastInput) * fraction;
+                phase -= 1.0;
+
+                state.heldRing[(size_t) state.ringWriteIndex] = currentHeld;
+                state.ringWriteIndex = (state.ringWriteIndex + 1) % heldRingSize;
+                state.ringCount += 1;
+
+                if constexpr (chosen == bandLimited)
+                {
+                    // As gatherReconstruction() takes a new held sample into the line.
+                    if (n > 0 && ! std::isfinite (currentHeld))
+                    {
+                        run.count = n;
+                        run.lineCount = lineCount;
+                        reconstructRun (run, samples);
+                        n = 0;
+                    }
+
+                    ++lineCount;
+                    run.line[(size_t) (lineCount - 1 - run.lineFirst)] = currentHeld;
+                    run.line[(size_t) (lineCount - run.lineFirst)] = currentHeld;
+                }
+            }
+
+            if constexpr (chosen == linear)
+            {
+                samples[i] = previousHeld + (currentHeld - previousHeld) * static_cast<float> (std::clamp (phase, 0.0, 1.0));
+            }
+            else
+            {
+                samples[i] = currentHeld;
+            }
+
+            if constexpr (chosen == bandLimited)
+            {
+                run.position[(size_t) n] = i;
+                run.newest[(size_t) n] = static_cast<double> (lineCount - 1);
+                run.phase[(size_t) n] = std::clamp (phase, 0.0, 1.0);
+                run.fallback[(size_t) n] = currentHeld;
+                ++n;
+            }
+
+            lastInput = y;
+        }
+
+        state.phase = phase;
+        state.lastInput = lastInput;
+        state.previousHeld = previousHeld;
+        state.currentHeld = currentHeld;
+        run.lineCount = lineCount;
+        run.count = n;
+        state.silentInputs = 0;
+    };
+
+    switch (mode)
+    {
+        case linear: clock (std::integral_constant<int, linear> {}); break;
+        case bandLimited: clock (std::integral_constant<int, bandLimited> {}); break;
+        default: clock (std::integral_constant<int, hold> {}); break;
+    }
 }
 
 void DacDegradationProcessor::reconstructRun (ReconstructionRun& run, float* samples) noexcept
@@ -699,8 +732,8 @@ void DacDegradationProcessor::reduceChannels (juce::AudioBuffer<float>& buffer,
             runSamples[ch] = channelSamples[ch] + start;
             antiAliasFir (state, taps, runSamples[ch], filtered.data(), length);
 
-            if (mode == bandLimited && state.primed && ! containsSilence (runSamples[ch], length))
-                clockSoundingRun (state, runs[ch], runSamples[ch], filtered.data(), length, ratio);
+            if (state.primed && ! containsSilence (runSamples[ch], length))
+                clockSoundingRun (state, runs[ch], runSamples[ch], filtered.data(), length, ratio, mode);
             else
                 for (int j = 0; j < length; ++j)
                     reduceSample (state, runSamples[ch], j, filtered[(size_t) j], ratio, mode, runs[ch]);

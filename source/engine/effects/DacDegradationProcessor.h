@@ -136,14 +136,15 @@ private:
     static void gatherReconstruction (const ChannelState& state, ReconstructionRun& run, int position, float* samples) noexcept;
     /** Works out every reconstruction the run noted down into its samples. */
     static void reconstructRun (ReconstructionRun& run, float* samples) noexcept;
-    /** A run of reduceSample() in the band-limited mode for a clock that runs and an input that
-        is never exactly 0, gathering every sample. */
+    /** A run of reduceSample() for a clock that runs and an input that is never exactly 0; in the
+        band-limited mode it gathers every sample. */
     static void clockSoundingRun (ChannelState& state,
                                   ReconstructionRun& run,
                                   float* samples,
                                   const float* filtered,
                                   int numSamples,
-                                  double ratio) noexcept;
+                                  double ratio,
+                                  int mode) noexcept;
     /** The same for two channels' runs at once, into samples[0] and samples[1] (which may be
         null for a run given twice). */
     static void reconstructRuns (ReconstructionRun* const* runs, float* const* samples) noexcept;

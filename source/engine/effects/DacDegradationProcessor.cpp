@@ -712,6 +712,9 @@ void DacDegradationProcessor::reduceChannels (juce::AudioBuffer<float>& buffer,
         if (! (isWaitingForSound (channels[(size_t) ch]) && isSilentRun (buffer.getReadPointer (ch), numSamples)))
             channelSamples[(size_t) ch] = buffer.getWritePointer (ch);
 
+    if (channelSamples[0] == nullptr && channelSamples[1] == nullptr)
+        return;
+
     std::array<float, firRun> filtered;
     std::array<ReconstructionRun, 2> runs;
 

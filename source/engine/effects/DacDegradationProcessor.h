@@ -145,8 +145,9 @@ private:
                                   int numSamples,
                                   double ratio,
                                   int mode) noexcept;
-    /** The same for two channels' runs at once, into samples[0] and samples[1] (which may be
-        null for a run given twice). */
+    /** Works out what two channels' runs noted down at once, into samples[0] and samples[1]
+        (which may be null for a run given twice); channels whose clocks run alike share the
+        weights of their windows. */
     static void reconstructRuns (ReconstructionRun* const* runs, float* const* samples) noexcept;
     /** Clock, reconstruction and quantiser over the first numChannels channels. */
     void reduceChannels (juce::AudioBuffer<float>& buffer,

@@ -1,5 +1,6 @@
 #include "engine/effects/ReverbProcessor.h"
 
+#include "engine/effects/FloatQuad.h"
 #include "engine/effects/SilentRun.h"
 
 #include <algorithm>
@@ -74,33 +75,76 @@ void fillRamp (juce::SmoothedValue<float>& ramp, float* destination, int numSamp
         destination[i] = ramp.getNextValue();
 }
 
-/** Each comb's damping filter and feedback for a stretch. rows holds, per sample, the lanes' delayed
-    samples on entry and the values to write back into the lines on return. */
+/** Each comb's damping filter and feedback for a stretch, four combs to a quad. rows holds, per
+    sample, the lanes' delayed samples on entry and the values to write back into the lines on return. */
 template <int lanes>
-void runCombFilters (float* __restrict rows, float* __restrict filterState, const float* __restrict input,
-                     const float* __restrict damp, const float* __restrict feedback, int numSamples) noexcept
+void runCombFilters (float* rows, float* filterState, const float* input, const float* damp, const float* feedback,
+                     int numSamples) noexcept
 {
-    float state[lanes];
-    std::copy (filterState, filterState + lanes, state);
+    constexpr int quads = lanes / 4;
+    FloatQuad state[quads];
+    for (int q = 0; q < quads; ++q)
+        state[q] = FloatQuad::load (filterState + 4 * q);
+
+    // The framework's guard against denormal numbers: see undenormalised().
+    const auto tenth = FloatQuad::all (0.1f);
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const float d = damp[i];
-        const float keep = 1.0f - d;
-        const float f = feedback[i];
-        const float x = input[i];
-        float* __restrict row = rows + i * lanes;
+        const auto d = FloatQuad::all (damp[i]);
+        const auto keep = FloatQuad::all (1.0f - damp[i]);
+        const auto f = FloatQuad::all (feedback[i]);
+        const auto x = FloatQuad::all (input[i]);
+        float* row = rows + i * lanes;
 
-        for (int k = 0; k < lanes; ++k)
+        for (int q = 0; q < quads; ++q)
         {
-            const float filtered = undenormalised (row[k] * keep + state[k] * d);
-            state[k] = filtered;
-            row[k] = undenormalised (x + filtered * f);
+            const auto filtered = (FloatQuad::load (row + 4 * q) * keep + state[q] * d + tenth) - tenth;
+            state[q] = filtered;
+            ((x + filtered * f + tenth) - tenth).store (row + 4 * q);
         }
     }
 
-    std::copy (state, state + lanes, filterState);
+    for (int q = 0; q < quads; ++q)
+        state[q].store (filterState + 4 * q);
 }
+
+/** Where a stretch of a circular line lies: from the position to the line's end, then from its start. */
+struct LineStretch
+{
+    float* start = nullptr;
+    float* head = nullptr;
+    int firstPart = 0;
+
+    LineStretch() = default;
+
+    LineStretch (std::vector<float>& samples, int position, int numSamples) noexcept
+        : start (samples.data()), head (samples.data() + position),
+          firstPart (std::min (numSamples, static_cast<int> (samples.size()) - position))
+    {
+    }
+
+    float* at (int i) const noexcept { return i < firstPart ? head + i : start + (i - firstPart); }
+    bool quadIsWhole (int i) const noexcept { return i + 4 <= firstPart || i >= firstPart; }
+
+    FloatQuad readQuad (int i) const noexcept
+    {
+        return quadIsWhole (i) ? FloatQuad::load (at (i)) : FloatQuad::of (*at (i), *at (i + 1), *at (i + 2), *at (i + 3));
+    }
+
+    void writeQuad (int i, FloatQuad quad) const noexcept
+    {
+        if (quadIsWhole (i))
+        {
+            quad.store (at (i));
+            return;
+        }
+        float values[4];
+        quad.store (values);
+        for (int k = 0; k < 4; ++k)
+            *at (i + k) = values[k];
+    }
+};
 } // namespace
 
 void ReverbProcessor::DelayLine::advance (int count) noexcept
@@ -274,52 +318,70 @@ void ReverbProcessor::processStretch (float* left, float* right, int numSamples)
     fillRamp (damping, dampRamp.data(), numSamples);
     fillRamp (feedback, feedbackRamp.data(), numSamples);
 
+    const int sides = stereo ? 2 : 1;
+    std::array<LineStretch, maxLanes> views;
+    for (int lane = 0; lane < lanes; ++lane)
+        views[(size_t) lane] = LineStretch (combs[(size_t) lane].samples, combs[(size_t) lane].position, numSamples);
+
     // Every comb's output over the stretch was written at least a comb's length ago: take them out
-    // of the lines, summing each side's in the framework's order.
+    // of the lines, four samples of four combs at a time turned into rows, summing each side's
+    // combs in the framework's order.
     float* rows = combRows.data();
-    for (int side = 0; side < (stereo ? 2 : 1); ++side)
+    const int wholeQuads = numSamples & ~3;
+    for (int i = 0; i < wholeQuads; i += 4)
     {
-        float* sum = wet[(size_t) side].data();
-        std::fill (sum, sum + numSamples, 0.0f);
-
-        for (int j = 0; j < numCombs; ++j)
+        for (int side = 0; side < sides; ++side)
         {
-            const int lane = side * numCombs + j;
-            const auto& line = combs[(size_t) lane];
-            const auto firstPart = std::min (numSamples, line.size() - line.position);
-            const float* source = line.samples.data() + line.position;
-
-            for (int i = 0; i < numSamples; ++i)
+            auto sum = FloatQuad::all (0.0f);
+            for (int group = 2 * side; group < 2 * side + 2; ++group)
             {
-                if (i == firstPart)
-                    source = line.samples.data() - firstPart;
-                const float delayed = source[i];
-                rows[i * lanes + lane] = delayed;
-                sum[i] += delayed;
+                auto a = views[(size_t) (4 * group)].readQuad (i), b = views[(size_t) (4 * group + 1)].readQuad (i);
+                auto c = views[(size_t) (4 * group + 2)].readQuad (i), d = views[(size_t) (4 * group + 3)].readQuad (i);
+                sum = sum + a + b + c + d;
+                FloatQuad::transpose (a, b, c, d);
+                a.store (rows + i * lanes + 4 * group);
+                b.store (rows + (i + 1) * lanes + 4 * group);
+                c.store (rows + (i + 2) * lanes + 4 * group);
+                d.store (rows + (i + 3) * lanes + 4 * group);
             }
+            sum.store (wet[(size_t) side].data() + i);
         }
     }
+    for (int i = wholeQuads; i < numSamples; ++i)
+        for (int side = 0; side < sides; ++side)
+        {
+            float sum = 0.0f;
+            for (int lane = side * numCombs; lane < (side + 1) * numCombs; ++lane)
+            {
+                const float delayed = *views[(size_t) lane].at (i);
+                rows[i * lanes + lane] = delayed;
+                sum += delayed;
+            }
+            wet[(size_t) side][(size_t) i] = sum;
+        }
 
     if (stereo)
         runCombFilters<maxLanes> (rows, combFilterState.data(), input.data(), dampRamp.data(), feedbackRamp.data(), numSamples);
     else
         runCombFilters<numCombs> (rows, combFilterState.data(), input.data(), dampRamp.data(), feedbackRamp.data(), numSamples);
 
+    for (int i = 0; i < wholeQuads; i += 4)
+        for (int group = 0; group < lanes / 4; ++group)
+        {
+            auto a = FloatQuad::load (rows + i * lanes + 4 * group), b = FloatQuad::load (rows + (i + 1) * lanes + 4 * group);
+            auto c = FloatQuad::load (rows + (i + 2) * lanes + 4 * group), d = FloatQuad::load (rows + (i + 3) * lanes + 4 * group);
+            FloatQuad::transpose (a, b, c, d);
+            views[(size_t) (4 * group)].writeQuad (i, a);
+            views[(size_t) (4 * group + 1)].writeQuad (i, b);
+            views[(size_t) (4 * group + 2)].writeQuad (i, c);
+            views[(size_t) (4 * group + 3)].writeQuad (i, d);
+        }
+    for (int i = wholeQuads; i < numSamples; ++i)
+        for (int lane = 0; lane < lanes; ++lane)
+            *views[(size_t) lane].at (i) = rows[i * lanes + lane];
 
     for (int lane = 0; lane < lanes; ++lane)
-    {
-        auto& line = combs[(size_t) lane];
-        const auto firstPart = std::min (numSamples, line.size() - line.position);
-        float* destination = line.samples.data() + line.position;
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            if (i == firstPart)
-                destination = line.samples.data() - firstPart;
-            destination[i] = rows[i * lanes + lane];
-        }
-        line.advance (numSamples);
-    }
+        combs[(size_t) lane].advance (numSamples);
 
     for (int side = 0; side < (stereo ? 2 : 1); ++side)
         runAllPasses (side, wet[(size_t) side].data(), numSamples);

@@ -75,83 +75,131 @@ void fillRamp (juce::SmoothedValue<float>& ramp, float* destination, int numSamp
         destination[i] = ramp.getNextValue();
 }
 
-/** Each comb's damping filter and feedback for a stretch, four combs to a quad. rows holds, per
-    sample, the lanes' delayed samples on entry and the values to write back into the lines on return. */
-template <int lanes>
-void runCombFilters (float* rows, float* filterState, const float* input, const float* damp, const float* feedback,
-                     int numSamples) noexcept
+/** One step of four combs' damping filters and feedback: takes the delayed samples, gives what the
+    lines take in. */
+struct CombStep
 {
-    constexpr int quads = lanes / 4;
-    FloatQuad state[quads];
-    for (int q = 0; q < quads; ++q)
-        state[q] = FloatQuad::load (filterState + 4 * q);
+    FloatQuad damp, keep, feedback, input;
 
-    // The framework's guard against denormal numbers: see undenormalised().
-    const auto tenth = FloatQuad::all (0.1f);
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto d = FloatQuad::all (damp[i]);
-        const auto keep = FloatQuad::all (1.0f - damp[i]);
-        const auto f = FloatQuad::all (feedback[i]);
-        const auto x = FloatQuad::all (input[i]);
-        float* row = rows + i * lanes;
-
-        for (int q = 0; q < quads; ++q)
-        {
-            const auto filtered = (FloatQuad::load (row + 4 * q) * keep + state[q] * d + tenth) - tenth;
-            state[q] = filtered;
-            ((x + filtered * f + tenth) - tenth).store (row + 4 * q);
-        }
-    }
-
-    for (int q = 0; q < quads; ++q)
-        state[q].store (filterState + 4 * q);
-}
-
-/** Where a stretch of a circular line lies: from the position to the line's end, then from its start. */
-struct LineStretch
-{
-    float* start = nullptr;
-    float* head = nullptr;
-    int firstPart = 0;
-
-    LineStretch() = default;
-
-    LineStretch (std::vector<float>& samples, int position, int numSamples) noexcept
-        : start (samples.data()), head (samples.data() + position),
-          firstPart (std::min (numSamples, static_cast<int> (samples.size()) - position))
+    CombStep (float d, float f, float x) noexcept
+        : damp (FloatQuad::all (d)), keep (FloatQuad::all (1.0f - d)), feedback (FloatQuad::all (f)), input (FloatQuad::all (x))
     {
     }
 
-    float* at (int i) const noexcept { return i < firstPart ? head + i : start + (i - firstPart); }
-    bool quadIsWhole (int i) const noexcept { return i + 4 <= firstPart || i >= firstPart; }
-
-    FloatQuad readQuad (int i) const noexcept
+    FloatQuad operator() (FloatQuad delayed, FloatQuad& state) const noexcept
     {
-        return quadIsWhole (i) ? FloatQuad::load (at (i)) : FloatQuad::of (*at (i), *at (i + 1), *at (i + 2), *at (i + 3));
-    }
-
-    void writeQuad (int i, FloatQuad quad) const noexcept
-    {
-        if (quadIsWhole (i))
-        {
-            quad.store (at (i));
-            return;
-        }
-        float values[4];
-        quad.store (values);
-        for (int k = 0; k < 4; ++k)
-            *at (i + k) = values[k];
+        // Both sums pass the framework's guard against denormal numbers: see undenormalised().
+        const auto tenth = FloatQuad::all (0.1f);
+        state = (delayed * keep + state * damp + tenth) - tenth;
+        return (input + state * feedback + tenth) - tenth;
     }
 };
+
+/** Runs the combs, four to a quad, over a stretch no longer than the shortest of them: every output
+    of the stretch was written at least a comb's length ago, so four samples of four combs come out
+    of the lines at once and are turned into four steps of the four filters, then back. Each side's
+    sum of its combs is taken in the framework's order. heads are where each comb's stretch starts
+    in its (mirrored) line. */
+template <int groups>
+void runCombs (float* const* heads, FloatQuad* filterState, float* const* sums, const float* input, const float* damp,
+               const float* feedback, int numSamples) noexcept
+{
+    // The filters' states stay in registers, and each step runs all groups before the next, so
+    // that the groups' chains of dependent operations overlap.
+    FloatQuad state[groups];
+    std::copy (filterState, filterState + groups, state);
+
+    const int wholeQuads = numSamples & ~3;
+    for (int i = 0; i < wholeQuads; i += 4)
+    {
+        FloatQuad quads[groups][4];
+        for (int side = 0; side < groups / 2; ++side)
+        {
+            auto sum = FloatQuad::all (0.0f);
+            for (int group = 2 * side; group < 2 * side + 2; ++group)
+            {
+                auto* q = quads[group];
+                for (int k = 0; k < 4; ++k)
+                {
+                    q[k] = FloatQuad::load (heads[4 * group + k] + i);
+                    sum = sum + q[k];
+                }
+                FloatQuad::transpose (q[0], q[1], q[2], q[3]);
+            }
+            sum.store (sums[side] + i);
+        }
+
+        for (int step = 0; step < 4; ++step)
+        {
+            const CombStep combStep { damp[i + step], feedback[i + step], input[i + step] };
+            for (int group = 0; group < groups; ++group)
+                quads[group][step] = combStep (quads[group][step], state[group]);
+        }
+
+        for (int group = 0; group < groups; ++group)
+        {
+            auto* q = quads[group];
+            FloatQuad::transpose (q[0], q[1], q[2], q[3]);
+            for (int k = 0; k < 4; ++k)
+                q[k].store (heads[4 * group + k] + i);
+        }
+    }
+
+    for (int i = wholeQuads; i < numSamples; ++i)
+    {
+        const CombStep step { damp[i], feedback[i], input[i] };
+        for (int side = 0; side < groups / 2; ++side)
+        {
+            float sum = 0.0f;
+            for (int group = 2 * side; group < 2 * side + 2; ++group)
+            {
+                float delayed[4], written[4];
+                for (int k = 0; k < 4; ++k)
+                {
+                    delayed[k] = heads[4 * group + k][i];
+                    sum += delayed[k];
+                }
+                step (FloatQuad::load (delayed), state[group]).store (written);
+                for (int k = 0; k < 4; ++k)
+                    heads[4 * group + k][i] = written[k];
+            }
+            sums[side][i] = sum;
+        }
+    }
+
+    std::copy (state, state + groups, filterState);
+}
 } // namespace
+
+void ReverbProcessor::DelayLine::resize (int newLength, int newMirror)
+{
+    length = newLength;
+    mirror = newMirror;
+    samples.assign ((size_t) (length + mirror), 0.0f);
+    position = 0;
+}
 
 void ReverbProcessor::DelayLine::advance (int count) noexcept
 {
     position += count;
-    if (position >= size())
-        position -= size();
+    if (position >= length)
+        position -= length;
+}
+
+void ReverbProcessor::DelayLine::wroteStretch (int count) noexcept
+{
+    auto* data = samples.data();
+    const auto end = position + count;
+
+    // Written past the end: those samples belong at the start (the copy past the end stays right).
+    if (end > length)
+        std::copy (data + length, data + end, data);
+
+    // Written at the start: the copy past the end must follow.
+    if (position < mirror)
+        std::copy (data + position, data + std::min (end, mirror), data + length + position);
+
+    advance (count);
 }
 
 bool ReverbProcessor::RawControls::operator== (const RawControls& other) const noexcept
@@ -227,22 +275,23 @@ void ReverbProcessor::prepare (double sampleRate)
     {
         for (int i = 0; i < numCombs; ++i)
         {
-            auto& line = combs[(size_t) (side * numCombs + i)];
-            line.samples.assign ((size_t) lineLength (wholeRate, combTunings[i] + side * stereoSpread), 0.0f);
-            line.position = 0;
+            combs[(size_t) (side * numCombs + i)].resize (lineLength (wholeRate, combTunings[i] + side * stereoSpread), 0);
         }
 
         for (int i = 0; i < numAllPasses; ++i)
         {
-            auto& line = allPasses[(size_t) (side * numAllPasses + i)];
-            line.samples.assign ((size_t) lineLength (wholeRate, allPassTunings[i] + side * stereoSpread), 0.0f);
-            line.position = 0;
+            allPasses[(size_t) (side * numAllPasses + i)].resize (lineLength (wholeRate, allPassTunings[i] + side * stereoSpread), 0);
         }
     }
 
-    shortestComb = combs.front().size();
+    longestStretch = stretchLength;
     for (const auto& line : combs)
-        shortestComb = std::min (shortestComb, line.size());
+        longestStretch = std::min (longestStretch, line.length);
+
+    // A comb's stretch is read and written in one piece: its line carries a copy of its first
+    // samples past its end.
+    for (auto& line : combs)
+        line.resize (line.length, longestStretch);
 
     // Settings first: giving the ramps their length afterwards snaps them to the settings.
     setParameters (neutral);
@@ -297,7 +346,6 @@ void ReverbProcessor::process (juce::AudioBuffer<float>& buffer,
 
     auto* left = buffer.getWritePointer (0);
     auto* right = numChannels >= 2 ? buffer.getWritePointer (1) : nullptr;
-    const int longestStretch = std::min (stretchLength, shortestComb);
 
     for (int start = 0; start < numSamples; start += longestStretch)
     {
@@ -318,70 +366,18 @@ void ReverbProcessor::processStretch (float* left, float* right, int numSamples)
     fillRamp (damping, dampRamp.data(), numSamples);
     fillRamp (feedback, feedbackRamp.data(), numSamples);
 
-    const int sides = stereo ? 2 : 1;
-    std::array<LineStretch, maxLanes> views;
+    float* heads[maxLanes];
     for (int lane = 0; lane < lanes; ++lane)
-        views[(size_t) lane] = LineStretch (combs[(size_t) lane].samples, combs[(size_t) lane].position, numSamples);
+        heads[lane] = combs[(size_t) lane].samples.data() + combs[(size_t) lane].position;
 
-    // Every comb's output over the stretch was written at least a comb's length ago: take them out
-    // of the lines, four samples of four combs at a time turned into rows, summing each side's
-    // combs in the framework's order.
-    float* rows = combRows.data();
-    const int wholeQuads = numSamples & ~3;
-    for (int i = 0; i < wholeQuads; i += 4)
-    {
-        for (int side = 0; side < sides; ++side)
-        {
-            auto sum = FloatQuad::all (0.0f);
-            for (int group = 2 * side; group < 2 * side + 2; ++group)
-            {
-                auto a = views[(size_t) (4 * group)].readQuad (i), b = views[(size_t) (4 * group + 1)].readQuad (i);
-                auto c = views[(size_t) (4 * group + 2)].readQuad (i), d = views[(size_t) (4 * group + 3)].readQuad (i);
-                sum = sum + a + b + c + d;
-                FloatQuad::transpose (a, b, c, d);
-                a.store (rows + i * lanes + 4 * group);
-                b.store (rows + (i + 1) * lanes + 4 * group);
-                c.store (rows + (i + 2) * lanes + 4 * group);
-                d.store (rows + (i + 3) * lanes + 4 * group);
-            }
-            sum.store (wet[(size_t) side].data() + i);
-        }
-    }
-    for (int i = wholeQuads; i < numSamples; ++i)
-        for (int side = 0; side < sides; ++side)
-        {
-            float sum = 0.0f;
-            for (int lane = side * numCombs; lane < (side + 1) * numCombs; ++lane)
-            {
-                const float delayed = *views[(size_t) lane].at (i);
-                rows[i * lanes + lane] = delayed;
-                sum += delayed;
-            }
-            wet[(size_t) side][(size_t) i] = sum;
-        }
-
+    float* const sums[] = { wet[0].data(), wet[1].data() };
     if (stereo)
-        runCombFilters<maxLanes> (rows, combFilterState.data(), input.data(), dampRamp.data(), feedbackRamp.data(), numSamples);
+        runCombs<4> (heads, combFilterState.data(), sums, input.data(), dampRamp.data(), feedbackRamp.data(), numSamples);
     else
-        runCombFilters<numCombs> (rows, combFilterState.data(), input.data(), dampRamp.data(), feedbackRamp.data(), numSamples);
-
-    for (int i = 0; i < wholeQuads; i += 4)
-        for (int group = 0; group < lanes / 4; ++group)
-        {
-            auto a = FloatQuad::load (rows + i * lanes + 4 * group), b = FloatQuad::load (rows + (i + 1) * lanes + 4 * group);
-            auto c = FloatQuad::load (rows + (i + 2) * lanes + 4 * group), d = FloatQuad::load (rows + (i + 3) * lanes + 4 * group);
-            FloatQuad::transpose (a, b, c, d);
-            views[(size_t) (4 * group)].writeQuad (i, a);
-            views[(size_t) (4 * group + 1)].writeQuad (i, b);
-            views[(size_t) (4 * group + 2)].writeQuad (i, c);
-            views[(size_t) (4 * group + 3)].writeQuad (i, d);
-        }
-    for (int i = wholeQuads; i < numSamples; ++i)
-        for (int lane = 0; lane < lanes; ++lane)
-            *views[(size_t) lane].at (i) = rows[i * lanes + lane];
+        runCombs<2> (heads, combFilterState.data(), sums, input.data(), dampRamp.data(), feedbackRamp.data(), numSamples);
 
     for (int lane = 0; lane < lanes; ++lane)
-        combs[(size_t) lane].advance (numSamples);
+        combs[(size_t) lane].wroteStretch (numSamples);
 
     for (int side = 0; side < (stereo ? 2 : 1); ++side)
         runAllPasses (side, wet[(size_t) side].data(), numSamples);
@@ -420,7 +416,7 @@ void ReverbProcessor::runAllPasses (int side, float* samples, int numSamples) no
         // runs in the order the samples come, a pass of the line at a time.
         for (int done = 0; done < numSamples;)
         {
-            const auto part = std::min (numSamples - done, line.size() - line.position);
+            const auto part = std::min (numSamples - done, line.length - line.position);
             float* __restrict stored = line.samples.data() + line.position;
             float* __restrict x = samples + done;
 
@@ -444,7 +440,7 @@ void ReverbProcessor::reset() noexcept
     for (auto& line : allPasses)
         std::fill (line.samples.begin(), line.samples.end(), 0.0f);
 
-    combFilterState.fill (0.0f);
+    combFilterState.fill (FloatQuad::all (0.0f));
     holdsOnlySilence = true;
 }
 

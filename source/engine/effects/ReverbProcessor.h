@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/effects/FloatQuad.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -63,15 +65,20 @@ private:
     /** The longest stretch worked at once (shorter when the shortest comb is). */
     static constexpr int stretchLength = 256;
 
-    /** A circular delay line; position is where the next sample is read and then written. */
+    /** A circular delay line; position is where the next sample is read and then written. Past
+        its length it may carry a copy of its first `mirror` samples, so that a stretch of up to
+        that many samples lies in one piece wherever it starts. */
     struct DelayLine
     {
         std::vector<float> samples;
-        int position = 0;
+        int length = 0, mirror = 0, position = 0;
 
-        int size() const noexcept { return static_cast<int> (samples.size()); }
+        /** Cleared, with room for the copy. Not for the audio thread. */
+        void resize (int newLength, int newMirror);
         /** Moves on by count samples (at most the line's length). */
         void advance (int count) noexcept;
+        /** Moves on past a stretch written in one piece from the position, keeping the copy true. */
+        void wroteStretch (int count) noexcept;
     };
 
     /** The controls exactly as they were handed in (bit patterns, so that NaN matches itself). */
@@ -97,16 +104,15 @@ private:
     juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;
 
     std::array<DelayLine, maxLanes> combs;   // left side's combs first, then the right side's
-    std::array<float, maxLanes> combFilterState {};
+    std::array<FloatQuad, maxLanes / 4> combFilterState {};   // each comb's damping filter, four to a quad
     std::array<DelayLine, 2 * numAllPasses> allPasses;
-    int shortestComb = 1;
+    int longestStretch = 1;         // at most the shortest comb, so that a stretch reads only old samples
 
     double preparedRate = 44100.0;
     int settlingSamples = 0;        // while above 0, a settings change is still ramping
     bool holdsOnlySilence = true;   // reset since, and fed only zeros
 
-    // Work space for one stretch; each comb's samples of a stretch side by side, one row per sample.
-    alignas (16) std::array<float, stretchLength * maxLanes> combRows {};
+    // Work space for one stretch.
     alignas (16) std::array<std::array<float, stretchLength>, 2> wet {};
     alignas (16) std::array<float, stretchLength> input {}, dampRamp {}, feedbackRamp {}, dryRamp {}, wet1Ramp {}, wet2Ramp {};
 };

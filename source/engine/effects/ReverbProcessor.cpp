@@ -284,14 +284,11 @@ void ReverbProcessor::prepare (double sampleRate)
         }
     }
 
+    // A stretch reads only samples written before it, so it is no longer than the shortest line;
+    // each line carries a copy of its first samples past its end, so a stretch lies in one piece.
     longestStretch = stretchLength;
-    for (const auto& line : combs)
-        longestStretch = std::min (longestStretch, line.length);
-
-    // A comb's stretch is read and written in one piece: its line carries a copy of its first
-    // samples past its end.
-    for (auto& line : combs)
-        line.resize (line.length, longestStretch);
+    forEachLine ([this] (DelayLine& line) { longestStretch = std::min (longestStretch, line.length); });
+    forEachLine ([this] (DelayLine& line) { line.resize (line.length, longestStretch); });
 
     // Settings first: giving the ramps their length afterwards snaps them to the settings.
     setParameters (neutral);
@@ -408,37 +405,48 @@ void ReverbProcessor::processStretch (float* left, float* right, int numSamples)
 
 void ReverbProcessor::runAllPasses (int side, float* samples, int numSamples) noexcept
 {
+    // Each all-pass reads only samples at least its length back, so the four run together, sample by
+    // sample, each taking the one before's output; the lines lie in one piece over the stretch.
+    auto* lines = allPasses.data() + side * numAllPasses;
+    float* heads[numAllPasses];
     for (int j = 0; j < numAllPasses; ++j)
+        heads[j] = lines[j].samples.data() + lines[j].position;
+
+    const auto half = FloatQuad::all (0.5f);
+    const auto tenth = FloatQuad::all (0.1f);
+    const int wholeQuads = numSamples & ~3;
+    for (int i = 0; i < wholeQuads; i += 4)
     {
-        auto& line = allPasses[(size_t) (side * numAllPasses + j)];
-
-        // The line is read before it is written at each position, so a stretch longer than the line
-        // runs in the order the samples come, a pass of the line at a time.
-        for (int done = 0; done < numSamples;)
+        auto x = FloatQuad::load (samples + i);
+        for (int j = 0; j < numAllPasses; ++j)
         {
-            const auto part = std::min (numSamples - done, line.length - line.position);
-            float* __restrict stored = line.samples.data() + line.position;
-            float* __restrict x = samples + done;
-
-            for (int i = 0; i < part; ++i)
-            {
-                const float delayed = stored[i];
-                stored[i] = undenormalised (x[i] + delayed * 0.5f);
-                x[i] = delayed - x[i];
-            }
-
-            line.advance (part);
-            done += part;
+            const auto delayed = FloatQuad::load (heads[j] + i);
+            // The framework's guard against denormal numbers: see undenormalised().
+            ((x + delayed * half + tenth) - tenth).store (heads[j] + i);
+            x = delayed - x;
         }
+        x.store (samples + i);
     }
+
+    for (int i = wholeQuads; i < numSamples; ++i)
+    {
+        auto x = samples[i];
+        for (int j = 0; j < numAllPasses; ++j)
+        {
+            const auto delayed = heads[j][i];
+            heads[j][i] = undenormalised (x + delayed * 0.5f);
+            x = delayed - x;
+        }
+        samples[i] = x;
+    }
+
+    for (int j = 0; j < numAllPasses; ++j)
+        lines[j].wroteStretch (numSamples);
 }
 
 void ReverbProcessor::reset() noexcept
 {
-    for (auto& line : combs)
-        std::fill (line.samples.begin(), line.samples.end(), 0.0f);
-    for (auto& line : allPasses)
-        std::fill (line.samples.begin(), line.samples.end(), 0.0f);
+    forEachLine ([] (DelayLine& line) { std::fill (line.samples.begin(), line.samples.end(), 0.0f); });
 
     combFilterState.fill (FloatQuad::all (0.0f));
     holdsOnlySilence = true;

@@ -98,6 +98,15 @@ private:
     /** Runs one side's all-passes over a stretch, in place. */
     void runAllPasses (int side, float* samples, int numSamples) noexcept;
 
+    template <typename Function>
+    void forEachLine (Function&& function)
+    {
+        for (auto& line : combs)
+            function (line);
+        for (auto& line : allPasses)
+            function (line);
+    }
+
     juce::Reverb::Parameters parameters;
     RawControls lastControls;
     float inputGain = 0.015f;

@@ -179,13 +179,6 @@ void ReverbProcessor::DelayLine::resize (int newLength, int newMirror)
     position = 0;
 }
 
-void ReverbProcessor::DelayLine::advance (int count) noexcept
-{
-    position += count;
-    if (position >= length)
-        position -= length;
-}
-
 void ReverbProcessor::DelayLine::wroteStretch (int count) noexcept
 {
     auto* data = samples.data();
@@ -284,11 +277,14 @@ void ReverbProcessor::prepare (double sampleRate)
         }
     }
 
-    // A stretch reads only samples written before it, so it is no longer than the shortest line;
-    // each line carries a copy of its first samples past its end, so a stretch lies in one piece.
+    // A stretch takes every comb's outputs from samples written before it, so it is no longer than
+    // the shortest comb; each comb's line carries a copy of its first samples past its end, so that
+    // a stretch lies in one piece.
     longestStretch = stretchLength;
-    forEachLine ([this] (DelayLine& line) { longestStretch = std::min (longestStretch, line.length); });
-    forEachLine ([this] (DelayLine& line) { line.resize (line.length, longestStretch); });
+    for (const auto& line : combs)
+        longestStretch = std::min (longestStretch, line.length);
+    for (auto& line : combs)
+        line.resize (line.length, longestStretch);
 
     // Settings first: giving the ramps their length afterwards snaps them to the settings.
     setParameters (neutral);
@@ -406,47 +402,60 @@ void ReverbProcessor::processStretch (float* left, float* right, int numSamples)
 void ReverbProcessor::runAllPasses (int side, float* samples, int numSamples) noexcept
 {
     // Each all-pass reads only samples at least its length back, so the four run together, sample by
-    // sample, each taking the one before's output; the lines lie in one piece over the stretch.
+    // sample, each taking the one before's output, in runs over which no line comes round to its start.
     auto* lines = allPasses.data() + side * numAllPasses;
-    float* heads[numAllPasses];
-    for (int j = 0; j < numAllPasses; ++j)
-        heads[j] = lines[j].samples.data() + lines[j].position;
-
     const auto half = FloatQuad::all (0.5f);
     const auto tenth = FloatQuad::all (0.1f);
-    const int wholeQuads = numSamples & ~3;
-    for (int i = 0; i < wholeQuads; i += 4)
+
+    for (int done = 0; done < numSamples;)
     {
-        auto x = FloatQuad::load (samples + i);
+        int length = numSamples - done;
+        float* heads[numAllPasses];
         for (int j = 0; j < numAllPasses; ++j)
         {
-            const auto delayed = FloatQuad::load (heads[j] + i);
-            // The framework's guard against denormal numbers: see undenormalised().
-            ((x + delayed * half + tenth) - tenth).store (heads[j] + i);
-            x = delayed - x;
+            length = std::min (length, lines[j].length - lines[j].position);
+            heads[j] = lines[j].samples.data() + lines[j].position;
         }
-        x.store (samples + i);
-    }
 
-    for (int i = wholeQuads; i < numSamples; ++i)
-    {
-        auto x = samples[i];
-        for (int j = 0; j < numAllPasses; ++j)
+        float* x = samples + done;
+        const int wholeQuads = length & ~3;
+        for (int i = 0; i < wholeQuads; i += 4)
         {
-            const auto delayed = heads[j][i];
-            heads[j][i] = undenormalised (x + delayed * 0.5f);
-            x = delayed - x;
+            auto value = FloatQuad::load (x + i);
+            for (int j = 0; j < numAllPasses; ++j)
+            {
+                const auto delayed = FloatQuad::load (heads[j] + i);
+                // The framework's guard against denormal numbers: see undenormalised().
+                ((value + delayed * half + tenth) - tenth).store (heads[j] + i);
+                value = delayed - value;
+            }
+            value.store (x + i);
         }
-        samples[i] = x;
-    }
 
-    for (int j = 0; j < numAllPasses; ++j)
-        lines[j].wroteStretch (numSamples);
+        for (int i = wholeQuads; i < length; ++i)
+        {
+            auto value = x[i];
+            for (int j = 0; j < numAllPasses; ++j)
+            {
+                const auto delayed = heads[j][i];
+                heads[j][i] = undenormalised (value + delayed * 0.5f);
+                value = delayed - value;
+            }
+            x[i] = value;
+        }
+
+        for (int j = 0; j < numAllPasses; ++j)
+            lines[j].advance (length);
+        done += length;
+    }
 }
 
 void ReverbProcessor::reset() noexcept
 {
-    forEachLine ([] (DelayLine& line) { std::fill (line.samples.begin(), line.samples.end(), 0.0f); });
+    for (auto& line : combs)
+        std::fill (line.samples.begin(), line.samples.end(), 0.0f);
+    for (auto& line : allPasses)
+        std::fill (line.samples.begin(), line.samples.end(), 0.0f);
 
     combFilterState.fill (FloatQuad::all (0.0f));
     holdsOnlySilence = true;

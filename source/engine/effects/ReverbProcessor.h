@@ -76,7 +76,12 @@ private:
         /** Cleared, with room for the copy. Not for the audio thread. */
         void resize (int newLength, int newMirror);
         /** Moves on by count samples (at most the line's length). */
-        void advance (int count) noexcept;
+        void advance (int count) noexcept
+        {
+            position += count;
+            if (position >= length)
+                position -= length;
+        }
         /** Moves on past a stretch written in one piece from the position, keeping the copy true. */
         void wroteStretch (int count) noexcept;
     };
@@ -98,15 +103,6 @@ private:
     /** Runs one side's all-passes over a stretch, in place. */
     void runAllPasses (int side, float* samples, int numSamples) noexcept;
 
-    template <typename Function>
-    void forEachLine (Function&& function)
-    {
-        for (auto& line : combs)
-            function (line);
-        for (auto& line : allPasses)
-            function (line);
-    }
-
     juce::Reverb::Parameters parameters;
     RawControls lastControls;
     float inputGain = 0.015f;
@@ -115,7 +111,7 @@ private:
     std::array<DelayLine, maxLanes> combs;   // left side's combs first, then the right side's
     std::array<FloatQuad, maxLanes / 4> combFilterState {};   // each comb's damping filter, four to a quad
     std::array<DelayLine, 2 * numAllPasses> allPasses;
-    int longestStretch = 1;         // at most the shortest comb, so that a stretch reads only old samples
+    int longestStretch = 1;         // at most the shortest comb
 
     double preparedRate = 44100.0;
     int settlingSamples = 0;        // while above 0, a settings change is still ramping

@@ -221,6 +221,50 @@ TEST (ReverbProcessor, GivesTheFrameworkReverbsOutputToTheLastBit)
     }
 }
 
+TEST (ReverbProcessor, AResetReverbPassesSilenceOverOnlyWhileItsSettingsStand)
+{
+    // The settings the reverb has settled on, then the controls of the next block: controls that
+    // come to the same settings keep it resting, any other setting has to ramp first.
+    struct Controls
+    {
+        float mix, room, damping, width;
+        bool freeze;
+    };
+    struct Case
+    {
+        const char* name;
+        Controls settled, next;
+        bool passesOver;
+    };
+    const Case cases[] = {
+        { "the same controls", { 0.4f, 0.6f, 0.3f, 0.8f, false }, { 0.4f, 0.6f, 0.3f, 0.8f, false }, true },
+        { "not-a-number again", { nan, nan, nan, nan, false }, { nan, nan, nan, nan, false }, true },
+        { "not-a-number after the values it stands for", { 0.0f, 0.5f, 0.5f, 1.0f, false }, { nan, nan, nan, nan, false }, true },
+        { "out of range, clamped to the same", { 2.0f, -1.0f, 5.0f, 3.0f, false }, { 1.5f, -0.5f, 1.0f, 1.0f, false }, true },
+        { "another mix", { 0.4f, 0.6f, 0.3f, 0.8f, false }, { 0.5f, 0.6f, 0.3f, 0.8f, false }, false },
+        { "another room", { 0.4f, 0.6f, 0.3f, 0.8f, false }, { 0.4f, 0.7f, 0.3f, 0.8f, false }, false },
+        { "frozen", { 0.4f, 0.6f, 0.3f, 0.8f, false }, { 0.4f, 0.6f, 0.3f, 0.8f, true }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        ReverbProcessor reverb;
+        reverb.prepare (reverbRate);
+        const auto& s = c.settled;
+        // Silent blocks long enough for the ramps to arrive (10 ms).
+        for (int b = 0; b < 10; ++b)
+        {
+            juce::AudioBuffer<float> silence (2, 64);
+            silence.clear();
+            reverb.process (silence, s.mix, s.room, s.damping, s.width, s.freeze);
+        }
+        ASSERT_TRUE (reverb.passesSilenceOver (s.mix, s.room, s.damping, s.width, s.freeze)) << c.name;
+
+        const auto& n = c.next;
+        EXPECT_EQ (reverb.passesSilenceOver (n.mix, n.room, n.damping, n.width, n.freeze), c.passesOver) << c.name;
+    }
+}
+
 TEST (ReverbProcessor, SilenceBeforeTheFirstSoundChangesNothingThatFollows)
 {
     // The stage passes silence over while its delay lines hold none; settings changed during it

@@ -7,6 +7,13 @@
 #include <cmath>
 #include <cstring>
 
+#if VDR_FLOAT_QUAD_SSE && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+ #include <immintrin.h>
+ #define VDR_REVERB_WIDE_COMBS 1
+#else
+ #define VDR_REVERB_WIDE_COMBS 0
+#endif
+
 namespace vdr
 {
 namespace
@@ -16,6 +23,7 @@ constexpr int combTunings[] = { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617 }
 constexpr int allPassTunings[] = { 556, 441, 341, 225 };
 constexpr int stereoSpread = 23;
 constexpr double rampSeconds = 0.01;
+constexpr int maxCombLanes = 16;
 
 float finiteOr (float value, float fallback) noexcept
 {
@@ -101,13 +109,14 @@ struct CombStep
     sum of its combs is taken in the framework's order. heads are where each comb's stretch starts
     in its (mirrored) line. */
 template <int groups>
-void runCombs (float* const* heads, FloatQuad* filterState, float* const* sums, const float* input, const float* damp,
+void runCombs (float* const* heads, float* filterState, float* const* sums, const float* input, const float* damp,
                const float* feedback, int numSamples) noexcept
 {
     // The filters' states stay in registers, and each step runs all groups before the next, so
     // that the groups' chains of dependent operations overlap.
     FloatQuad state[groups];
-    std::copy (filterState, filterState + groups, state);
+    for (int group = 0; group < groups; ++group)
+        state[group] = FloatQuad::load (filterState + 4 * group);
 
     const int wholeQuads = numSamples & ~3;
     for (int i = 0; i < wholeQuads; i += 4)
@@ -167,8 +176,97 @@ void runCombs (float* const* heads, FloatQuad* filterState, float* const* sums, 
         }
     }
 
-    std::copy (state, state + groups, filterState);
+    for (int group = 0; group < groups; ++group)
+        state[group].store (filterState + 4 * group);
 }
+
+#if VDR_REVERB_WIDE_COMBS
+/** Eight registers of eight: rows become columns. */
+__attribute__ ((target ("avx"))) inline void transposeEight (__m256* r) noexcept
+{
+    const auto t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpackhi_ps (r[0], r[1]);
+    const auto t2 = _mm256_unpacklo_ps (r[2], r[3]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
+    const auto t4 = _mm256_unpacklo_ps (r[4], r[5]), t5 = _mm256_unpackhi_ps (r[4], r[5]);
+    const auto t6 = _mm256_unpacklo_ps (r[6], r[7]), t7 = _mm256_unpackhi_ps (r[6], r[7]);
+    const auto u0 = _mm256_shuffle_ps (t0, t2, 0x44), u1 = _mm256_shuffle_ps (t0, t2, 0xee);
+    const auto u2 = _mm256_shuffle_ps (t1, t3, 0x44), u3 = _mm256_shuffle_ps (t1, t3, 0xee);
+    const auto u4 = _mm256_shuffle_ps (t4, t6, 0x44), u5 = _mm256_shuffle_ps (t4, t6, 0xee);
+    const auto u6 = _mm256_shuffle_ps (t5, t7, 0x44), u7 = _mm256_shuffle_ps (t5, t7, 0xee);
+    r[0] = _mm256_permute2f128_ps (u0, u4, 0x20);
+    r[1] = _mm256_permute2f128_ps (u1, u5, 0x20);
+    r[2] = _mm256_permute2f128_ps (u2, u6, 0x20);
+    r[3] = _mm256_permute2f128_ps (u3, u7, 0x20);
+    r[4] = _mm256_permute2f128_ps (u0, u4, 0x31);
+    r[5] = _mm256_permute2f128_ps (u1, u5, 0x31);
+    r[6] = _mm256_permute2f128_ps (u2, u6, 0x31);
+    r[7] = _mm256_permute2f128_ps (u3, u7, 0x31);
+}
+
+/** The stereo combs eight to a register, one register per side, on processors that have them: the
+    same operations in the same order as runCombs(), with eight samples of eight combs turned at a
+    time. The last few samples go to runCombs(). */
+__attribute__ ((target ("avx"))) void runWideCombs (float* const* heads, float* filterState, float* const* sums,
+                                                    const float* input, const float* damp, const float* feedback,
+                                                    int numSamples) noexcept
+{
+    __m256 state[2] = { _mm256_loadu_ps (filterState), _mm256_loadu_ps (filterState + 8) };
+    const auto tenth = _mm256_set1_ps (0.1f);
+    const int wholeOctets = numSamples & ~7;
+
+    for (int i = 0; i < wholeOctets; i += 8)
+    {
+        __m256 rows[2][8];
+        for (int side = 0; side < 2; ++side)
+        {
+            auto sum = _mm256_setzero_ps();
+            for (int k = 0; k < 8; ++k)
+            {
+                rows[side][k] = _mm256_loadu_ps (heads[8 * side + k] + i);
+                sum = _mm256_add_ps (sum, rows[side][k]);
+            }
+            _mm256_storeu_ps (sums[side] + i, sum);
+            transposeEight (rows[side]);
+        }
+
+        for (int step = 0; step < 8; ++step)
+        {
+            const auto d = _mm256_set1_ps (damp[i + step]);
+            const auto keep = _mm256_set1_ps (1.0f - damp[i + step]);
+            const auto f = _mm256_set1_ps (feedback[i + step]);
+            const auto x = _mm256_set1_ps (input[i + step]);
+            for (int side = 0; side < 2; ++side)
+            {
+                // As CombStep, operation for operation.
+                auto filtered = _mm256_add_ps (_mm256_mul_ps (rows[side][step], keep), _mm256_mul_ps (state[side], d));
+                filtered = _mm256_sub_ps (_mm256_add_ps (filtered, tenth), tenth);
+                state[side] = filtered;
+                const auto written = _mm256_add_ps (x, _mm256_mul_ps (filtered, f));
+                rows[side][step] = _mm256_sub_ps (_mm256_add_ps (written, tenth), tenth);
+            }
+        }
+
+        for (int side = 0; side < 2; ++side)
+        {
+            transposeEight (rows[side]);
+            for (int k = 0; k < 8; ++k)
+                _mm256_storeu_ps (heads[8 * side + k] + i, rows[side][k]);
+        }
+    }
+
+    _mm256_storeu_ps (filterState, state[0]);
+    _mm256_storeu_ps (filterState + 8, state[1]);
+
+    if (wholeOctets < numSamples)
+    {
+        float* rest[maxCombLanes];
+        for (int lane = 0; lane < maxCombLanes; ++lane)
+            rest[lane] = heads[lane] + wholeOctets;
+        float* const restSums[] = { sums[0] + wholeOctets, sums[1] + wholeOctets };
+        runCombs<4> (rest, filterState, restSums, input + wholeOctets, damp + wholeOctets, feedback + wholeOctets,
+                     numSamples - wholeOctets);
+    }
+}
+#endif
 } // namespace
 
 void ReverbProcessor::DelayLine::resize (int newLength, int newMirror)
@@ -286,6 +384,10 @@ void ReverbProcessor::prepare (double sampleRate)
     for (auto& line : combs)
         line.resize (line.length, longestStretch);
 
+#if VDR_REVERB_WIDE_COMBS
+    wideCombs = __builtin_cpu_supports ("avx") != 0;
+#endif
+
     // Settings first: giving the ramps their length afterwards snaps them to the settings.
     setParameters (neutral);
     for (auto* ramp : { &damping, &feedback, &dryGain, &wetGain1, &wetGain2 })
@@ -365,7 +467,14 @@ void ReverbProcessor::processStretch (float* left, float* right, int numSamples)
 
     float* const sums[] = { wet[0].data(), wet[1].data() };
     if (stereo)
-        runCombs<4> (heads, combFilterState.data(), sums, input.data(), dampRamp.data(), feedbackRamp.data(), numSamples);
+    {
+#if VDR_REVERB_WIDE_COMBS
+        if (wideCombs)
+            runWideCombs (heads, combFilterState.data(), sums, input.data(), dampRamp.data(), feedbackRamp.data(), numSamples);
+        else
+#endif
+            runCombs<4> (heads, combFilterState.data(), sums, input.data(), dampRamp.data(), feedbackRamp.data(), numSamples);
+    }
     else
         runCombs<2> (heads, combFilterState.data(), sums, input.data(), dampRamp.data(), feedbackRamp.data(), numSamples);
 
@@ -457,7 +566,7 @@ void ReverbProcessor::reset() noexcept
     for (auto& line : allPasses)
         std::fill (line.samples.begin(), line.samples.end(), 0.0f);
 
-    combFilterState.fill (FloatQuad::all (0.0f));
+    combFilterState.fill (0.0f);
     holdsOnlySilence = true;
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "engine/effects/FloatQuad.h"
-
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -109,7 +107,8 @@ private:
     juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;
 
     std::array<DelayLine, maxLanes> combs;   // left side's combs first, then the right side's
-    std::array<FloatQuad, maxLanes / 4> combFilterState {};   // each comb's damping filter, four to a quad
+    alignas (16) std::array<float, maxLanes> combFilterState {};   // each comb's damping filter
+    bool wideCombs = false;         // the processor has eight-float registers
     std::array<DelayLine, 2 * numAllPasses> allPasses;
     int longestStretch = 1;         // at most the shortest comb
 

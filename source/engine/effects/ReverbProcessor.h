@@ -12,9 +12,10 @@ namespace vdr
     side, with its tunings, gains and 10 ms ramps) with the instrument's clamps and level law. It
     gives the framework reverb's output to the last bit, but works a stretch of samples at a time:
     a comb reads only samples at least its own length back, so a stretch no longer than the
-    shortest comb takes its outputs straight from the delay lines and leaves only each comb's
-    damping filter to run sample by sample, all combs side by side; the all-passes then run one
-    after the other over the whole stretch.
+    shortest comb takes its outputs straight from the delay lines and leaves only the combs' damping
+    filters to run sample by sample, a side's eight side by side in one vector; a side's four
+    all-passes, which read only samples at least their length back too, then run together over
+    the stretch, eight samples at a time.
 
     A reverb that has taken in nothing but silence since it was cleared passes silence through
     untouched once its settings have arrived. (A tail never dies out to zeros: the framework's
@@ -107,8 +108,7 @@ private:
     juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;
 
     std::array<DelayLine, maxLanes> combs;   // left side's combs first, then the right side's
-    alignas (16) std::array<float, maxLanes> combFilterState {};   // each comb's damping filter
-    bool wideCombs = false;         // the processor has eight-float registers
+    std::array<float, maxLanes> combFilterState {};   // each comb's damping filter
     std::array<DelayLine, 2 * numAllPasses> allPasses;
     int longestStretch = 1;         // at most the shortest comb
 

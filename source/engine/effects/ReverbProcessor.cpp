@@ -1,12 +1,21 @@
 #include "engine/effects/ReverbProcessor.h"
 
+#include "engine/effects/FloatQuad.h"
 #include "engine/effects/SilentRun.h"
-#include "engine/voice/WideClones.h"
-#include "engine/voice/WideOctet.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+// The stereo combs' AVX kernel, chosen when the reverb is prepared. (The engine's generic eight-float
+// vectors would serve both builds from one source, but in the baseline build this kernel's octets
+// spill to the stack and run five times slower than the four-float code below.)
+#if VDR_FLOAT_QUAD_SSE && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+ #include <immintrin.h>
+ #define VDR_REVERB_WIDE_COMBS 1
+#else
+ #define VDR_REVERB_WIDE_COMBS 0
+#endif
 
 namespace vdr
 {
@@ -17,6 +26,7 @@ constexpr int combTunings[] = { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617 }
 constexpr int allPassTunings[] = { 556, 441, 341, 225 };
 constexpr int stereoSpread = 23;
 constexpr double rampSeconds = 0.01;
+constexpr int maxCombLanes = 16;
 
 float finiteOr (float value, float fallback) noexcept
 {
@@ -76,161 +86,190 @@ void fillRamp (juce::SmoothedValue<float>& ramp, float* destination, int numSamp
         destination[i] = ramp.getNextValue();
 }
 
-// The octet helpers are always inlined into the clones (see WideOctet.h), so their calling convention
-// never matters. The compiler notes it at the end of the file, so the note is silenced up to there.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-using wide::loadOctet;
-using wide::Octet;
-
-[[gnu::always_inline]] inline void storeOctet (float* p, Octet v) noexcept
+/** One step of four combs' damping filters and feedback: takes the delayed samples, gives what the
+    lines take in. */
+struct CombStep
 {
-    std::memcpy (p, &v, sizeof (v));
-}
+    FloatQuad damp, keep, feedback, input;
 
-/** Eight octets: rows become columns. */
-[[gnu::always_inline]] inline void transposeEight (Octet* r) noexcept
-{
-    Octet t[8], u[8];
-    for (int k = 0; k < 8; k += 2)
+    CombStep (float d, float f, float x) noexcept
+        : damp (FloatQuad::all (d)), keep (FloatQuad::all (1.0f - d)), feedback (FloatQuad::all (f)), input (FloatQuad::all (x))
     {
-        t[k] = __builtin_shufflevector (r[k], r[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
-        t[k + 1] = __builtin_shufflevector (r[k], r[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
     }
-    for (int k = 0; k < 8; k += 4)
-        for (int h = 0; h < 2; ++h)
-        {
-            u[k + 2 * h] = __builtin_shufflevector (t[k + h], t[k + h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
-            u[k + 2 * h + 1] = __builtin_shufflevector (t[k + h], t[k + h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
-        }
-    for (int k = 0; k < 4; ++k)
+
+    FloatQuad operator() (FloatQuad delayed, FloatQuad& state) const noexcept
     {
-        r[k] = __builtin_shufflevector (u[k], u[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
-        r[k + 4] = __builtin_shufflevector (u[k], u[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+        // Both sums pass the framework's guard against denormal numbers: see undenormalised().
+        const auto tenth = FloatQuad::all (0.1f);
+        state = (delayed * keep + state * damp + tenth) - tenth;
+        return (input + state * feedback + tenth) - tenth;
     }
-}
+};
 
-/** One step of a side's eight comb filters and feedback: turns the delayed samples into what the
-    lines take in. Both sums pass the framework's guard against denormal numbers (see
-    undenormalised()). */
-[[gnu::always_inline]] inline void combStep (Octet& samples, Octet& state, float damp, float feedback, float input) noexcept
+/** Runs the combs, four to a quad, over a stretch no longer than the shortest of them: every output
+    of the stretch was written at least a comb's length ago, so four samples of four combs come out
+    of the lines at once and are turned into four steps of the four filters, then back. Each side's
+    sum of its combs is taken in the framework's order. heads are where each comb's stretch starts
+    in its (mirrored) line. */
+template <int groups>
+void runCombs (float* const* heads, float* filterState, float* const* sums, const float* input, const float* damp,
+               const float* feedback, int numSamples) noexcept
 {
-    // A scalar in a vector operation stands for eight copies of itself.
-    state = (samples * (1.0f - damp) + state * damp + 0.1f) - 0.1f;
-    samples = (input + state * feedback + 0.1f) - 0.1f;
-}
+    // The filters' states stay in registers, and each step runs all groups before the next, so
+    // that the groups' chains of dependent operations overlap.
+    FloatQuad state[groups];
+    for (int group = 0; group < groups; ++group)
+        state[group] = FloatQuad::load (filterState + 4 * group);
 
-/** Runs each side's eight combs side by side over a stretch no longer than the shortest of them:
-    every output of the stretch was written at least a comb's length ago, so eight samples of eight
-    combs come out of the lines at once and are turned into eight steps of the eight filters, then
-    back. Each side's sum of its combs is taken in the framework's order. heads are where each comb's
-    stretch starts in its (mirrored) line, the left side's eight first. The same operations in the
-    same order in every build, so both round alike. */
-template <int sides>
-[[gnu::always_inline]] inline void runCombs (float* const* heads, float* filterState, float* const* sums, const float* input,
-                                             const float* damp, const float* feedback, int numSamples) noexcept
-{
-    Octet state[2] = { loadOctet (filterState), loadOctet (filterState + 8) };
-
-    const int wholeOctets = numSamples & ~7;
-    for (int i = 0; i < wholeOctets; i += 8)
+    const int wholeQuads = numSamples & ~3;
+    for (int i = 0; i < wholeQuads; i += 4)
     {
-        Octet rows[2][8];
-        for (int side = 0; side < sides; ++side)
+        FloatQuad quads[groups][4];
+        for (int side = 0; side < groups / 2; ++side)
         {
-            Octet sum {};
-            for (int k = 0; k < 8; ++k)
+            auto sum = FloatQuad::all (0.0f);
+            for (int group = 2 * side; group < 2 * side + 2; ++group)
             {
-                rows[side][k] = loadOctet (heads[8 * side + k] + i);
-                sum = sum + rows[side][k];
+                auto* q = quads[group];
+                for (int k = 0; k < 4; ++k)
+                {
+                    q[k] = FloatQuad::load (heads[4 * group + k] + i);
+                    sum = sum + q[k];
+                }
+                FloatQuad::transpose (q[0], q[1], q[2], q[3]);
             }
-            storeOctet (sums[side] + i, sum);
-            transposeEight (rows[side]);
+            sum.store (sums[side] + i);
         }
 
-        // Each step runs both sides before the next, so that their chains of dependent operations overlap.
-#pragma GCC unroll 8
-        for (int step = 0; step < 8; ++step)
-            for (int side = 0; side < sides; ++side)
-                combStep (rows[side][step], state[side], damp[i + step], feedback[i + step], input[i + step]);
-
-        for (int side = 0; side < sides; ++side)
+        for (int step = 0; step < 4; ++step)
         {
-            transposeEight (rows[side]);
-            for (int k = 0; k < 8; ++k)
-                storeOctet (heads[8 * side + k] + i, rows[side][k]);
+            const CombStep combStep { damp[i + step], feedback[i + step], input[i + step] };
+            for (int group = 0; group < groups; ++group)
+                quads[group][step] = combStep (quads[group][step], state[group]);
+        }
+
+        for (int group = 0; group < groups; ++group)
+        {
+            auto* q = quads[group];
+            FloatQuad::transpose (q[0], q[1], q[2], q[3]);
+            for (int k = 0; k < 4; ++k)
+                q[k].store (heads[4 * group + k] + i);
         }
     }
 
-    for (int i = wholeOctets; i < numSamples; ++i)
-        for (int side = 0; side < sides; ++side)
+    for (int i = wholeQuads; i < numSamples; ++i)
+    {
+        const CombStep step { damp[i], feedback[i], input[i] };
+        for (int side = 0; side < groups / 2; ++side)
         {
-            float lanes[8];
             float sum = 0.0f;
-            for (int k = 0; k < 8; ++k)
+            for (int group = 2 * side; group < 2 * side + 2; ++group)
             {
-                lanes[k] = heads[8 * side + k][i];
-                sum += lanes[k];
+                float delayed[4], written[4];
+                for (int k = 0; k < 4; ++k)
+                {
+                    delayed[k] = heads[4 * group + k][i];
+                    sum += delayed[k];
+                }
+                step (FloatQuad::load (delayed), state[group]).store (written);
+                for (int k = 0; k < 4; ++k)
+                    heads[4 * group + k][i] = written[k];
             }
             sums[side][i] = sum;
-
-            auto octet = loadOctet (lanes);
-            combStep (octet, state[side], damp[i], feedback[i], input[i]);
-            storeOctet (lanes, octet);
-            for (int k = 0; k < 8; ++k)
-                heads[8 * side + k][i] = lanes[k];
         }
+    }
 
-    storeOctet (filterState, state[0]);
-    storeOctet (filterState + 8, state[1]);
+    for (int group = 0; group < groups; ++group)
+        state[group].store (filterState + 4 * group);
 }
 
-VDR_WIDE_EXACT_CLONES
-void runStereoCombs (float* const* heads, float* filterState, float* const* sums, const float* input, const float* damp,
-                     const float* feedback, int numSamples) noexcept
+#if VDR_REVERB_WIDE_COMBS
+/** Eight registers of eight: rows become columns. */
+__attribute__ ((target ("avx"))) inline void transposeEight (__m256* r) noexcept
 {
-    runCombs<2> (heads, filterState, sums, input, damp, feedback, numSamples);
+    const auto t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpackhi_ps (r[0], r[1]);
+    const auto t2 = _mm256_unpacklo_ps (r[2], r[3]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
+    const auto t4 = _mm256_unpacklo_ps (r[4], r[5]), t5 = _mm256_unpackhi_ps (r[4], r[5]);
+    const auto t6 = _mm256_unpacklo_ps (r[6], r[7]), t7 = _mm256_unpackhi_ps (r[6], r[7]);
+    const auto u0 = _mm256_shuffle_ps (t0, t2, 0x44), u1 = _mm256_shuffle_ps (t0, t2, 0xee);
+    const auto u2 = _mm256_shuffle_ps (t1, t3, 0x44), u3 = _mm256_shuffle_ps (t1, t3, 0xee);
+    const auto u4 = _mm256_shuffle_ps (t4, t6, 0x44), u5 = _mm256_shuffle_ps (t4, t6, 0xee);
+    const auto u6 = _mm256_shuffle_ps (t5, t7, 0x44), u7 = _mm256_shuffle_ps (t5, t7, 0xee);
+    r[0] = _mm256_permute2f128_ps (u0, u4, 0x20);
+    r[1] = _mm256_permute2f128_ps (u1, u5, 0x20);
+    r[2] = _mm256_permute2f128_ps (u2, u6, 0x20);
+    r[3] = _mm256_permute2f128_ps (u3, u7, 0x20);
+    r[4] = _mm256_permute2f128_ps (u0, u4, 0x31);
+    r[5] = _mm256_permute2f128_ps (u1, u5, 0x31);
+    r[6] = _mm256_permute2f128_ps (u2, u6, 0x31);
+    r[7] = _mm256_permute2f128_ps (u3, u7, 0x31);
 }
 
-VDR_WIDE_EXACT_CLONES
-void runMonoCombs (float* const* heads, float* filterState, float* const* sums, const float* input, const float* damp,
-                   const float* feedback, int numSamples) noexcept
+/** The stereo combs eight to a register, one register per side, on processors that have them: the
+    same operations in the same order as runCombs(), with eight samples of eight combs turned at a
+    time. The last few samples go to runCombs(). */
+__attribute__ ((target ("avx"))) void runWideCombs (float* const* heads, float* filterState, float* const* sums,
+                                                    const float* input, const float* damp, const float* feedback,
+                                                    int numSamples) noexcept
 {
-    runCombs<1> (heads, filterState, sums, input, damp, feedback, numSamples);
-}
-
-/** A side's four all-passes over a run in which no line comes round to its start: each reads only
-    samples at least its length back, so the four run together, eight samples at a time, each taking
-    the one before's output. heads are where the run starts in each line. */
-VDR_WIDE_EXACT_CLONES
-void runAllPassRun (float* const* heads, float* samples, int numSamples) noexcept
-{
+    __m256 state[2] = { _mm256_loadu_ps (filterState), _mm256_loadu_ps (filterState + 8) };
+    const auto tenth = _mm256_set1_ps (0.1f);
     const int wholeOctets = numSamples & ~7;
 
     for (int i = 0; i < wholeOctets; i += 8)
     {
-        auto value = loadOctet (samples + i);
-        for (int j = 0; j < 4; ++j)
+        __m256 rows[2][8];
+        for (int side = 0; side < 2; ++side)
         {
-            const auto delayed = loadOctet (heads[j] + i);
-            storeOctet (heads[j] + i, (value + delayed * 0.5f + 0.1f) - 0.1f);
-            value = delayed - value;
+            auto sum = _mm256_setzero_ps();
+            for (int k = 0; k < 8; ++k)
+            {
+                rows[side][k] = _mm256_loadu_ps (heads[8 * side + k] + i);
+                sum = _mm256_add_ps (sum, rows[side][k]);
+            }
+            _mm256_storeu_ps (sums[side] + i, sum);
+            transposeEight (rows[side]);
         }
-        storeOctet (samples + i, value);
+
+        for (int step = 0; step < 8; ++step)
+        {
+            const auto d = _mm256_set1_ps (damp[i + step]);
+            const auto keep = _mm256_set1_ps (1.0f - damp[i + step]);
+            const auto f = _mm256_set1_ps (feedback[i + step]);
+            const auto x = _mm256_set1_ps (input[i + step]);
+            for (int side = 0; side < 2; ++side)
+            {
+                // As CombStep, operation for operation.
+                auto filtered = _mm256_add_ps (_mm256_mul_ps (rows[side][step], keep), _mm256_mul_ps (state[side], d));
+                filtered = _mm256_sub_ps (_mm256_add_ps (filtered, tenth), tenth);
+                state[side] = filtered;
+                const auto written = _mm256_add_ps (x, _mm256_mul_ps (filtered, f));
+                rows[side][step] = _mm256_sub_ps (_mm256_add_ps (written, tenth), tenth);
+            }
+        }
+
+        for (int side = 0; side < 2; ++side)
+        {
+            transposeEight (rows[side]);
+            for (int k = 0; k < 8; ++k)
+                _mm256_storeu_ps (heads[8 * side + k] + i, rows[side][k]);
+        }
     }
 
-    for (int i = wholeOctets; i < numSamples; ++i)
+    _mm256_storeu_ps (filterState, state[0]);
+    _mm256_storeu_ps (filterState + 8, state[1]);
+
+    if (wholeOctets < numSamples)
     {
-        auto value = samples[i];
-        for (int j = 0; j < 4; ++j)
-        {
-            const auto delayed = heads[j][i];
-            heads[j][i] = undenormalised (value + delayed * 0.5f);
-            value = delayed - value;
-        }
-        samples[i] = value;
+        float* rest[maxCombLanes];
+        for (int lane = 0; lane < maxCombLanes; ++lane)
+            rest[lane] = heads[lane] + wholeOctets;
+        float* const restSums[] = { sums[0] + wholeOctets, sums[1] + wholeOctets };
+        runCombs<4> (rest, filterState, restSums, input + wholeOctets, damp + wholeOctets, feedback + wholeOctets,
+                     numSamples - wholeOctets);
     }
 }
+#endif
 } // namespace
 
 void ReverbProcessor::DelayLine::resize (int newLength, int newMirror)
@@ -348,6 +387,10 @@ void ReverbProcessor::prepare (double sampleRate)
     for (auto& line : combs)
         line.resize (line.length, longestStretch);
 
+#if VDR_REVERB_WIDE_COMBS
+    wideCombs = __builtin_cpu_supports ("avx") != 0;
+#endif
+
     // Settings first: giving the ramps their length afterwards snaps them to the settings.
     setParameters (neutral);
     for (auto* ramp : { &damping, &feedback, &dryGain, &wetGain1, &wetGain2 })
@@ -427,9 +470,16 @@ void ReverbProcessor::processStretch (float* left, float* right, int numSamples)
 
     float* const sums[] = { wet[0].data(), wet[1].data() };
     if (stereo)
-        runStereoCombs (heads, combFilterState.data(), sums, input.data(), dampRamp.data(), feedbackRamp.data(), numSamples);
+    {
+#if VDR_REVERB_WIDE_COMBS
+        if (wideCombs)
+            runWideCombs (heads, combFilterState.data(), sums, input.data(), dampRamp.data(), feedbackRamp.data(), numSamples);
+        else
+#endif
+            runCombs<4> (heads, combFilterState.data(), sums, input.data(), dampRamp.data(), feedbackRamp.data(), numSamples);
+    }
     else
-        runMonoCombs (heads, combFilterState.data(), sums, input.data(), dampRamp.data(), feedbackRamp.data(), numSamples);
+        runCombs<2> (heads, combFilterState.data(), sums, input.data(), dampRamp.data(), feedbackRamp.data(), numSamples);
 
     for (int lane = 0; lane < lanes; ++lane)
         combs[(size_t) lane].wroteStretch (numSamples);
@@ -463,8 +513,12 @@ void ReverbProcessor::processStretch (float* left, float* right, int numSamples)
 
 void ReverbProcessor::runAllPasses (int side, float* samples, int numSamples) noexcept
 {
-    // In runs over which no line comes round to its start.
+    // Each all-pass reads only samples at least its length back, so the four run together, sample by
+    // sample, each taking the one before's output, in runs over which no line comes round to its start.
     auto* lines = allPasses.data() + side * numAllPasses;
+    const auto half = FloatQuad::all (0.5f);
+    const auto tenth = FloatQuad::all (0.1f);
+
     for (int done = 0; done < numSamples;)
     {
         int length = numSamples - done;
@@ -475,7 +529,32 @@ void ReverbProcessor::runAllPasses (int side, float* samples, int numSamples) no
             heads[j] = lines[j].samples.data() + lines[j].position;
         }
 
-        runAllPassRun (heads, samples + done, length);
+        float* x = samples + done;
+        const int wholeQuads = length & ~3;
+        for (int i = 0; i < wholeQuads; i += 4)
+        {
+            auto value = FloatQuad::load (x + i);
+            for (int j = 0; j < numAllPasses; ++j)
+            {
+                const auto delayed = FloatQuad::load (heads[j] + i);
+                // The framework's guard against denormal numbers: see undenormalised().
+                ((value + delayed * half + tenth) - tenth).store (heads[j] + i);
+                value = delayed - value;
+            }
+            value.store (x + i);
+        }
+
+        for (int i = wholeQuads; i < length; ++i)
+        {
+            auto value = x[i];
+            for (int j = 0; j < numAllPasses; ++j)
+            {
+                const auto delayed = heads[j][i];
+                heads[j][i] = undenormalised (value + delayed * 0.5f);
+                value = delayed - value;
+            }
+            x[i] = value;
+        }
 
         for (int j = 0; j < numAllPasses; ++j)
             lines[j].advance (length);
@@ -503,4 +582,3 @@ double ReverbProcessor::tailSeconds (float roomSize, bool freeze) noexcept
     return 0.5 + 19.5 * room;
 }
 } // namespace vdr
-#pragma GCC diagnostic pop

@@ -13,9 +13,9 @@ namespace vdr
     gives the framework reverb's output to the last bit, but works a stretch of samples at a time:
     a comb reads only samples at least its own length back, so a stretch no longer than the
     shortest comb takes its outputs straight from the delay lines and leaves only the combs' damping
-    filters to run sample by sample, a side's eight side by side in one vector; a side's four
-    all-passes, which read only samples at least their length back too, then run together over
-    the stretch, eight samples at a time.
+    filters to run sample by sample, four side by side in an SSE register (a side's eight in an AVX
+    register where the processor has them); a side's four all-passes, which read only samples at
+    least their length back too, then run together over the stretch, four samples at a time.
 
     A reverb that has taken in nothing but silence since it was cleared passes silence through
     untouched once its settings have arrived. (A tail never dies out to zeros: the framework's
@@ -109,6 +109,7 @@ private:
 
     std::array<DelayLine, maxLanes> combs;   // left side's combs first, then the right side's
     std::array<float, maxLanes> combFilterState {};   // each comb's damping filter
+    bool wideCombs = false;         // the processor has eight-float registers
     std::array<DelayLine, 2 * numAllPasses> allPasses;
     int longestStretch = 1;         // at most the shortest comb
 

@@ -184,6 +184,8 @@ TEST (ReverbProcessor, GivesTheFrameworkReverbsOutputToTheLastBit)
     const Case cases[] = {
         { 48000.0, 2, 64 }, { 48000.0, 2, 512 },  { 48000.0, 2, 3000 }, { 44100.0, 2, 1 },  { 44100.0, 2, 257 },
         { 96000.0, 2, 480 }, { 22050.0, 2, 1024 }, { 8000.0, 2, 333 },   { 48000.0, 1, 700 }, { 44100.0, 1, 17 },
+        // Stretches that end in four to seven samples, which even the widest build works four at a time.
+        { 44100.0, 2, 7 },   { 48000.0, 2, 100 },
     };
 
     for (const auto& c : cases)

@@ -11,6 +11,8 @@
 // two is what the chain costs inside the instrument. Without notes the processor is prepared
 // afresh every second; silenceAfterOnePrepare prepares it once and times minutes of the silence that
 // follows, as a host plays an instance that is not being played.
+//
+// restingReverb: what a resting chain's reverb costs per block, the time per iteration.
 
 #include "core/MasterGain.h"
 #include "engine/effects/DacDegradationProcessor.h"
@@ -182,6 +184,26 @@ void chainCost (benchmark::State& state)
                state.range (3) != 0, false);
 }
 
+/** The reverb of a resting chain, as the processor runs it: settled on the program's settings with
+    nothing heard since it was cleared, asked every block whether it would pass silence over. */
+void restingReverb (benchmark::State& state)
+{
+    const auto& s = vdr::bench::factoryChains()[(size_t) state.range (0)].settings;
+    vdr::ReverbProcessor reverb;
+    reverb.prepare (hostRate);
+    juce::AudioBuffer<float> block (2, 64);
+    block.clear();
+    for (int i = 0; i < 100; ++i)
+        reverb.process (block, s.reverbDryWet, s.reverbRoomSize, s.reverbDamping, s.reverbWidth, s.reverbFreeze);
+
+    for (auto _ : state)
+    {
+        if (! reverb.passesSilenceOver (s.reverbDryWet, s.reverbRoomSize, s.reverbDamping, s.reverbWidth, s.reverbFreeze))
+            reverb.process (block, s.reverbDryWet, s.reverbRoomSize, s.reverbDamping, s.reverbWidth, s.reverbFreeze);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+}
+
 void silenceAfterOnePrepare (benchmark::State& state)
 {
     timeChain (state, static_cast<int> (state.range (0)), 64, 0, state.range (1) != 0, true);
@@ -210,6 +232,8 @@ BENCHMARK (chainCost)
     ->ArgsProduct ({ benchmark::CreateDenseRange (0, 10, 1), { 64, 512 }, { 0, 1, 64 }, { 1, 0 } })
     ->UseManualTime()
     ->Unit (benchmark::kMicrosecond);
+
+BENCHMARK (restingReverb)->ArgName ("program")->DenseRange (3, 10, 1)->Unit (benchmark::kNanosecond);
 
 // 20000 readings of 16 blocks of 64 samples: about seven minutes of silence after the one prepare.
 BENCHMARK (silenceAfterOnePrepare)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace vdr
@@ -125,6 +126,144 @@ TEST (ReverbProcessor, FullMixReplacesTheImpulseByItsReverberation)
         silence.clear();
         reverb.process (silence, 1.0f, 0.5f, 0.5f, 1.0f, false);
         EXPECT_EQ (silence.getMagnitude (0, silence.getNumSamples()), 0.0f) << "reset clears the tail";
+    }
+}
+
+/** The framework reverb set as the stage sets it for these controls (already within range). */
+juce::Reverb::Parameters frameworkSettings (float mix, float room, float damping, float width, bool freeze)
+{
+    juce::Reverb::Parameters p;
+    p.roomSize = room;
+    p.damping = damping;
+    p.width = width;
+    p.freezeMode = freeze ? 1.0f : 0.0f;
+    p.wetLevel = mix / 3.0f;
+    p.dryLevel = (1.0f - mix) / 2.0f;
+    return p;
+}
+
+/** A framework reverb prepared as the stage prepares itself. */
+void prepareFramework (juce::Reverb& reverb, double rate)
+{
+    reverb.setParameters (frameworkSettings (0.0f, 0.5f, 0.5f, 1.0f, false));
+    reverb.setSampleRate (rate);
+    reverb.reset();
+}
+
+void runFramework (juce::Reverb& reverb, juce::AudioBuffer<float>& block)
+{
+    if (block.getNumChannels() >= 2)
+        reverb.processStereo (block.getWritePointer (0), block.getWritePointer (1), block.getNumSamples());
+    else
+        reverb.processMono (block.getWritePointer (0), block.getNumSamples());
+}
+
+TEST (ReverbProcessor, GivesTheFrameworkReverbsOutputToTheLastBit)
+{
+    // Blocks shorter and longer than the shortest comb and all-pass, settings that change while
+    // the ramps still move, freezing and thawing, at several rates, stereo and mono.
+    struct Setting
+    {
+        int blocks;
+        float mix, room, damping, width;
+        bool freeze;
+    };
+    struct Case
+    {
+        double rate;
+        int channels;
+        int blockSize;
+    };
+    const Setting settings[] = {
+        { 6, 0.3f, 0.7f, 0.4f, 1.0f, false },
+        { 1, 0.8f, 0.2f, 0.9f, 0.3f, false },
+        { 5, 0.5f, 1.0f, 0.0f, 0.0f, false },
+        { 4, 0.5f, 0.6f, 0.5f, 0.7f, true },
+        { 6, 1.0f, 0.9f, 0.1f, 1.0f, false },
+    };
+    const Case cases[] = {
+        { 48000.0, 2, 64 }, { 48000.0, 2, 512 },  { 48000.0, 2, 3000 }, { 44100.0, 2, 1 },  { 44100.0, 2, 257 },
+        { 96000.0, 2, 480 }, { 22050.0, 2, 1024 }, { 8000.0, 2, 333 },   { 48000.0, 1, 700 }, { 44100.0, 1, 17 },
+        // Stretches that end in four to seven samples, which even the widest build works four at a time.
+        { 44100.0, 2, 7 },   { 48000.0, 2, 100 },
+    };
+
+    for (const auto& c : cases)
+    {
+        ReverbProcessor stage;
+        stage.prepare (c.rate);
+        juce::Reverb reference;
+        prepareFramework (reference, c.rate);
+        juce::Random random (11);
+        int block = 0;
+
+        for (const auto& setting : settings)
+        {
+            // Enough samples per setting for the ramps and the lines to come round.
+            const int count = setting.blocks * std::max (1, 4096 / c.blockSize);
+            for (int b = 0; b < count; ++b, ++block)
+            {
+                juce::AudioBuffer<float> actual (c.channels, c.blockSize);
+                for (int ch = 0; ch < c.channels; ++ch)
+                    for (int i = 0; i < c.blockSize; ++i)
+                        actual.setSample (ch, i, random.nextFloat() - 0.5f);
+                auto expected = actual;
+
+                stage.process (actual, setting.mix, setting.room, setting.damping, setting.width, setting.freeze);
+                reference.setParameters (frameworkSettings (setting.mix, setting.room, setting.damping, setting.width, setting.freeze));
+                runFramework (reference, expected);
+
+                for (int ch = 0; ch < c.channels; ++ch)
+                    for (int i = 0; i < c.blockSize; ++i)
+                        ASSERT_EQ (actual.getSample (ch, i), expected.getSample (ch, i))
+                            << c.rate << " Hz, " << c.channels << " channels, blocks of " << c.blockSize << ": block " << block
+                            << ", channel " << ch << ", sample " << i;
+            }
+        }
+    }
+}
+
+TEST (ReverbProcessor, AResetReverbPassesSilenceOverOnlyWhileItsSettingsStand)
+{
+    // The settings the reverb has settled on, then the controls of the next block: controls that
+    // come to the same settings keep it resting, any other setting has to ramp first.
+    struct Controls
+    {
+        float mix, room, damping, width;
+        bool freeze;
+    };
+    struct Case
+    {
+        const char* name;
+        Controls settled, next;
+        bool passesOver;
+    };
+    const Case cases[] = {
+        { "the same controls", { 0.4f, 0.6f, 0.3f, 0.8f, false }, { 0.4f, 0.6f, 0.3f, 0.8f, false }, true },
+        { "not-a-number again", { nan, nan, nan, nan, false }, { nan, nan, nan, nan, false }, true },
+        { "not-a-number after the values it stands for", { 0.0f, 0.5f, 0.5f, 1.0f, false }, { nan, nan, nan, nan, false }, true },
+        { "out of range, clamped to the same", { 2.0f, -1.0f, 5.0f, 3.0f, false }, { 1.5f, -0.5f, 1.0f, 1.0f, false }, true },
+        { "another mix", { 0.4f, 0.6f, 0.3f, 0.8f, false }, { 0.5f, 0.6f, 0.3f, 0.8f, false }, false },
+        { "another room", { 0.4f, 0.6f, 0.3f, 0.8f, false }, { 0.4f, 0.7f, 0.3f, 0.8f, false }, false },
+        { "frozen", { 0.4f, 0.6f, 0.3f, 0.8f, false }, { 0.4f, 0.6f, 0.3f, 0.8f, true }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        ReverbProcessor reverb;
+        reverb.prepare (reverbRate);
+        const auto& s = c.settled;
+        // Silent blocks long enough for the ramps to arrive (10 ms).
+        for (int b = 0; b < 10; ++b)
+        {
+            juce::AudioBuffer<float> silence (2, 64);
+            silence.clear();
+            reverb.process (silence, s.mix, s.room, s.damping, s.width, s.freeze);
+        }
+        ASSERT_TRUE (reverb.passesSilenceOver (s.mix, s.room, s.damping, s.width, s.freeze)) << c.name;
+
+        const auto& n = c.next;
+        EXPECT_EQ (reverb.passesSilenceOver (n.mix, n.room, n.damping, n.width, n.freeze), c.passesOver) << c.name;
     }
 }
 

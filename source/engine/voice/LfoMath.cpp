@@ -1,5 +1,7 @@
 #include "engine/voice/LfoMath.h"
 
+#include "engine/voice/WideClones.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -21,24 +23,6 @@ std::uint64_t delaySamples (float delayMs, double hostSampleRate) noexcept
     return (std::uint64_t) samples;
 }
 
-float shape (double phase, int waveform) noexcept
-{
-    phase -= std::floor (phase);
-
-    if (waveform == 1)
-    {
-        // (2 / pi) asin (sin (2 pi phase)) is exactly this broken line; the closed form costs two
-        // transcendental calls per sample and differs from it only by rounding.
-        if (phase < 0.25)
-            return (float) (4.0 * phase);
-        if (phase < 0.75)
-            return (float) (2.0 - 4.0 * phase);
-        return (float) (4.0 * phase - 4.0);
-    }
-
-    return (float) std::sin (juce::MathConstants<double>::twoPi * phase);
-}
-
 void SineRotation::start (double phase, double newIncrement) noexcept
 {
     constexpr auto twoPi = juce::MathConstants<double>::twoPi;
@@ -54,26 +38,33 @@ void SineRotation::start (double phase, double newIncrement) noexcept
     }
 }
 
-float pitchCents (float depthCents, float value, int quantizationCents) noexcept
+VDR_WIDE_EXACT_CLONES void modulationFactors (const float* values, int count, float depthCents, int quantizationCents,
+                                              float depthAmplitude, double* pitchFactors, float* amplitudeFactors) noexcept
 {
-    float cents = std::clamp (depthCents, 0.0f, 2400.0f) * value;
-
-    if (quantizationCents > 0)
+    // Separate loops without branches inside, so that each runs in vector registers.
+    alignas (32) float cents[64];
+    for (int from = 0; from < count; from += 64)
     {
-        const auto step = (float) quantizationCents;
-        cents = std::round (cents / step) * step;
+        const int n = std::min (64, count - from);
+        const float* const v = values + from;
+
+        if (quantizationCents > 0)
+            for (int i = 0; i < n; ++i)
+                cents[i] = pitchCents (depthCents, v[i], quantizationCents);
+        else
+        {
+            const float depth = std::clamp (depthCents, 0.0f, 2400.0f);
+            for (int i = 0; i < n; ++i)
+                cents[i] = depth * v[i];
+        }
+
+        double* const pitch = pitchFactors + from;
+        for (int i = 0; i < n; ++i)
+            pitch[i] = exp2Of ((double) cents[i] / 1200.0);
+
+        float* const amplitude = amplitudeFactors + from;
+        for (int i = 0; i < n; ++i)
+            amplitude[i] = amplitudeFactor (depthAmplitude, v[i]);
     }
-
-    return cents;
-}
-
-float amplitudeFactor (float depth, float value) noexcept
-{
-    return std::max (0.0f, 1.0f + std::clamp (depth, 0.0f, 1.0f) * value);
-}
-
-double phaseIncrement (float rateHz, double hostSampleRate) noexcept
-{
-    return (double) std::clamp (rateHz, 0.01f, 30.0f) / hostSampleRate;
 }
 } // namespace vdr::lfo

@@ -1135,12 +1135,52 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
     const double stepPerHertz = pitchRatio * p.standardPitch / hostSampleRate;
     auto rateAt = [&] (double at) noexcept { return segmentRate.at (*sample, at, cursor); };
 
-    // A modulating sine LFO takes its sine directly once per piece and rotates it from there.
-    const bool sineByRotation = ! constantStep && lfoModulates && p.lfoWaveform != 1;
-    if (sineByRotation)
-        lfoSine.start (phase, lfoIncrement);
-    float lastCents = 0.0f;
-    double lastPitchFactor = 1.0;
+    // The LFO moves apart from the position: a changing step walks its whole piece first, and
+    // its factors are worked out side by side before the position walks. A modulating sine LFO
+    // takes its sine directly once per piece and rotates it from there.
+    [[maybe_unused]] alignas (32) double pitchFactors[constantStep ? 1 : chunkLength];
+    [[maybe_unused]] alignas (32) float lfoValues[constantStep ? 1 : chunkLength];
+    [[maybe_unused]] alignas (32) float unusedGains[constantStep || reads ? 1 : chunkLength];
+    if constexpr (! constantStep)
+    {
+        float* const amplitudeFactors = reads ? lfoGains : unusedGains;
+        int modulatedFrom = count;
+        if (lfoOn)
+        {
+            modulatedFrom = lfoCounter >= lfoDelay ? 0 : (int) std::min<std::uint64_t> (lfoDelay - lfoCounter, (std::uint64_t) count);
+            if (! lfoModulates)
+            {
+                for (int i = modulatedFrom; i < count; ++i)
+                    phase = lfo::advancePhase (phase, lfoIncrement);
+                modulatedFrom = count;
+            }
+            else if (p.lfoWaveform != 1)
+            {
+                lfoSine.start (phase, lfoIncrement);
+                for (int i = modulatedFrom; i < count; ++i)
+                {
+                    lfoValues[i] = lfoSine.value();
+                    lfoSine.advance();
+                    phase = lfo::advancePhase (phase, lfoIncrement);
+                }
+            }
+            else
+            {
+                for (int i = modulatedFrom; i < count; ++i)
+                {
+                    lfoValues[i] = lfo::shape (phase, 1);
+                    phase = lfo::advancePhase (phase, lfoIncrement);
+                }
+            }
+            lfoCounter += (std::uint64_t) count;
+        }
+
+        // Without depth the LFO's value is 0 and both factors are exactly 1.
+        std::fill (pitchFactors, pitchFactors + modulatedFrom, 1.0);
+        std::fill (amplitudeFactors, amplitudeFactors + modulatedFrom, 1.0f);
+        lfo::modulationFactors (lfoValues + modulatedFrom, count - modulatedFrom, p.lfoDepthCents, p.lfoQuantization,
+                                p.lfoDepthAmplitude, pitchFactors + modulatedFrom, amplitudeFactors + modulatedFrom);
+    }
 
     // Band-limited reads with every tap inside the sample, away from the loop's end and
     // cross-fade, are made many at a time: at a constant step as runs, else (and while a voice's
@@ -1181,14 +1221,11 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
 
     auto afterStep = [&]() noexcept { ends.after (pos, cursor, segmentRate, ended); };
 
+    // A constant step has no modulation: the LFO only moves on.
     auto advanceLfoOnce = [&]() noexcept
     {
         if (lfoCounter >= lfoDelay)
-        {
             phase = lfo::advancePhase (phase, lfoIncrement);
-            if (sineByRotation)
-                lfoSine.advance();
-        }
         ++lfoCounter;
     };
 
@@ -1215,26 +1252,7 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
 
         if constexpr (! constantStep)
         {
-            // Without depth the LFO's value is 0 and both factors are exactly 1.
-            double pitchFactor = 1.0;
-            float amplitudeFactor = 1.0f;
-            if (lfoModulates && lfoCounter >= lfoDelay)
-            {
-                const float v = sineByRotation ? lfoSine.value() : lfo::shape (phase, p.lfoWaveform);
-                const float cents = lfo::pitchCents (p.lfoDepthCents, v, p.lfoQuantization);
-                if (cents != lastCents)
-                {
-                    // A quantised pitch holds its steps for many samples.
-                    lastCents = cents;
-                    lastPitchFactor = std::exp2 ((double) cents / 1200.0);
-                }
-                if (cents != 0.0f)
-                    pitchFactor = lastPitchFactor;
-                amplitudeFactor = lfo::amplitudeFactor (p.lfoDepthAmplitude, v);
-            }
-            if constexpr (reads)
-                lfoGains[i] = amplitudeFactor;
-
+            const double pitchFactor = pitchFactors[i];
             double rate = p.sourceRate;
             step = fixedStep * pitchFactor; // exact: the factor is 1 without pitch modulation
             if (! p.fixedRate)
@@ -1289,8 +1307,9 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
             second[i] = b;
         }
 
-        if (lfoOn)
-            advanceLfoOnce();
+        if constexpr (constantStep)
+            if (lfoOn)
+                advanceLfoOnce();
     }
 
     if constexpr (tabledKind)

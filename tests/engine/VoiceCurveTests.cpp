@@ -106,22 +106,30 @@ std::int64_t ulpsApart (double a, double b)
     std::memcpy (&y, &b, sizeof (b));
     return x > y ? x - y : y - x;
 }
+
+/** 2^(cents / 1200) in extended precision, rounded once to double. */
+double exactPitchFactor (double cents)
+{
+    return (double) std::exp2 ((long double) cents / 1200.0L);
+}
 } // namespace
 
-TEST (VoiceCurves, PitchFactorSeriesStaysWithinAnUlpOfTheLibrary)
+TEST (VoiceCurves, PitchFactorStaysWithinAnUlpOfTheExactValue)
 {
     // Whole octaves are exact, and no offset is exactly no change.
-    struct Row { double exponent; double expected; };
-    const Row exact[] = { { 0.0, 1.0 }, { -0.0, 1.0 }, { 1.0, 2.0 }, { -1.0, 0.5 }, { 2.0, 4.0 }, { -2.0, 0.25 }, { 4.0, 16.0 } };
+    struct Row { double cents; double expected; };
+    const Row exact[] = { { 0.0, 1.0 }, { -0.0, 1.0 }, { 1200.0, 2.0 }, { -1200.0, 0.5 }, { 2400.0, 4.0 },
+                          { -2400.0, 0.25 }, { 4800.0, 16.0 }, { 120000.0, 1267650600228229401496703205376.0 } };
     for (const auto& row : exact)
-        EXPECT_EQ (vdr::lfo::exp2Of (row.exponent), row.expected) << row.exponent;
+        EXPECT_EQ (vdr::lfo::pitchFactor (row.cents), row.expected) << row.cents;
 
-    // Every offset a quantised or free LFO can ask for, down to the smallest.
+    // Every offset a quantised or free LFO can ask for, the halves of octaves where the whole
+    // octaves round, and the smallest.
     std::int64_t worst = 0;
     for (double cents = -4800.0; cents <= 4800.0; cents += 0.37)
-        worst = std::max (worst, ulpsApart (vdr::lfo::exp2Of (cents / 1200.0), std::exp2 (cents / 1200.0)));
-    for (double tiny : { 1.0e-300, -1.0e-12, 3.0e-7, 0.4999999999, 0.5, -0.5, 0.5000000001, 1.5, -1.5 })
-        worst = std::max (worst, ulpsApart (vdr::lfo::exp2Of (tiny), std::exp2 (tiny)));
+        worst = std::max (worst, ulpsApart (vdr::lfo::pitchFactor (cents), exactPitchFactor (cents)));
+    for (double cents : { 1.0e-30, -1.0e-12, 3.0e-7, 599.99997, 600.0, -600.0, 600.00003, 1800.0, -1800.0, 99999.5 })
+        worst = std::max (worst, ulpsApart (vdr::lfo::pitchFactor (cents), exactPitchFactor (cents)));
     EXPECT_LE (worst, 1);
 }
 
@@ -159,7 +167,7 @@ TEST (VoiceCurves, PieceFactorsMatchTheSampleRules)
             if (cents == 0.0f)
                 EXPECT_EQ (pitch[(size_t) i], 1.0) << row.name << " at " << v;
             else
-                EXPECT_LE (ulpsApart (pitch[(size_t) i], std::exp2 ((double) cents / 1200.0)), 1) << row.name << " at " << v;
+                EXPECT_LE (ulpsApart (pitch[(size_t) i], exactPitchFactor (cents)), 1) << row.name << " at " << v;
             EXPECT_EQ (amplitude[(size_t) i], vdr::lfo::amplitudeFactor (row.depthAmplitude, v)) << row.name << " at " << v;
         }
     }

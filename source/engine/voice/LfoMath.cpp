@@ -35,7 +35,35 @@ void SineRotation::start (double phase, double newIncrement) noexcept
         increment = newIncrement;
         stepSine = std::sin (twoPi * increment);
         stepCosine = std::cos (twoPi * increment);
+        fourStepSine = std::sin (twoPi * 4.0 * increment);
+        fourStepCosine = std::cos (twoPi * 4.0 * increment);
     }
+}
+
+void SineRotation::values (float* out, int count) const noexcept
+{
+    constexpr int turns = 4;
+    double s[turns], c[turns];
+    s[0] = sine;
+    c[0] = cosine;
+    for (int k = 1; k < turns; ++k)
+    {
+        s[k] = s[k - 1] * stepCosine + c[k - 1] * stepSine;
+        c[k] = c[k - 1] * stepCosine - s[k - 1] * stepSine;
+    }
+
+    int i = 0;
+    for (; i + turns <= count; i += turns)
+        for (int k = 0; k < turns; ++k)
+        {
+            out[i + k] = (float) s[k];
+            const double next = s[k] * fourStepCosine + c[k] * fourStepSine;
+            c[k] = c[k] * fourStepCosine - s[k] * fourStepSine;
+            s[k] = next;
+        }
+
+    for (int k = 0; i + k < count; ++k)
+        out[i + k] = (float) s[k];
 }
 
 VDR_WIDE_EXACT_CLONES void modulationFactors (const float* values, int count, float depthCents, int quantizationCents,
@@ -59,8 +87,26 @@ VDR_WIDE_EXACT_CLONES void modulationFactors (const float* values, int count, fl
         }
 
         double* const pitch = pitchFactors + from;
-        for (int i = 0; i < n; ++i)
-            pitch[i] = exp2Of ((double) cents[i] / 1200.0);
+        if (quantizationCents > 0)
+        {
+            // Quantised cents hold their steps for many samples.
+            float lastCents = 0.0f;
+            double lastFactor = 1.0;
+            for (int i = 0; i < n; ++i)
+            {
+                if (cents[i] != lastCents)
+                {
+                    lastCents = cents[i];
+                    lastFactor = pitchFactor (cents[i]);
+                }
+                pitch[i] = lastFactor;
+            }
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+                pitch[i] = pitchFactor (cents[i]);
+        }
 
         float* const amplitude = amplitudeFactors + from;
         for (int i = 0; i < n; ++i)

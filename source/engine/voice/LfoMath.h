@@ -65,23 +65,24 @@ inline double phaseIncrement (float rateHz, double hostSampleRate) noexcept
     return (double) std::clamp (rateHz, 0.01f, 30.0f) / hostSampleRate;
 }
 
-/** 2^x for |x| <= 1000, within one unit in the last place of the exact value, and exactly 1 at
-    0: 2^round(x) from the exponent bits times a series for 2^f, |f| <= 1/2 (the first term left
-    out is below 5e-18). A pitch factor taken per sample without a library call; the position
-    adds up its steps, so it keeps double precision. */
-inline double exp2Of (double x) noexcept
+/** 2^(cents / 1200) for |cents| below 10^6, within one unit in the last place of the exact value,
+    exact at whole octaves and 1 at 0: the whole octaves from the exponent bits, the cents left
+    over (at most 600 either way, taken away exactly) through a series (the first term left out
+    is below 5e-18). A pitch factor without a library call; the position adds up its steps, so
+    it keeps double precision. */
+inline double pitchFactor (double cents) noexcept
 {
     constexpr double rounder = 6755399441055744.0; // 1.5 x 2^52: adding and taking it away rounds to a whole number
-    const double shifted = x + rounder;
-    const double whole = shifted - rounder;
-    const double f = x - whole;
-    const double series = 1.0 + f * (0.6931471805599453 + f * (0.24022650695910072 + f * (0.05550410866482158
-                        + f * (0.009618129107628477 + f * (0.0013333558146428443 + f * (0.0001540353039338161
-                        + f * (1.5252733804059841e-05 + f * (1.321548679014431e-06 + f * (1.01780860092397e-07
-                        + f * (7.054911620801123e-09 + f * (4.4455382718708116e-10 + f * (2.5678435993488206e-11
-                        + f * 1.3691488853904128e-12))))))))))));
+    const double shifted = cents * (1.0 / 1200.0) + rounder;
+    const double octaves = shifted - rounder;
+    const double r = cents - octaves * 1200.0;
+    const double series = 1.0 + r * (0.0005776226504666211 + r * (1.6682396316604216e-07 + r * (3.212043325510508e-11
+                        + r * (4.638372447737499e-15 + r * (5.358457974226966e-19 + r * (5.158611162478302e-23
+                        + r * (4.256758074853449e-27 + r * (3.0734998519900505e-31 + r * (1.9725812563502898e-35
+                        + r * (1.1394076135538317e-39 + r * (5.983160415480107e-44 + r * (2.880007481130491e-48
+                        + r * 1.2796596573956089e-52))))))))))));
 
-    // The whole number sits in the low bits of the shifted value.
+    // The whole octaves sit in the low bits of the shifted value.
     std::int64_t shiftedBits, rounderBits;
     std::memcpy (&shiftedBits, &shifted, sizeof (shifted));
     std::memcpy (&rounderBits, &rounder, sizeof (rounder));
@@ -92,7 +93,7 @@ inline double exp2Of (double x) noexcept
 }
 
 /** The factors of a piece of LFO values, as pitchCents and amplitudeFactor give them: the pitch
-    factor 2^(cents / 1200) (exactly 1 where the cents are 0) and the amplitude factor of each. */
+    factor (exactly 1 where the cents are 0) and the amplitude factor of each. */
 void modulationFactors (const float* values, int count, float depthCents, int quantizationCents, float depthAmplitude,
                         double* pitchFactors, float* amplitudeFactors) noexcept;
 
@@ -122,9 +123,15 @@ public:
         sine = next;
     }
 
+    /** The values of the next count samples, as value() and advance() one after the other give
+        them to within float rounding, leaving the rotation where it stands. Four rotations by
+        four increments run interleaved, so that no sample waits on the one before it. */
+    void values (float* out, int count) const noexcept;
+
 private:
     double sine = 0.0, cosine = 1.0;
-    double increment = -1.0; // the increment whose rotation is kept below
+    double increment = -1.0; // the increment whose rotations are kept below
     double stepSine = 0.0, stepCosine = 1.0;
+    double fourStepSine = 0.0, fourStepCosine = 1.0;
 };
 } // namespace vdr::lfo

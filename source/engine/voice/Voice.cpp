@@ -468,6 +468,18 @@ void writeCoefficientLanes (const Voice::CoefficientLanes& lanes, int laneStride
 
 template <interp::Kind kind>
 using KindTag = std::integral_constant<interp::Kind, kind>;
+
+/** The LFO phase after a number of samples, exactly as lfo::advancePhase moves it sample by
+    sample, in a few multiplications instead of a chain of additions. */
+void advancePhaseBy (double& phase, double increment, std::int64_t samples) noexcept
+{
+    while (samples > 0)
+    {
+        samples -= addRepeatedly (phase, increment, samples, 1.0);
+        if (phase >= 1.0)
+            phase -= std::floor (phase);
+    }
+}
 } // namespace
 
 void Voice::render (juce::AudioBuffer<float>& output, int startSample, int numSamples,
@@ -665,12 +677,7 @@ void Voice::advanceLfo (int count) noexcept
     std::int64_t moving = count;
     if (lfoSampleCounter < p.lfoDelay)
         moving -= (std::int64_t) std::min<std::uint64_t> (p.lfoDelay - lfoSampleCounter, (std::uint64_t) count);
-    while (moving > 0)
-    {
-        moving -= addRepeatedly (lfoPhase, p.lfoIncrement, moving, 1.0);
-        if (lfoPhase >= 1.0)
-            lfoPhase -= std::floor (lfoPhase);
-    }
+    advancePhaseBy (lfoPhase, p.lfoIncrement, moving);
     lfoSampleCounter += (std::uint64_t) count;
 }
 
@@ -1150,19 +1157,15 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
             modulatedFrom = lfoCounter >= lfoDelay ? 0 : (int) std::min<std::uint64_t> (lfoDelay - lfoCounter, (std::uint64_t) count);
             if (! lfoModulates)
             {
-                for (int i = modulatedFrom; i < count; ++i)
-                    phase = lfo::advancePhase (phase, lfoIncrement);
+                advancePhaseBy (phase, lfoIncrement, count - modulatedFrom);
                 modulatedFrom = count;
             }
             else if (p.lfoWaveform != 1)
             {
+                // The sine needs no phase of its own per sample: the phase moves at once.
                 lfoSine.start (phase, lfoIncrement);
-                for (int i = modulatedFrom; i < count; ++i)
-                {
-                    lfoValues[i] = lfoSine.value();
-                    lfoSine.advance();
-                    phase = lfo::advancePhase (phase, lfoIncrement);
-                }
+                lfoSine.values (lfoValues + modulatedFrom, count - modulatedFrom);
+                advancePhaseBy (phase, lfoIncrement, count - modulatedFrom);
             }
             else
             {

@@ -125,6 +125,28 @@ TEST (VoiceFastPaths, RotatedLfoSineFollowsTheDirectSineWithinOneMillionth)
     }
 }
 
+TEST (VoiceFastPaths, InterleavedLfoSineRotationsGiveTheSingleRotationsValues)
+{
+    struct Row { double rateHz; double hostRate; double startPhase; int count; };
+    const Row rows[] = { { 5.0, 48000.0, 0.0, 64 }, { 30.0, 44100.0, 0.73, 61 }, { 0.01, 96000.0, 0.999, 3 },
+                         { 13.7, 22050.0, 0.25, 1 }, { 30.0, 8000.0, 0.5, 64 } };
+
+    for (const auto& row : rows)
+    {
+        lfo::SineRotation sine;
+        sine.start (row.startPhase, lfo::phaseIncrement ((float) row.rateHz, row.hostRate));
+        std::vector<float> interleaved ((size_t) row.count + 1, 7.0f);
+        sine.values (interleaved.data(), row.count);
+        EXPECT_EQ (interleaved[(size_t) row.count], 7.0f) << "nothing past the count is written";
+
+        for (int i = 0; i < row.count; ++i)
+        {
+            EXPECT_NEAR (interleaved[(size_t) i], sine.value(), 1.2e-7) << row.rateHz << " Hz, sample " << i;
+            sine.advance();
+        }
+    }
+}
+
 TEST (VoiceFastPaths, SegmentRatesKeptAtHandStepAsTheSourceRateSays)
 {
     // Ramps, a constant stretch, gaps between segments and the loop wrapping back to segment 0.

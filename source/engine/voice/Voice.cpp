@@ -1440,10 +1440,18 @@ Voice::ChunkResult Voice::renderChunk (int count, float* lanes, int laneStride, 
         alignas (16) float hs[chunkLength];
         alignas (16) float gPlusR2s[chunkLength];
         envelopeCutoffs (filterLevels, count, p.cutoffBase, p.cutoffDepth, hostSampleRate, cutoffs);
+        // Compared by their bits, which runs in vector registers: the cutoffs are never 0 nor
+        // NaN, and a held cutoff that is differs from every one of them either way.
         const float held = filter.getCutoffFrequency();
-        bool moves = false;
+        std::uint32_t heldBits, differingBits = 0;
+        std::memcpy (&heldBits, &held, sizeof (held));
         for (int i = 0; i < count; ++i)
-            moves |= cutoffs[i] != held;
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, cutoffs + i, sizeof (bits));
+            differingBits |= bits ^ heldBits;
+        }
+        const bool moves = differingBits != 0;
 
         if (moves)
         {

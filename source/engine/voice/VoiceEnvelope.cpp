@@ -169,7 +169,12 @@ int VoiceEnvelope::render (float* levels, int numSamples) noexcept
             // sample to the next by one multiplication, taken directly at the start of the run.
             const int run = std::min (numSamples - i, segmentLength - 1 - segmentCounter);
             const double length = segmentLength;
-            const double ratio = std::exp (-5.0 / length);
+            if (ratioLength != segmentLength)
+            {
+                ratioLength = segmentLength;
+                exponentialRatio = std::exp (-5.0 / length);
+            }
+            const double ratio = exponentialRatio;
             double decayed = std::exp (-5.0 * (double) (segmentCounter + 1) / length);
             const auto from = segmentStart;
             const auto travel = segmentTarget - segmentStart;

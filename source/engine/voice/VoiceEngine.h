@@ -118,7 +118,7 @@ private:
 
     // Voices rendered side by side at a time: their lanes and coefficients together stay within
     // the nearest cache.
-    static constexpr int voicesPerGroup = 16;
+    static constexpr int voicesPerGroup = 32;
 
     // Scratch of renderGroup: one piece of a group's output channels, sample by sample, and
     // their filters run side by side.

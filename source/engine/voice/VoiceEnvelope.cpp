@@ -183,22 +183,29 @@ int VoiceEnvelope::render (float* levels, int numSamples) noexcept
 
             // Four samples at a time, each carried on by the fourth power of the ratio, so that
             // the four multiplications overlap.
+            // (Four plain locals: kept in registers, where an indexed vector went through memory.)
             int k = 0;
             if (run >= 8)
             {
-                using Four = double __attribute__ ((vector_size (32)));
-                Four carried { decayed, decayed * ratio, 0.0, 0.0 };
-                carried[2] = carried[1] * ratio;
-                carried[3] = carried[2] * ratio;
+                double d0 = decayed;
+                double d1 = d0 * ratio;
+                double d2 = d1 * ratio;
+                double d3 = d2 * ratio;
                 const double square = ratio * ratio;
-                const Four fourth = Four {} + square * square;
+                const double fourth = square * square;
                 for (; k + 4 <= run; k += 4)
                 {
-                    for (int n = 0; n < 4; ++n)
-                        levels[i + k + n] = levelAt (carried[n]);
-                    carried *= fourth;
+                    float* const to = levels + i + k;
+                    to[0] = levelAt (d0);
+                    to[1] = levelAt (d1);
+                    to[2] = levelAt (d2);
+                    to[3] = levelAt (d3);
+                    d0 *= fourth;
+                    d1 *= fourth;
+                    d2 *= fourth;
+                    d3 *= fourth;
                 }
-                decayed = carried[0];
+                decayed = d0;
             }
 
             for (; k < run; ++k)

@@ -452,17 +452,16 @@ VDR_WIDE_EXACT_CLONES void walkInsideSegments (const SegmentLanes& lanes, int nu
         }
 }
 
-/** Copies a piece's per-sample filter coefficients to every output channel's lane (a stride of 0
-    repeats the first set for every sample). */
+/** Copies a piece's per-sample filter coefficients to every output channel's lane. */
 void writeCoefficientLanes (const Voice::CoefficientLanes& lanes, int laneStride, int channels, int count, const float* g,
-                            const float* h, const float* gPlusR2, int stride = 1) noexcept
+                            const float* h, const float* gPlusR2) noexcept
 {
     for (int i = 0; i < count; ++i)
         for (int ch = 0; ch < channels; ++ch)
         {
-            lanes.g[i * laneStride + ch] = g[i * stride];
-            lanes.h[i * laneStride + ch] = h[i * stride];
-            lanes.gPlusR2[i * laneStride + ch] = gPlusR2[i * stride];
+            lanes.g[i * laneStride + ch] = g[i];
+            lanes.h[i * laneStride + ch] = h[i];
+            lanes.gPlusR2[i * laneStride + ch] = gPlusR2[i];
         }
 }
 
@@ -1458,7 +1457,7 @@ Voice::ChunkResult Voice::renderChunk (int count, float* lanes, int laneStride, 
             filter.coefficientsFor (cutoffs, count, gs, hs, gPlusR2s);
             setFilterCutoff (cutoffs[count - 1]);
         }
-        else
+        else if (! (filterLater && coefficientLanes != nullptr))
         {
             const auto c = filter.getCoefficients();
             std::fill (gs, gs + count, c.g);
@@ -1468,7 +1467,10 @@ Voice::ChunkResult Voice::renderChunk (int count, float* lanes, int laneStride, 
 
         if (filterLater && coefficientLanes != nullptr)
         {
-            writeCoefficientLanes (*coefficientLanes, laneStride, p.outputChannels, count, gs, hs, gPlusR2s);
+            if (moves)
+                writeCoefficientLanes (*coefficientLanes, laneStride, p.outputChannels, count, gs, hs, gPlusR2s);
+            else
+                result.heldCoefficients = true;
         }
         else
         {
@@ -1492,8 +1494,7 @@ Voice::ChunkResult Voice::renderChunk (int count, float* lanes, int laneStride, 
     }
     else if (p.filtering && filterLater && coefficientLanes != nullptr)
     {
-        const auto c = filter.getCoefficients();
-        writeCoefficientLanes (*coefficientLanes, laneStride, p.outputChannels, count, &c.g, &c.h, &c.gPlusR2, 0);
+        result.heldCoefficients = true;
     }
     else if (p.filtering && ! filterLater && p.outputChannels > 0)
     {

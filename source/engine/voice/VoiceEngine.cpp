@@ -224,6 +224,9 @@ int VoiceEngine::renderGroup (int* running, int first, int end, int kept, float*
     std::array<Voice::ChunkResult, voicesPerGroup> pieces {};
     // The lane column of each running voice in this piece; resting voices take none.
     std::array<int, voicesPerGroup> columns {};
+    // Whether a voice's coefficients vary over the piece; only then do the filters take them
+    // sample by sample.
+    bool varying = false;
 
     const int stride = (end - first) * outputChannels;
     float* lanes = laneValues.data();
@@ -258,21 +261,12 @@ int VoiceEngine::renderGroup (int* running, int first, int end, int kept, float*
                                    false);
 
         columns[(size_t) (k - first)] = numColumns++;
+        varying = varying || (sideBySide && moving && ! piece.heldCoefficients);
 
-        // A voice that ends early leaves silence for the filters to run on, with the
-        // coefficients its filter was left with.
-        const auto ending = voice.filter.getCoefficients();
+        // A voice that ends early leaves silence for the filters to run on.
         for (int i = piece.count; i < length; ++i)
             for (int ch = 0; ch < outputChannels; ++ch)
-            {
                 voiceLanes[i * stride + ch] = 0.0f;
-                if (sideBySide && moving)
-                {
-                    voiceCoefficients.g[i * stride + ch] = ending.g;
-                    voiceCoefficients.h[i * stride + ch] = ending.h;
-                    voiceCoefficients.gPlusR2[i * stride + ch] = ending.gPlusR2;
-                }
-            }
 
         if (sideBySide)
             for (int ch = 0; ch < outputChannels; ++ch)
@@ -291,9 +285,32 @@ int VoiceEngine::renderGroup (int* running, int first, int end, int kept, float*
         }
     }
 
+    if (varying)
+    {
+        // Each voice's coefficients for every sample: those written, and from the sample where
+        // a voice ended (or from the first where it held them) the ones its filter was left with.
+        for (int k = first; k < end; ++k)
+        {
+            const int column = columns[(size_t) (k - first)];
+            if (column < 0)
+                continue;
+
+            const auto& piece = pieces[(size_t) (k - first)];
+            const auto held = voices[(size_t) running[k]].filter.getCoefficients();
+            const int offset = column * outputChannels;
+            for (int i = piece.heldCoefficients ? 0 : piece.count; i < length; ++i)
+                for (int ch = 0; ch < outputChannels; ++ch)
+                {
+                    coefficientG[(size_t) (i * stride + offset + ch)] = held.g;
+                    coefficientH[(size_t) (i * stride + offset + ch)] = held.h;
+                    coefficientGPlusR2[(size_t) (i * stride + offset + ch)] = held.gPlusR2;
+                }
+        }
+    }
+
     if (sideBySide && numColumns > 0)
     {
-        if (moving)
+        if (varying)
             filterLanes.processVarying (filterType, lanes, coefficientG.data(), coefficientH.data(), coefficientGPlusR2.data(),
                                         stride, length);
         else

@@ -70,6 +70,7 @@ struct SideBySideCase
     float envelopeOctaves;   // moves the cutoff every sample when not 0
     bool lfo;
     int copies = 1;          // the notes played on this many MIDI channels at once
+    float filterDecayMs = 100.0f; // short ones hold the cutoff on the sustain for most pieces
 };
 
 /** Renders the notes through an engine and through separate voices, one after the other, and
@@ -83,7 +84,7 @@ void expectEngineEqualsVoicesAlone (const SideBySideCase& row)
 
     auto settings = plainSettings();
     settings.ampEnvelope = { 3.0f, 40.0f, 0.6f, 4.0f, 1, 1, 1, 0.0f };
-    settings.filterEnvelope = { 20.0f, 100.0f, 0.2f, 50.0f, 1, 1, 1, 0.0f };
+    settings.filterEnvelope = { 20.0f, row.filterDecayMs, 0.2f, 50.0f, 1, 1, 1, 0.0f };
     settings.filterCutoffHz = 2500.0f;
     settings.filterQ = 3.0f;
     settings.filterVelocityMinimumPercent = 40.0f;
@@ -174,6 +175,8 @@ TEST (VoiceSideBySide, EngineOutputEqualsEachVoiceRenderedAlone)
         { "cutoff follows the filter envelope", 2, 1, 0, true, 1, 2.5f, true },
         { "more voices than run side by side at once", 2, 2, 0, true, 1, 2.5f, true, 10 },
         { "more voices with fixed filters, mono buffer", 1, 1, 4, true, 2, 0.0f, false, 7 },
+        { "cutoff settling on the sustain", 2, 1, 0, true, 1, 2.5f, false, 1, 5.0f },
+        { "many voices' cutoffs settling on the sustain", 2, 2, 0, true, 1, -3.0f, true, 9, 5.0f },
     };
 
     for (const auto& row : rows)

@@ -66,6 +66,17 @@ void SineRotation::values (float* out, int count) const noexcept
         out[i + k] = (float) s[k];
 }
 
+namespace
+{
+/** pitchFactor of each of count cents, in vector registers, with fused multiply-adds where the
+    processor has them (they round the series a little closer still). */
+VDR_WIDE_CLONES void lfoPitchFactorsOf (const float* cents, int count, double* factors) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        factors[i] = pitchFactor (cents[i]);
+}
+} // namespace
+
 VDR_WIDE_EXACT_CLONES void modulationFactors (const float* values, int count, float depthCents, int quantizationCents,
                                               float depthAmplitude, double* pitchFactors, float* amplitudeFactors) noexcept
 {
@@ -104,8 +115,7 @@ VDR_WIDE_EXACT_CLONES void modulationFactors (const float* values, int count, fl
         }
         else
         {
-            for (int i = 0; i < n; ++i)
-                pitch[i] = pitchFactor (cents[i]);
+            lfoPitchFactorsOf (cents, n, pitch);
         }
 
         float* const amplitude = amplitudeFactors + from;

@@ -1223,6 +1223,25 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
 
     auto afterStep = [&]() noexcept { ends.after (pos, cursor, segmentRate, ended); };
 
+    // At a fixed source rate the steps are known before the walk, and most samples neither
+    // cross the loop's end or the sample's end nor fall in the cross-fade: those take a short
+    // walk of their own (the reads a band-limited kind notes for later).
+    [[maybe_unused]] alignas (32) double fixedRateSteps[constantStep ? 1 : chunkLength];
+    [[maybe_unused]] const bool shortWalks = ! constantStep && reads && p.fixedRate && firstSource != nullptr;
+    [[maybe_unused]] double plainLimit = std::numeric_limits<double>::infinity(), stepCheck = (double) frames;
+    if constexpr (! constantStep)
+    {
+        if (shortWalks)
+        {
+            for (int i = 0; i < count; ++i)
+                fixedRateSteps[i] = fixedStep * pitchFactors[i];
+            if (crossfading)
+                plainLimit = crossfadeStart;
+            if (ends.looping)
+                stepCheck = std::min (stepCheck, ends.loopEnd);
+        }
+    }
+
     // A constant step has no modulation: the LFO only moves on.
     auto advanceLfoOnce = [&]() noexcept
     {
@@ -1245,6 +1264,48 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
                         for (int k = 0; k < n; ++k)
                             advanceLfoOnce();
                     i += n - 1;
+                    continue;
+                }
+            }
+        }
+
+        if constexpr (! constantStep && reads)
+        {
+            if (shortWalks && ! ended)
+            {
+                int j = i;
+                for (; j < count; ++j)
+                {
+                    const double step = fixedRateSteps[j];
+                    if constexpr (tabledKind)
+                    {
+                        if (! (pos >= runStart && pos < runLimit && (step > 1.0 || run.rows != nullptr)))
+                            break;
+                        notedAt[j] = pos;
+                        notedStep[j] = step;
+                        (step > 1.0 ? notedAbove : noted) |= std::uint64_t { 1 } << j;
+                    }
+                    else
+                    {
+                        if (! (pos < plainLimit))
+                            break;
+                        readAt (pos, step, first[j], second[j]);
+                    }
+                    if (keepRates)
+                        rates[j] = p.sourceRate;
+
+                    pos += step;
+                    if (pos >= stepCheck)
+                    {
+                        afterStep();
+                        ++j;
+                        break;
+                    }
+                }
+
+                if (j > i)
+                {
+                    i = j - 1;
                     continue;
                 }
             }

@@ -97,6 +97,75 @@ TEST (VoiceFastPaths, AnLfoThatDoesNotYetModulateSoundsLikeNoLfo)
     EXPECT_EQ (renderVoice (*bank, withoutDepth, 11000), reference);
 }
 
+TEST (VoiceFastPaths, PitchModulatedPositionFollowsThePlainRules)
+{
+    // A triangle LFO on the pitch at a fixed source rate: every step the LFO's factor times the
+    // fixed step, the position wrapping at the loop's end or stopping at the sample's end, in
+    // each interpolation mode (the band-limited ones note their reads and make them later).
+    struct Row { const char* name; int mode; bool looping; double crossfade; };
+    const Row rows[] = {
+        { "nearest, looped with a cross-fade", 0, true, 300.0 },
+        { "linear, looped without a cross-fade", 1, true, 0.0 },
+        { "16-tap, looped with a cross-fade", 2, true, 300.0 },
+        { "windowed sinc, looped with a cross-fade", 4, true, 300.0 },
+        { "16-tap, running off the end", 2, false, 0.0 },
+        { "nearest, running off the end", 0, false, 0.0 },
+    };
+
+    constexpr double hostRate = 48000.0;
+    for (const auto& row : rows)
+    {
+        auto sample = makeSample (sweepFrames (3000), 44100.0, 67);
+        sample.loop = { row.looping, 400, 2600, (std::int32_t) row.crossfade };
+        auto bank = makeBank ({ std::move (sample) });
+
+        auto settings = plainSettings();
+        settings.sampleInterpolationMode = row.mode;
+        settings.lfoEnabled = true;
+        settings.lfoWaveform = 1;
+        settings.lfoRateHz = 7.0f;
+        settings.lfoPmdCents = 1100.0f;
+
+        Voice voice;
+        voice.prepare (hostRate, 512);
+        voice.start (bank.get(), &bank->regions[0], 1, 67, 1.0f, 1, settings);
+
+        const double fixedStep = 44100.0 / hostRate;
+        const double increment = lfo::phaseIncrement (settings.lfoRateHz, hostRate);
+        double position = 0.0, phase = 0.0;
+        bool ended = false;
+
+        juce::AudioBuffer<float> buffer (2, 97);
+        double worst = 0.0;
+        int endedApart = 0;
+        for (int piece = 0; piece < 80 && voice.active; ++piece)
+        {
+            voice.render (buffer, 0, 97, settings);
+            for (int i = 0; i < 97; ++i)
+            {
+                const float cents = lfo::pitchCents (settings.lfoPmdCents, lfo::shape (phase, 1), 0);
+                const double step = fixedStep * (cents != 0.0f ? std::exp2 ((double) cents / 1200.0) : 1.0);
+                if (! ended)
+                {
+                    position += step;
+                    if (row.looping && position >= 2600.0)
+                        position = 400.0 + row.crossfade + std::fmod (position - 2600.0, 2200.0 - row.crossfade);
+                    ended = position >= 3000.0;
+                }
+                phase = lfo::advancePhase (phase, increment);
+            }
+            if (! voice.active)
+                break;
+            worst = std::max (worst, std::abs (voice.position - position));
+            endedApart += voice.sampleEnded != ended ? 1 : 0;
+        }
+
+        EXPECT_LT (worst, 1.0e-9) << row.name;
+        EXPECT_EQ (endedApart, 0) << row.name;
+        EXPECT_EQ (ended, ! row.looping) << row.name;
+    }
+}
+
 TEST (VoiceFastPaths, RotatedLfoSineFollowsTheDirectSineWithinOneMillionth)
 {
     struct Row { double rateHz; double hostRate; double startPhase; };

@@ -358,10 +358,18 @@ struct SegmentRate
 
     void forget() noexcept { end = 0.0; }
 
+    bool holds (double position) const noexcept { return start <= position && position < end; }
+
+    /** The rate at a position the segment holds. */
+    double within (double position) const noexcept
+    {
+        return rate + slope * std::clamp ((position - start) * inverseLength, 0.0, 1.0);
+    }
+
     double at (const DecodedSample& sample, double position, std::uint64_t& cursor) noexcept
     {
-        if (start <= position && position < end)
-            return rate + slope * std::clamp ((position - start) * inverseLength, 0.0, 1.0);
+        if (holds (position))
+            return within (position);
 
         const double found = DecodedSample::sourceRateAt (sample, position, cursor);
         const auto& segments = sample.rateSegments;
@@ -1227,14 +1235,15 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
     // cross the loop's end or the sample's end nor fall in the cross-fade: those take a short
     // walk of their own (the reads a band-limited kind notes for later).
     [[maybe_unused]] alignas (32) double fixedRateSteps[constantStep ? 1 : chunkLength];
-    [[maybe_unused]] const bool shortWalks = ! constantStep && reads && p.fixedRate && firstSource != nullptr;
+    [[maybe_unused]] const bool shortWalks = ! constantStep && reads && firstSource != nullptr;
     [[maybe_unused]] double plainLimit = std::numeric_limits<double>::infinity(), stepCheck = (double) frames;
     if constexpr (! constantStep)
     {
         if (shortWalks)
         {
-            for (int i = 0; i < count; ++i)
-                fixedRateSteps[i] = fixedStep * pitchFactors[i];
+            if (p.fixedRate)
+                for (int i = 0; i < count; ++i)
+                    fixedRateSteps[i] = fixedStep * pitchFactors[i];
             if (crossfading)
                 plainLimit = crossfadeStart;
             if (ends.looping)
@@ -1271,12 +1280,28 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
 
         if constexpr (! constantStep && reads)
         {
-            if (shortWalks && ! ended)
+            // On rate segments, while the position stays inside the segment last found.
+            auto shortWalk = [&] (auto fixedRateTag) noexcept
             {
+                constexpr bool fixedRate = decltype (fixedRateTag)::value;
                 int j = i;
                 for (; j < count; ++j)
                 {
-                    const double step = fixedRateSteps[j];
+                    double step, rate = p.sourceRate;
+                    if constexpr (fixedRate)
+                    {
+                        step = fixedRateSteps[j];
+                    }
+                    else
+                    {
+                        if (! segmentRate.holds (pos))
+                            break;
+                        rate = segmentRate.within (pos);
+                        step = rate * stepPerHertz;
+                        if (pitchFactors[j] != 1.0)
+                            step *= pitchFactors[j];
+                    }
+
                     if constexpr (tabledKind)
                     {
                         if (! (pos >= runStart && pos < runLimit && (step > 1.0 || run.rows != nullptr)))
@@ -1292,7 +1317,7 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
                         readAt (pos, step, first[j], second[j]);
                     }
                     if (keepRates)
-                        rates[j] = p.sourceRate;
+                        rates[j] = rate;
 
                     pos += step;
                     if (pos >= stepCheck)
@@ -1302,7 +1327,12 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
                         break;
                     }
                 }
+                return j;
+            };
 
+            if (shortWalks && ! ended)
+            {
+                const int j = p.fixedRate ? shortWalk (std::true_type {}) : shortWalk (std::false_type {});
                 if (j > i)
                 {
                     i = j - 1;

@@ -99,25 +99,32 @@ TEST (VoiceFastPaths, AnLfoThatDoesNotYetModulateSoundsLikeNoLfo)
 
 TEST (VoiceFastPaths, PitchModulatedPositionFollowsThePlainRules)
 {
-    // A triangle LFO on the pitch at a fixed source rate: every step the LFO's factor times the
-    // fixed step, the position wrapping at the loop's end or stopping at the sample's end, in
-    // each interpolation mode (the band-limited ones note their reads and make them later).
-    struct Row { const char* name; int mode; bool looping; double crossfade; };
+    // A triangle LFO on the pitch: every step the LFO's factor times the step of the source rate
+    // (fixed, or that of the rate segment at the position), the position wrapping at the loop's
+    // end or stopping at the sample's end, in each interpolation mode (the band-limited ones
+    // note their reads and make them later).
+    struct Row { const char* name; int mode; bool looping; double crossfade; bool segments; };
     const Row rows[] = {
-        { "nearest, looped with a cross-fade", 0, true, 300.0 },
-        { "linear, looped without a cross-fade", 1, true, 0.0 },
-        { "16-tap, looped with a cross-fade", 2, true, 300.0 },
-        { "windowed sinc, looped with a cross-fade", 4, true, 300.0 },
-        { "16-tap, running off the end", 2, false, 0.0 },
-        { "nearest, running off the end", 0, false, 0.0 },
+        { "nearest, looped with a cross-fade", 0, true, 300.0, false },
+        { "linear, looped without a cross-fade", 1, true, 0.0, false },
+        { "16-tap, looped with a cross-fade", 2, true, 300.0, false },
+        { "windowed sinc, looped with a cross-fade", 4, true, 300.0, false },
+        { "16-tap, running off the end", 2, false, 0.0, false },
+        { "nearest, running off the end", 0, false, 0.0, false },
+        { "16-tap on rate segments", 2, true, 100.0, true },
+        { "nearest on rate segments", 0, true, 100.0, true },
     };
 
     constexpr double hostRate = 48000.0;
     for (const auto& row : rows)
     {
-        auto sample = makeSample (sweepFrames (3000), 44100.0, 67);
-        sample.loop = { row.looping, 400, 2600, (std::int32_t) row.crossfade };
+        auto sample = row.segments ? segmentedLoop() : makeSample (sweepFrames (3000), 44100.0, 67);
+        if (! row.segments)
+            sample.loop = { row.looping, 400, 2600, (std::int32_t) row.crossfade };
+        const double loopStart = sample.loop.startFrame, loopEnd = sample.loop.endFrame;
+        const auto frames = (double) sample.getNumFrames();
         auto bank = makeBank ({ std::move (sample) });
+        PlainWalk segmentWalk { bank->samples[0], 1.0 };
 
         auto settings = plainSettings();
         settings.sampleInterpolationMode = row.mode;
@@ -130,7 +137,6 @@ TEST (VoiceFastPaths, PitchModulatedPositionFollowsThePlainRules)
         voice.prepare (hostRate, 512);
         voice.start (bank.get(), &bank->regions[0], 1, 67, 1.0f, 1, settings);
 
-        const double fixedStep = 44100.0 / hostRate;
         const double increment = lfo::phaseIncrement (settings.lfoRateHz, hostRate);
         double position = 0.0, phase = 0.0;
         bool ended = false;
@@ -138,19 +144,24 @@ TEST (VoiceFastPaths, PitchModulatedPositionFollowsThePlainRules)
         juce::AudioBuffer<float> buffer (2, 97);
         double worst = 0.0;
         int endedApart = 0;
-        for (int piece = 0; piece < 80 && voice.active; ++piece)
+        for (int piece = 0; piece < 200 && voice.active; ++piece)
         {
             voice.render (buffer, 0, 97, settings);
             for (int i = 0; i < 97; ++i)
             {
                 const float cents = lfo::pitchCents (settings.lfoPmdCents, lfo::shape (phase, 1), 0);
-                const double step = fixedStep * (cents != 0.0f ? std::exp2 ((double) cents / 1200.0) : 1.0);
-                if (! ended)
+                const double factor = cents != 0.0f ? std::exp2 ((double) cents / 1200.0) : 1.0;
+                if (row.segments)
                 {
-                    position += step;
-                    if (row.looping && position >= 2600.0)
-                        position = 400.0 + row.crossfade + std::fmod (position - 2600.0, 2200.0 - row.crossfade);
-                    ended = position >= 3000.0;
+                    segmentWalk.advance (segmentWalk.step() * factor);
+                    position = segmentWalk.position;
+                }
+                else if (! ended)
+                {
+                    position += 44100.0 / hostRate * factor;
+                    if (row.looping && position >= loopEnd)
+                        position = loopStart + row.crossfade + std::fmod (position - loopEnd, loopEnd - loopStart - row.crossfade);
+                    ended = position >= frames;
                 }
                 phase = lfo::advancePhase (phase, increment);
             }

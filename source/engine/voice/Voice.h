@@ -104,7 +104,6 @@ struct Voice
         int count = 0;       // samples rendered; below the requested count only when the voice ends
         bool ends = false;   // the voice is to be cleared once these samples are output
         bool silent = false; // the voice rested: nothing was written to the lanes, and nothing is to be added
-        bool passedOver = false; // the caller rested the voice to the end of the stretch
         // Coefficient lanes were given, but the filter's own coefficients hold for every sample
         // of the piece: nothing was written to them.
         bool heldCoefficients = false;

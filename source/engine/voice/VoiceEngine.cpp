@@ -205,13 +205,41 @@ void VoiceEngine::renderVoices (juce::AudioBuffer<float>& output, int start, int
     for (int done = 0; done < count && numRunning > 0;)
     {
         const int length = std::min (count - done, Voice::chunkLength);
-        int kept = 0;
+
+        // Voices that rest now rest to the end of the stretch, all together; resting adds
+        // nothing, so the others keep their order among themselves.
+        std::array<Voice*, maxVoices> resting {};
+        std::array<int, maxVoices> restingCounts {};
+        int numResting = 0, numRendering = 0;
+        for (int k = 0; k < numRunning; ++k)
+        {
+            auto& voice = voices[(size_t) running[(size_t) k]];
+            if (voice.restsNow())
+            {
+                resting[(size_t) numResting] = &voice;
+                restingCounts[(size_t) numResting++] = count - done;
+            }
+            else
+            {
+                running[(size_t) numRendering++] = running[(size_t) k];
+            }
+        }
+
+        if (numResting > 0)
+        {
+            std::array<Voice::ChunkResult, maxVoices> rested {};
+            Voice::restTogether (resting.data(), restingCounts.data(), rested.data(), numResting);
+            for (int r = 0; r < numResting; ++r)
+                if (rested[(size_t) r].ends)
+                    resting[(size_t) r]->clear();
+        }
 
         // A few voices at a time, so that the lanes they write and the filters read stay in the
         // nearest cache; the voices are still added in their order.
-        for (int first = 0; first < numRunning; first += voicesPerGroup)
-            kept = renderGroup (running.data(), first, std::min (numRunning, first + voicesPerGroup), kept, out, done,
-                                length, count, outputChannels, sideBySide, moving, filterType);
+        int kept = 0;
+        for (int first = 0; first < numRendering; first += voicesPerGroup)
+            kept = renderGroup (running.data(), first, std::min (numRendering, first + voicesPerGroup), kept, out, done,
+                                length, outputChannels, sideBySide, moving, filterType);
 
         numRunning = kept;
         done += length;
@@ -219,11 +247,9 @@ void VoiceEngine::renderVoices (juce::AudioBuffer<float>& output, int start, int
 }
 
 int VoiceEngine::renderGroup (int* running, int first, int end, int kept, float* const* out, int done, int length,
-                              int count, int outputChannels, bool sideBySide, bool moving, VoiceFilter::Type filterType) noexcept
+                              int outputChannels, bool sideBySide, bool moving, VoiceFilter::Type filterType) noexcept
 {
     std::array<Voice::ChunkResult, voicesPerGroup> pieces {};
-    // The lane column of each running voice in this piece; resting voices take none.
-    std::array<int, voicesPerGroup> columns {};
     // Whether a voice's coefficients vary over the piece; only then do the filters take them
     // sample by sample.
     bool varying = false;
@@ -231,36 +257,21 @@ int VoiceEngine::renderGroup (int* running, int first, int end, int kept, float*
     const int stride = (end - first) * outputChannels;
     float* lanes = laneValues.data();
     filterLanes.clear();
-    int numColumns = 0;
 
-    // Voices that rest now rest to the end of the stretch, all together after this piece.
-    std::array<Voice*, voicesPerGroup> resting {};
-    std::array<int, voicesPerGroup> restingCounts {};
-    std::array<int, voicesPerGroup> restingSlots {};
-    int numResting = 0;
-
+    // Each voice takes the lane column of its place in the group.
     for (int k = first; k < end; ++k)
     {
         auto& voice = voices[(size_t) running[k]];
-        float* voiceLanes = lanes + numColumns * outputChannels;
-        auto& piece = pieces[(size_t) (k - first)];
+        const int column = k - first;
+        float* voiceLanes = lanes + column * outputChannels;
+        auto& piece = pieces[(size_t) column];
 
-        if (voice.restsNow())
-        {
-            columns[(size_t) (k - first)] = -1;
-            resting[(size_t) numResting] = &voice;
-            restingCounts[(size_t) numResting] = count - done;
-            restingSlots[(size_t) numResting++] = k - first;
-            continue;
-        }
-
-        const Voice::CoefficientLanes voiceCoefficients { coefficientG.data() + numColumns * outputChannels,
-                                                          coefficientH.data() + numColumns * outputChannels,
-                                                          coefficientGPlusR2.data() + numColumns * outputChannels };
+        const Voice::CoefficientLanes voiceCoefficients { coefficientG.data() + column * outputChannels,
+                                                          coefficientH.data() + column * outputChannels,
+                                                          coefficientGPlusR2.data() + column * outputChannels };
         piece = voice.renderChunk (length, voiceLanes, stride, sideBySide, sideBySide && moving ? &voiceCoefficients : nullptr,
                                    false);
 
-        columns[(size_t) (k - first)] = numColumns++;
         varying = varying || (sideBySide && moving && ! piece.heldCoefficients);
 
         // A voice that ends early leaves silence for the filters to run on.
@@ -273,29 +284,14 @@ int VoiceEngine::renderGroup (int* running, int first, int end, int kept, float*
                 filterLanes.add (voice.filter, ch);
     }
 
-    if (numResting > 0)
-    {
-        std::array<Voice::ChunkResult, voicesPerGroup> rested {};
-        Voice::restTogether (resting.data(), restingCounts.data(), rested.data(), numResting);
-        for (int r = 0; r < numResting; ++r)
-        {
-            auto& piece = pieces[(size_t) restingSlots[(size_t) r]];
-            piece = rested[(size_t) r];
-            piece.passedOver = ! piece.ends;
-        }
-    }
-
     if (varying)
     {
         // Each voice's coefficients for every sample: those written, and from the sample where
         // a voice ended (or from the first where it held them) the ones its filter was left with.
         for (int k = first; k < end; ++k)
         {
-            const int column = columns[(size_t) (k - first)];
-            if (column < 0)
-                continue;
-
-            const auto& piece = pieces[(size_t) (k - first)];
+            const int column = k - first;
+            const auto& piece = pieces[(size_t) column];
             const auto held = voices[(size_t) running[k]].filter.getCoefficients();
             const int offset = column * outputChannels;
             for (int i = piece.heldCoefficients ? 0 : piece.count; i < length; ++i)
@@ -308,7 +304,7 @@ int VoiceEngine::renderGroup (int* running, int first, int end, int kept, float*
         }
     }
 
-    if (sideBySide && numColumns > 0)
+    if (sideBySide)
     {
         if (varying)
             filterLanes.processVarying (filterType, lanes, coefficientG.data(), coefficientH.data(), coefficientGPlusR2.data(),
@@ -317,9 +313,8 @@ int VoiceEngine::renderGroup (int* running, int first, int end, int kept, float*
             filterLanes.process (filterType, lanes, stride, length);
 
         for (int k = first; k < end; ++k)
-            if (columns[(size_t) (k - first)] >= 0)
-                for (int ch = 0; ch < outputChannels; ++ch)
-                    filterLanes.storeState (columns[(size_t) (k - first)] * outputChannels + ch, voices[(size_t) running[k]].filter, ch);
+            for (int ch = 0; ch < outputChannels; ++ch)
+                filterLanes.storeState ((k - first) * outputChannels + ch, voices[(size_t) running[k]].filter, ch);
     }
 
     // Added in voice order, as if each voice had rendered the whole stretch in turn. The voices
@@ -327,22 +322,17 @@ int VoiceEngine::renderGroup (int* running, int first, int end, int kept, float*
     for (int k = first; k < end; ++k)
     {
         const auto& piece = pieces[(size_t) (k - first)];
-        const int column = columns[(size_t) (k - first)];
-
-        if (column >= 0)
+        const float* voiceLanes = lanes + (k - first) * outputChannels;
+        for (int ch = 0; ch < outputChannels; ++ch)
         {
-            const float* voiceLanes = lanes + column * outputChannels;
-            for (int ch = 0; ch < outputChannels; ++ch)
-            {
-                float* destination = out[ch] + done;
-                for (int i = 0; i < piece.count; ++i)
-                    destination[i] += voiceLanes[i * stride + ch];
-            }
+            float* destination = out[ch] + done;
+            for (int i = 0; i < piece.count; ++i)
+                destination[i] += voiceLanes[i * stride + ch];
         }
 
         if (piece.ends)
             voices[(size_t) running[k]].clear();
-        else if (! piece.passedOver)
+        else
             running[kept++] = running[k];
     }
 

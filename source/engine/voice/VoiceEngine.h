@@ -94,9 +94,9 @@ private:
     void handleMidiBytes (const juce::uint8* data, int size, const VoiceEngineSettings& settings) noexcept;
     void renderRange (juce::AudioBuffer<float>& output, int start, int count, const VoiceEngineSettings& settings) noexcept;
     void renderVoices (juce::AudioBuffer<float>& output, int start, int count, const VoiceEngineSettings& settings) noexcept;
-    // One piece of the running voices first..end-1 (indices into running), added to out; the
-    // voices that go on are moved down to running[kept...]. Returns the new count kept.
-    int renderGroup (int* running, int first, int end, int kept, float* const* out, int done, int length, int count,
+    // One piece of the rendering (not resting) voices first..end-1 (indices into running), added
+    // to out; the voices that go on are moved down to running[kept...]. Returns the new count kept.
+    int renderGroup (int* running, int first, int end, int kept, float* const* out, int done, int length,
                      int outputChannels, bool sideBySide, bool moving, VoiceFilter::Type filterType) noexcept;
     void fireDueTriggers (const VoiceEngineSettings& settings) noexcept;
     void releaseSustainedNotes (int channel) noexcept;

@@ -3,8 +3,12 @@
 #include "engine/voice/LfoMath.h"
 #include "engine/voice/VelocityResponse.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 TEST (VoiceCurves, VelocityResponseFollowsCurveAndSensitivity)
 {
@@ -90,4 +94,91 @@ TEST (VoiceCurves, LfoDelayAndPhaseAdvance)
     EXPECT_DOUBLE_EQ (vdr::lfo::advancePhase (0.9, 0.3), 0.9 + 0.3 - 1.0);
     EXPECT_DOUBLE_EQ (vdr::lfo::advancePhase (0.5, 0.25), 0.75);
     EXPECT_DOUBLE_EQ (vdr::lfo::advancePhase (0.5, 2.75), 0.25) << "a host slower than the LFO still wraps";
+}
+
+namespace
+{
+/** How many doubles lie between a and b (0 when equal). */
+std::int64_t ulpsApart (double a, double b)
+{
+    std::int64_t x, y;
+    std::memcpy (&x, &a, sizeof (a));
+    std::memcpy (&y, &b, sizeof (b));
+    return x > y ? x - y : y - x;
+}
+
+/** 2^(cents / 1200) in extended precision, rounded once to double. */
+double exactPitchFactor (double cents)
+{
+    return (double) std::exp2 ((long double) cents / 1200.0L);
+}
+} // namespace
+
+TEST (VoiceCurves, PitchFactorStaysWithinAnUlpOfTheExactValue)
+{
+    // Whole octaves are exact, and no offset is exactly no change.
+    struct Row { double cents; double expected; };
+    const Row exact[] = { { 0.0, 1.0 }, { -0.0, 1.0 }, { 1200.0, 2.0 }, { -1200.0, 0.5 }, { 2400.0, 4.0 },
+                          { -2400.0, 0.25 }, { 4800.0, 16.0 }, { 120000.0, 1267650600228229401496703205376.0 } };
+    for (const auto& row : exact)
+        EXPECT_EQ (vdr::lfo::pitchFactor (row.cents), row.expected) << row.cents;
+
+    // Every offset a quantised or free LFO can ask for, the halves of octaves where the whole
+    // octaves round, and the smallest.
+    std::int64_t worst = 0;
+    for (double cents = -4800.0; cents <= 4800.0; cents += 0.37)
+        worst = std::max (worst, ulpsApart (vdr::lfo::pitchFactor (cents), exactPitchFactor (cents)));
+    for (double cents : { 1.0e-30, -1.0e-12, 3.0e-7, 599.99997, 600.0, -600.0, 600.00003, 1800.0, -1800.0, 99999.5 })
+        worst = std::max (worst, ulpsApart (vdr::lfo::pitchFactor (cents), exactPitchFactor (cents)));
+    EXPECT_LE (worst, 1);
+}
+
+TEST (VoiceCurves, PieceFactorsMatchTheSampleRules)
+{
+    // A piece longer than a voice's, with the values an LFO reaches: its peaks, nothing, and
+    // the halves that quantisation rounds.
+    std::vector<float> values;
+    for (int i = 0; i < 150; ++i)
+        values.push_back ((float) std::sin (0.05 * i));
+    for (float v : { 0.0f, -0.0f, 1.0f, -1.0f, 0.5f, -0.5f, 1.0000001f })
+        values.push_back (v);
+
+    struct Row { const char* name; float depthCents; int quantization; float depthAmplitude; };
+    const Row rows[] = {
+        { "free pitch and amplitude", 30.0f, 0, 0.2f },
+        { "quantised pitch", 150.0f, 100, 0.0f },
+        { "steps of a semitone and a half", 2400.0f, 1500, 1.0f },
+        { "depths past their ranges", 9000.0f, 0, 3.0f },
+        { "amplitude only", 0.0f, 0, 0.7f },
+    };
+
+    for (const auto& row : rows)
+    {
+        const auto count = (int) values.size();
+        std::vector<double> pitch ((size_t) count);
+        std::vector<float> amplitude ((size_t) count);
+        vdr::lfo::modulationFactors (values.data(), count, row.depthCents, row.quantization, row.depthAmplitude,
+                                     pitch.data(), amplitude.data());
+
+        for (int i = 0; i < count; ++i)
+        {
+            const float v = values[(size_t) i];
+            const float cents = vdr::lfo::pitchCents (row.depthCents, v, row.quantization);
+            if (cents == 0.0f)
+                EXPECT_EQ (pitch[(size_t) i], 1.0) << row.name << " at " << v;
+            else
+                EXPECT_LE (ulpsApart (pitch[(size_t) i], exactPitchFactor (cents)), 1) << row.name << " at " << v;
+            EXPECT_EQ (amplitude[(size_t) i], vdr::lfo::amplitudeFactor (row.depthAmplitude, v)) << row.name << " at " << v;
+        }
+    }
+}
+
+TEST (VoiceCurves, ShapeTakesTheFractionOfAnyPhase)
+{
+    struct Row { double phase; double within; };
+    const Row rows[] = { { 1.25, 0.25 }, { -0.25, 0.75 }, { 3.6, 0.6 }, { 1.0, 0.0 }, { -1.0, 0.0 } };
+    for (const auto& row : rows)
+        for (int waveform : { 0, 1 })
+            EXPECT_NEAR (vdr::lfo::shape (row.phase, waveform), vdr::lfo::shape (row.within, waveform), 1.0e-6f)
+                << row.phase << " waveform " << waveform;
 }

@@ -1,5 +1,7 @@
 #include "engine/voice/LfoMath.h"
 
+#include "engine/voice/WideClones.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -21,24 +23,6 @@ std::uint64_t delaySamples (float delayMs, double hostSampleRate) noexcept
     return (std::uint64_t) samples;
 }
 
-float shape (double phase, int waveform) noexcept
-{
-    phase -= std::floor (phase);
-
-    if (waveform == 1)
-    {
-        // (2 / pi) asin (sin (2 pi phase)) is exactly this broken line; the closed form costs two
-        // transcendental calls per sample and differs from it only by rounding.
-        if (phase < 0.25)
-            return (float) (4.0 * phase);
-        if (phase < 0.75)
-            return (float) (2.0 - 4.0 * phase);
-        return (float) (4.0 * phase - 4.0);
-    }
-
-    return (float) std::sin (juce::MathConstants<double>::twoPi * phase);
-}
-
 void SineRotation::start (double phase, double newIncrement) noexcept
 {
     constexpr auto twoPi = juce::MathConstants<double>::twoPi;
@@ -51,29 +35,92 @@ void SineRotation::start (double phase, double newIncrement) noexcept
         increment = newIncrement;
         stepSine = std::sin (twoPi * increment);
         stepCosine = std::cos (twoPi * increment);
+        fourStepSine = std::sin (twoPi * 4.0 * increment);
+        fourStepCosine = std::cos (twoPi * 4.0 * increment);
     }
 }
 
-float pitchCents (float depthCents, float value, int quantizationCents) noexcept
+void SineRotation::values (float* out, int count) const noexcept
 {
-    float cents = std::clamp (depthCents, 0.0f, 2400.0f) * value;
-
-    if (quantizationCents > 0)
+    constexpr int turns = 4;
+    double s[turns], c[turns];
+    s[0] = sine;
+    c[0] = cosine;
+    for (int k = 1; k < turns; ++k)
     {
-        const auto step = (float) quantizationCents;
-        cents = std::round (cents / step) * step;
+        s[k] = s[k - 1] * stepCosine + c[k - 1] * stepSine;
+        c[k] = c[k - 1] * stepCosine - s[k - 1] * stepSine;
     }
 
-    return cents;
+    int i = 0;
+    for (; i + turns <= count; i += turns)
+        for (int k = 0; k < turns; ++k)
+        {
+            out[i + k] = (float) s[k];
+            const double next = s[k] * fourStepCosine + c[k] * fourStepSine;
+            c[k] = c[k] * fourStepCosine - s[k] * fourStepSine;
+            s[k] = next;
+        }
+
+    for (int k = 0; i + k < count; ++k)
+        out[i + k] = (float) s[k];
 }
 
-float amplitudeFactor (float depth, float value) noexcept
+namespace
 {
-    return std::max (0.0f, 1.0f + std::clamp (depth, 0.0f, 1.0f) * value);
+/** pitchFactor of each of count cents, in vector registers, with fused multiply-adds where the
+    processor has them (they round the series a little closer still). */
+VDR_WIDE_CLONES void lfoPitchFactorsOf (const float* cents, int count, double* factors) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        factors[i] = pitchFactor (cents[i]);
 }
+} // namespace
 
-double phaseIncrement (float rateHz, double hostSampleRate) noexcept
+VDR_WIDE_EXACT_CLONES void modulationFactors (const float* values, int count, float depthCents, int quantizationCents,
+                                              float depthAmplitude, double* pitchFactors, float* amplitudeFactors) noexcept
 {
-    return (double) std::clamp (rateHz, 0.01f, 30.0f) / hostSampleRate;
+    // Separate loops without branches inside, so that each runs in vector registers.
+    alignas (32) float cents[64];
+    for (int from = 0; from < count; from += 64)
+    {
+        const int n = std::min (64, count - from);
+        const float* const v = values + from;
+
+        if (quantizationCents > 0)
+            for (int i = 0; i < n; ++i)
+                cents[i] = pitchCents (depthCents, v[i], quantizationCents);
+        else
+        {
+            const float depth = std::clamp (depthCents, 0.0f, 2400.0f);
+            for (int i = 0; i < n; ++i)
+                cents[i] = depth * v[i];
+        }
+
+        double* const pitch = pitchFactors + from;
+        if (quantizationCents > 0)
+        {
+            // Quantised cents hold their steps for many samples.
+            float lastCents = 0.0f;
+            double lastFactor = 1.0;
+            for (int i = 0; i < n; ++i)
+            {
+                if (cents[i] != lastCents)
+                {
+                    lastCents = cents[i];
+                    lastFactor = pitchFactor (cents[i]);
+                }
+                pitch[i] = lastFactor;
+            }
+        }
+        else
+        {
+            lfoPitchFactorsOf (cents, n, pitch);
+        }
+
+        float* const amplitude = amplitudeFactors + from;
+        for (int i = 0; i < n; ++i)
+            amplitude[i] = amplitudeFactor (depthAmplitude, v[i]);
+    }
 }
 } // namespace vdr::lfo

@@ -358,10 +358,18 @@ struct SegmentRate
 
     void forget() noexcept { end = 0.0; }
 
+    bool holds (double position) const noexcept { return start <= position && position < end; }
+
+    /** The rate at a position the segment holds. */
+    double within (double position) const noexcept
+    {
+        return rate + slope * std::clamp ((position - start) * inverseLength, 0.0, 1.0);
+    }
+
     double at (const DecodedSample& sample, double position, std::uint64_t& cursor) noexcept
     {
-        if (start <= position && position < end)
-            return rate + slope * std::clamp ((position - start) * inverseLength, 0.0, 1.0);
+        if (holds (position))
+            return within (position);
 
         const double found = DecodedSample::sourceRateAt (sample, position, cursor);
         const auto& segments = sample.rateSegments;
@@ -452,22 +460,33 @@ VDR_WIDE_EXACT_CLONES void walkInsideSegments (const SegmentLanes& lanes, int nu
         }
 }
 
-/** Copies a piece's per-sample filter coefficients to every output channel's lane (a stride of 0
-    repeats the first set for every sample). */
+/** Copies a piece's per-sample filter coefficients to every output channel's lane. */
 void writeCoefficientLanes (const Voice::CoefficientLanes& lanes, int laneStride, int channels, int count, const float* g,
-                            const float* h, const float* gPlusR2, int stride = 1) noexcept
+                            const float* h, const float* gPlusR2) noexcept
 {
     for (int i = 0; i < count; ++i)
         for (int ch = 0; ch < channels; ++ch)
         {
-            lanes.g[i * laneStride + ch] = g[i * stride];
-            lanes.h[i * laneStride + ch] = h[i * stride];
-            lanes.gPlusR2[i * laneStride + ch] = gPlusR2[i * stride];
+            lanes.g[i * laneStride + ch] = g[i];
+            lanes.h[i * laneStride + ch] = h[i];
+            lanes.gPlusR2[i * laneStride + ch] = gPlusR2[i];
         }
 }
 
 template <interp::Kind kind>
 using KindTag = std::integral_constant<interp::Kind, kind>;
+
+/** The LFO phase after a number of samples, exactly as lfo::advancePhase moves it sample by
+    sample, in a few multiplications instead of a chain of additions. */
+void advancePhaseBy (double& phase, double increment, std::int64_t samples) noexcept
+{
+    while (samples > 0)
+    {
+        samples -= addRepeatedly (phase, increment, samples, 1.0);
+        if (phase >= 1.0)
+            phase -= std::floor (phase);
+    }
+}
 } // namespace
 
 void Voice::render (juce::AudioBuffer<float>& output, int startSample, int numSamples,
@@ -665,12 +684,7 @@ void Voice::advanceLfo (int count) noexcept
     std::int64_t moving = count;
     if (lfoSampleCounter < p.lfoDelay)
         moving -= (std::int64_t) std::min<std::uint64_t> (p.lfoDelay - lfoSampleCounter, (std::uint64_t) count);
-    while (moving > 0)
-    {
-        moving -= addRepeatedly (lfoPhase, p.lfoIncrement, moving, 1.0);
-        if (lfoPhase >= 1.0)
-            lfoPhase -= std::floor (lfoPhase);
-    }
+    advancePhaseBy (lfoPhase, p.lfoIncrement, moving);
     lfoSampleCounter += (std::uint64_t) count;
 }
 
@@ -1135,12 +1149,48 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
     const double stepPerHertz = pitchRatio * p.standardPitch / hostSampleRate;
     auto rateAt = [&] (double at) noexcept { return segmentRate.at (*sample, at, cursor); };
 
-    // A modulating sine LFO takes its sine directly once per piece and rotates it from there.
-    const bool sineByRotation = ! constantStep && lfoModulates && p.lfoWaveform != 1;
-    if (sineByRotation)
-        lfoSine.start (phase, lfoIncrement);
-    float lastCents = 0.0f;
-    double lastPitchFactor = 1.0;
+    // The LFO moves apart from the position: a changing step walks its whole piece first, and
+    // its factors are worked out side by side before the position walks. A modulating sine LFO
+    // takes its sine directly once per piece and rotates it from there.
+    [[maybe_unused]] alignas (32) double pitchFactors[constantStep ? 1 : chunkLength];
+    [[maybe_unused]] alignas (32) float lfoValues[constantStep ? 1 : chunkLength];
+    [[maybe_unused]] alignas (32) float unusedGains[constantStep || reads ? 1 : chunkLength];
+    if constexpr (! constantStep)
+    {
+        float* const amplitudeFactors = reads ? lfoGains : unusedGains;
+        int modulatedFrom = count;
+        if (lfoOn)
+        {
+            modulatedFrom = lfoCounter >= lfoDelay ? 0 : (int) std::min<std::uint64_t> (lfoDelay - lfoCounter, (std::uint64_t) count);
+            if (! lfoModulates)
+            {
+                advancePhaseBy (phase, lfoIncrement, count - modulatedFrom);
+                modulatedFrom = count;
+            }
+            else if (p.lfoWaveform != 1)
+            {
+                // The sine needs no phase of its own per sample: the phase moves at once.
+                lfoSine.start (phase, lfoIncrement);
+                lfoSine.values (lfoValues + modulatedFrom, count - modulatedFrom);
+                advancePhaseBy (phase, lfoIncrement, count - modulatedFrom);
+            }
+            else
+            {
+                for (int i = modulatedFrom; i < count; ++i)
+                {
+                    lfoValues[i] = lfo::shape (phase, 1);
+                    phase = lfo::advancePhase (phase, lfoIncrement);
+                }
+            }
+            lfoCounter += (std::uint64_t) count;
+        }
+
+        // Without depth the LFO's value is 0 and both factors are exactly 1.
+        std::fill (pitchFactors, pitchFactors + modulatedFrom, 1.0);
+        std::fill (amplitudeFactors, amplitudeFactors + modulatedFrom, 1.0f);
+        lfo::modulationFactors (lfoValues + modulatedFrom, count - modulatedFrom, p.lfoDepthCents, p.lfoQuantization,
+                                p.lfoDepthAmplitude, pitchFactors + modulatedFrom, amplitudeFactors + modulatedFrom);
+    }
 
     // Band-limited reads with every tap inside the sample, away from the loop's end and
     // cross-fade, are made many at a time: at a constant step as runs, else (and while a voice's
@@ -1181,14 +1231,31 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
 
     auto afterStep = [&]() noexcept { ends.after (pos, cursor, segmentRate, ended); };
 
+    // At a fixed source rate the steps are known before the walk, and most samples neither
+    // cross the loop's end or the sample's end nor fall in the cross-fade: those take a short
+    // walk of their own (the reads a band-limited kind notes for later).
+    [[maybe_unused]] alignas (32) double fixedRateSteps[constantStep ? 1 : chunkLength];
+    [[maybe_unused]] const bool shortWalks = ! constantStep && reads && firstSource != nullptr;
+    [[maybe_unused]] double plainLimit = std::numeric_limits<double>::infinity(), stepCheck = (double) frames;
+    if constexpr (! constantStep)
+    {
+        if (shortWalks)
+        {
+            if (p.fixedRate)
+                for (int i = 0; i < count; ++i)
+                    fixedRateSteps[i] = fixedStep * pitchFactors[i];
+            if (crossfading)
+                plainLimit = crossfadeStart;
+            if (ends.looping)
+                stepCheck = std::min (stepCheck, ends.loopEnd);
+        }
+    }
+
+    // A constant step has no modulation: the LFO only moves on.
     auto advanceLfoOnce = [&]() noexcept
     {
         if (lfoCounter >= lfoDelay)
-        {
             phase = lfo::advancePhase (phase, lfoIncrement);
-            if (sineByRotation)
-                lfoSine.advance();
-        }
         ++lfoCounter;
     };
 
@@ -1211,30 +1278,74 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
             }
         }
 
+        if constexpr (! constantStep && reads)
+        {
+            // On rate segments, while the position stays inside the segment last found.
+            auto shortWalk = [&] (auto fixedRateTag) noexcept
+            {
+                constexpr bool fixedRate = decltype (fixedRateTag)::value;
+                int j = i;
+                for (; j < count; ++j)
+                {
+                    double step, rate = p.sourceRate;
+                    if constexpr (fixedRate)
+                    {
+                        step = fixedRateSteps[j];
+                    }
+                    else
+                    {
+                        if (! segmentRate.holds (pos))
+                            break;
+                        rate = segmentRate.within (pos);
+                        step = rate * stepPerHertz;
+                        if (pitchFactors[j] != 1.0)
+                            step *= pitchFactors[j];
+                    }
+
+                    if constexpr (tabledKind)
+                    {
+                        if (! (pos >= runStart && pos < runLimit && (step > 1.0 || run.rows != nullptr)))
+                            break;
+                        notedAt[j] = pos;
+                        notedStep[j] = step;
+                        (step > 1.0 ? notedAbove : noted) |= std::uint64_t { 1 } << j;
+                    }
+                    else
+                    {
+                        if (! (pos < plainLimit))
+                            break;
+                        readAt (pos, step, first[j], second[j]);
+                    }
+                    if (keepRates)
+                        rates[j] = rate;
+
+                    pos += step;
+                    if (pos >= stepCheck)
+                    {
+                        afterStep();
+                        ++j;
+                        break;
+                    }
+                }
+                return j;
+            };
+
+            if (shortWalks && ! ended)
+            {
+                const int j = p.fixedRate ? shortWalk (std::true_type {}) : shortWalk (std::false_type {});
+                if (j > i)
+                {
+                    i = j - 1;
+                    continue;
+                }
+            }
+        }
+
         double step = fixedStep;
 
         if constexpr (! constantStep)
         {
-            // Without depth the LFO's value is 0 and both factors are exactly 1.
-            double pitchFactor = 1.0;
-            float amplitudeFactor = 1.0f;
-            if (lfoModulates && lfoCounter >= lfoDelay)
-            {
-                const float v = sineByRotation ? lfoSine.value() : lfo::shape (phase, p.lfoWaveform);
-                const float cents = lfo::pitchCents (p.lfoDepthCents, v, p.lfoQuantization);
-                if (cents != lastCents)
-                {
-                    // A quantised pitch holds its steps for many samples.
-                    lastCents = cents;
-                    lastPitchFactor = std::exp2 ((double) cents / 1200.0);
-                }
-                if (cents != 0.0f)
-                    pitchFactor = lastPitchFactor;
-                amplitudeFactor = lfo::amplitudeFactor (p.lfoDepthAmplitude, v);
-            }
-            if constexpr (reads)
-                lfoGains[i] = amplitudeFactor;
-
+            const double pitchFactor = pitchFactors[i];
             double rate = p.sourceRate;
             step = fixedStep * pitchFactor; // exact: the factor is 1 without pitch modulation
             if (! p.fixedRate)
@@ -1289,8 +1400,9 @@ void Voice::readStretch (Tag, std::bool_constant<constantStep>, int count, float
             second[i] = b;
         }
 
-        if (lfoOn)
-            advanceLfoOnce();
+        if constexpr (constantStep)
+            if (lfoOn)
+                advanceLfoOnce();
     }
 
     if constexpr (tabledKind)
@@ -1418,17 +1530,25 @@ Voice::ChunkResult Voice::renderChunk (int count, float* lanes, int laneStride, 
         alignas (16) float hs[chunkLength];
         alignas (16) float gPlusR2s[chunkLength];
         envelopeCutoffs (filterLevels, count, p.cutoffBase, p.cutoffDepth, hostSampleRate, cutoffs);
+        // Compared by their bits, which runs in vector registers: the cutoffs are never 0 nor
+        // NaN, and a held cutoff that is differs from every one of them either way.
         const float held = filter.getCutoffFrequency();
-        bool moves = false;
+        std::uint32_t heldBits, differingBits = 0;
+        std::memcpy (&heldBits, &held, sizeof (held));
         for (int i = 0; i < count; ++i)
-            moves |= cutoffs[i] != held;
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, cutoffs + i, sizeof (bits));
+            differingBits |= bits ^ heldBits;
+        }
+        const bool moves = differingBits != 0;
 
         if (moves)
         {
             filter.coefficientsFor (cutoffs, count, gs, hs, gPlusR2s);
             setFilterCutoff (cutoffs[count - 1]);
         }
-        else
+        else if (! (filterLater && coefficientLanes != nullptr))
         {
             const auto c = filter.getCoefficients();
             std::fill (gs, gs + count, c.g);
@@ -1438,7 +1558,10 @@ Voice::ChunkResult Voice::renderChunk (int count, float* lanes, int laneStride, 
 
         if (filterLater && coefficientLanes != nullptr)
         {
-            writeCoefficientLanes (*coefficientLanes, laneStride, p.outputChannels, count, gs, hs, gPlusR2s);
+            if (moves)
+                writeCoefficientLanes (*coefficientLanes, laneStride, p.outputChannels, count, gs, hs, gPlusR2s);
+            else
+                result.heldCoefficients = true;
         }
         else
         {
@@ -1462,8 +1585,7 @@ Voice::ChunkResult Voice::renderChunk (int count, float* lanes, int laneStride, 
     }
     else if (p.filtering && filterLater && coefficientLanes != nullptr)
     {
-        const auto c = filter.getCoefficients();
-        writeCoefficientLanes (*coefficientLanes, laneStride, p.outputChannels, count, &c.g, &c.h, &c.gPlusR2, 0);
+        result.heldCoefficients = true;
     }
     else if (p.filtering && ! filterLater && p.outputChannels > 0)
     {

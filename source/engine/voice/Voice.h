@@ -104,7 +104,9 @@ struct Voice
         int count = 0;       // samples rendered; below the requested count only when the voice ends
         bool ends = false;   // the voice is to be cleared once these samples are output
         bool silent = false; // the voice rested: nothing was written to the lanes, and nothing is to be added
-        bool passedOver = false; // the caller rested the voice to the end of the stretch
+        // Coefficient lanes were given, but the filter's own coefficients hold for every sample
+        // of the piece: nothing was written to them.
+        bool heldCoefficients = false;
     };
 
     /** Takes the settings for a stretch (fresh envelope and filter parameters) for a buffer of the
@@ -124,10 +126,9 @@ struct Voice
     /** Renders the next count (1..chunkLength) samples of the stretch into the lanes. Unless
         filterLater, the filter has been applied; with it, the values are ready but for the
         filter, which the caller runs with this voice's filter state: with the filter's own
-        coefficients when hasFixedFilter and no coefficient lanes are given, else with the
-        coefficients written to the coefficient lanes (every filtering voice writes them; a fixed
-        filter writes the same ones for every sample). Lanes past the returned count are left as
-        they are. A caller that has just asked restsNow (and found false) passes mayRestHere false.
+        coefficients when hasFixedFilter and no coefficient lanes are given or the result says
+        heldCoefficients, else with the coefficients written to the coefficient lanes. Lanes past
+        the returned count are left as they are. A caller that has just asked restsNow (and found false) passes mayRestHere false.
 
         A voice whose output cannot rise above restLevel before something changes (its level
         held at or falling towards nothing, a filter that has rung out) rests instead: its

@@ -202,65 +202,27 @@ void VoiceEngine::renderVoices (juce::AudioBuffer<float>& output, int start, int
         running[(size_t) numRunning++] = v;
     }
 
-    std::array<Voice::ChunkResult, maxVoices> pieces {};
-    // The lane column of each running voice in this piece; resting voices take none.
-    std::array<int, maxVoices> columns {};
-
     for (int done = 0; done < count && numRunning > 0;)
     {
         const int length = std::min (count - done, Voice::chunkLength);
-        const int stride = numRunning * outputChannels;
-        float* lanes = laneValues.data();
-        filterLanes.clear();
-        int numColumns = 0;
 
-        // Voices that rest now rest to the end of the stretch, all together after this piece.
+        // Voices that rest now rest to the end of the stretch, all together; resting adds
+        // nothing, so the others keep their order among themselves.
         std::array<Voice*, maxVoices> resting {};
         std::array<int, maxVoices> restingCounts {};
-        std::array<int, maxVoices> restingSlots {};
-        int numResting = 0;
-
+        int numResting = 0, numRendering = 0;
         for (int k = 0; k < numRunning; ++k)
         {
             auto& voice = voices[(size_t) running[(size_t) k]];
-            float* voiceLanes = lanes + numColumns * outputChannels;
-            auto& piece = pieces[(size_t) k];
-
             if (voice.restsNow())
             {
-                columns[(size_t) k] = -1;
                 resting[(size_t) numResting] = &voice;
-                restingCounts[(size_t) numResting] = count - done;
-                restingSlots[(size_t) numResting++] = k;
-                continue;
+                restingCounts[(size_t) numResting++] = count - done;
             }
-
-            const Voice::CoefficientLanes voiceCoefficients { coefficientG.data() + numColumns * outputChannels,
-                                                              coefficientH.data() + numColumns * outputChannels,
-                                                              coefficientGPlusR2.data() + numColumns * outputChannels };
-            piece = voice.renderChunk (length, voiceLanes, stride, sideBySide, sideBySide && moving ? &voiceCoefficients : nullptr,
-                                       false);
-
-            columns[(size_t) k] = numColumns++;
-
-            // A voice that ends early leaves silence for the filters to run on, with the
-            // coefficients its filter was left with.
-            const auto ending = voice.filter.getCoefficients();
-            for (int i = piece.count; i < length; ++i)
-                for (int ch = 0; ch < outputChannels; ++ch)
-                {
-                    voiceLanes[i * stride + ch] = 0.0f;
-                    if (sideBySide && moving)
-                    {
-                        voiceCoefficients.g[i * stride + ch] = ending.g;
-                        voiceCoefficients.h[i * stride + ch] = ending.h;
-                        voiceCoefficients.gPlusR2[i * stride + ch] = ending.gPlusR2;
-                    }
-                }
-
-            if (sideBySide)
-                for (int ch = 0; ch < outputChannels; ++ch)
-                    filterLanes.add (voice.filter, ch);
+            else
+            {
+                running[(size_t) numRendering++] = running[(size_t) k];
+            }
         }
 
         if (numResting > 0)
@@ -268,53 +230,113 @@ void VoiceEngine::renderVoices (juce::AudioBuffer<float>& output, int start, int
             std::array<Voice::ChunkResult, maxVoices> rested {};
             Voice::restTogether (resting.data(), restingCounts.data(), rested.data(), numResting);
             for (int r = 0; r < numResting; ++r)
-            {
-                auto& piece = pieces[(size_t) restingSlots[(size_t) r]];
-                piece = rested[(size_t) r];
-                piece.passedOver = ! piece.ends;
-            }
+                if (rested[(size_t) r].ends)
+                    resting[(size_t) r]->clear();
         }
 
-        if (sideBySide && numColumns > 0)
-        {
-            if (moving)
-                filterLanes.processVarying (filterType, lanes, coefficientG.data(), coefficientH.data(), coefficientGPlusR2.data(),
-                                            stride, length);
-            else
-                filterLanes.process (filterType, lanes, stride, length);
-
-            for (int k = 0; k < numRunning; ++k)
-                if (columns[(size_t) k] >= 0)
-                    for (int ch = 0; ch < outputChannels; ++ch)
-                        filterLanes.storeState (columns[(size_t) k] * outputChannels + ch, voices[(size_t) running[(size_t) k]].filter, ch);
-        }
-
-        // Added in voice order, as if each voice had rendered the whole stretch in turn.
+        // A few voices at a time, so that the lanes they write and the filters read stay in the
+        // nearest cache; the voices are still added in their order.
         int kept = 0;
-        for (int k = 0; k < numRunning; ++k)
-        {
-            const auto& piece = pieces[(size_t) k];
-
-            if (columns[(size_t) k] >= 0)
-            {
-                const float* voiceLanes = lanes + columns[(size_t) k] * outputChannels;
-                for (int ch = 0; ch < outputChannels; ++ch)
-                {
-                    float* destination = out[ch] + done;
-                    for (int i = 0; i < piece.count; ++i)
-                        destination[i] += voiceLanes[i * stride + ch];
-                }
-            }
-
-            if (piece.ends)
-                voices[(size_t) running[(size_t) k]].clear();
-            else if (! piece.passedOver)
-                running[(size_t) kept++] = running[(size_t) k];
-        }
+        for (int first = 0; first < numRendering; first += voicesPerGroup)
+            kept = renderGroup (running.data(), first, std::min (numRendering, first + voicesPerGroup), kept, out, done,
+                                length, outputChannels, sideBySide, moving, filterType);
 
         numRunning = kept;
         done += length;
     }
+}
+
+int VoiceEngine::renderGroup (int* running, int first, int end, int kept, float* const* out, int done, int length,
+                              int outputChannels, bool sideBySide, bool moving, VoiceFilter::Type filterType) noexcept
+{
+    std::array<Voice::ChunkResult, voicesPerGroup> pieces {};
+    // Whether a voice's coefficients vary over the piece; only then do the filters take them
+    // sample by sample.
+    bool varying = false;
+
+    const int stride = (end - first) * outputChannels;
+    float* lanes = laneValues.data();
+    filterLanes.clear();
+
+    // Each voice takes the lane column of its place in the group.
+    for (int k = first; k < end; ++k)
+    {
+        auto& voice = voices[(size_t) running[k]];
+        const int column = k - first;
+        float* voiceLanes = lanes + column * outputChannels;
+        auto& piece = pieces[(size_t) column];
+
+        const Voice::CoefficientLanes voiceCoefficients { coefficientG.data() + column * outputChannels,
+                                                          coefficientH.data() + column * outputChannels,
+                                                          coefficientGPlusR2.data() + column * outputChannels };
+        piece = voice.renderChunk (length, voiceLanes, stride, sideBySide, sideBySide && moving ? &voiceCoefficients : nullptr,
+                                   false);
+
+        varying = varying || (sideBySide && moving && ! piece.heldCoefficients);
+
+        // A voice that ends early leaves silence for the filters to run on.
+        for (int i = piece.count; i < length; ++i)
+            for (int ch = 0; ch < outputChannels; ++ch)
+                voiceLanes[i * stride + ch] = 0.0f;
+
+        if (sideBySide)
+            for (int ch = 0; ch < outputChannels; ++ch)
+                filterLanes.add (voice.filter, ch);
+    }
+
+    if (varying)
+    {
+        // Each voice's coefficients for every sample: those written, and from the sample where
+        // a voice ended (or from the first where it held them) the ones its filter was left with.
+        for (int k = first; k < end; ++k)
+        {
+            const int column = k - first;
+            const auto& piece = pieces[(size_t) column];
+            const auto held = voices[(size_t) running[k]].filter.getCoefficients();
+            const int offset = column * outputChannels;
+            for (int i = piece.heldCoefficients ? 0 : piece.count; i < length; ++i)
+                for (int ch = 0; ch < outputChannels; ++ch)
+                {
+                    coefficientG[(size_t) (i * stride + offset + ch)] = held.g;
+                    coefficientH[(size_t) (i * stride + offset + ch)] = held.h;
+                    coefficientGPlusR2[(size_t) (i * stride + offset + ch)] = held.gPlusR2;
+                }
+        }
+    }
+
+    if (sideBySide)
+    {
+        if (varying)
+            filterLanes.processVarying (filterType, lanes, coefficientG.data(), coefficientH.data(), coefficientGPlusR2.data(),
+                                        stride, length);
+        else
+            filterLanes.process (filterType, lanes, stride, length);
+
+        for (int k = first; k < end; ++k)
+            for (int ch = 0; ch < outputChannels; ++ch)
+                filterLanes.storeState ((k - first) * outputChannels + ch, voices[(size_t) running[k]].filter, ch);
+    }
+
+    // Added in voice order, as if each voice had rendered the whole stretch in turn. The voices
+    // kept move down the list, never past one still to be rendered.
+    for (int k = first; k < end; ++k)
+    {
+        const auto& piece = pieces[(size_t) (k - first)];
+        const float* voiceLanes = lanes + (k - first) * outputChannels;
+        for (int ch = 0; ch < outputChannels; ++ch)
+        {
+            float* destination = out[ch] + done;
+            for (int i = 0; i < piece.count; ++i)
+                destination[i] += voiceLanes[i * stride + ch];
+        }
+
+        if (piece.ends)
+            voices[(size_t) running[k]].clear();
+        else
+            running[kept++] = running[k];
+    }
+
+    return kept;
 }
 
 void VoiceEngine::fireDueTriggers (const VoiceEngineSettings& settings) noexcept

@@ -94,6 +94,10 @@ private:
     void handleMidiBytes (const juce::uint8* data, int size, const VoiceEngineSettings& settings) noexcept;
     void renderRange (juce::AudioBuffer<float>& output, int start, int count, const VoiceEngineSettings& settings) noexcept;
     void renderVoices (juce::AudioBuffer<float>& output, int start, int count, const VoiceEngineSettings& settings) noexcept;
+    // One piece of the rendering (not resting) voices first..end-1 (indices into running), added
+    // to out; the voices that go on are moved down to running[kept...]. Returns the new count kept.
+    int renderGroup (int* running, int first, int end, int kept, float* const* out, int done, int length,
+                     int outputChannels, bool sideBySide, bool moving, VoiceFilter::Type filterType) noexcept;
     void fireDueTriggers (const VoiceEngineSettings& settings) noexcept;
     void releaseSustainedNotes (int channel) noexcept;
     void startVoice (SampleBank* noteBank, const SampleRegion* region, int channel, int note, float velocity,
@@ -112,13 +116,17 @@ private:
     double sampleRate = 44100.0;
     int polyphony = 24;
 
-    // Scratch of renderVoices: one piece of every sounding voice's output channels, sample by
-    // sample, and their filters run side by side.
-    alignas (16) std::array<float, Voice::chunkLength * maxVoices * 2> laneValues {};
+    // Voices rendered side by side at a time: their lanes and coefficients together stay within
+    // the nearest cache.
+    static constexpr int voicesPerGroup = 32;
+
+    // Scratch of renderGroup: one piece of a group's output channels, sample by sample, and
+    // their filters run side by side.
+    alignas (32) std::array<float, Voice::chunkLength * voicesPerGroup * 2> laneValues {};
     // The filter coefficients of each lane and sample, when a filter envelope moves them.
-    alignas (16) std::array<float, Voice::chunkLength * maxVoices * 2> coefficientG {};
-    alignas (16) std::array<float, Voice::chunkLength * maxVoices * 2> coefficientH {};
-    alignas (16) std::array<float, Voice::chunkLength * maxVoices * 2> coefficientGPlusR2 {};
+    alignas (32) std::array<float, Voice::chunkLength * voicesPerGroup * 2> coefficientG {};
+    alignas (32) std::array<float, Voice::chunkLength * voicesPerGroup * 2> coefficientH {};
+    alignas (32) std::array<float, Voice::chunkLength * voicesPerGroup * 2> coefficientGPlusR2 {};
     VoiceFilterLanes filterLanes;
 };
 } // namespace vdr

@@ -169,7 +169,12 @@ int VoiceEnvelope::render (float* levels, int numSamples) noexcept
             // sample to the next by one multiplication, taken directly at the start of the run.
             const int run = std::min (numSamples - i, segmentLength - 1 - segmentCounter);
             const double length = segmentLength;
-            const double ratio = std::exp (-5.0 / length);
+            if (ratioLength != segmentLength)
+            {
+                ratioLength = segmentLength;
+                exponentialRatio = std::exp (-5.0 / length);
+            }
+            const double ratio = exponentialRatio;
             double decayed = std::exp (-5.0 * (double) (segmentCounter + 1) / length);
             const auto from = segmentStart;
             const auto travel = segmentTarget - segmentStart;
@@ -178,22 +183,29 @@ int VoiceEnvelope::render (float* levels, int numSamples) noexcept
 
             // Four samples at a time, each carried on by the fourth power of the ratio, so that
             // the four multiplications overlap.
+            // (Four plain locals: kept in registers, where an indexed vector went through memory.)
             int k = 0;
             if (run >= 8)
             {
-                using Four = double __attribute__ ((vector_size (32)));
-                Four carried { decayed, decayed * ratio, 0.0, 0.0 };
-                carried[2] = carried[1] * ratio;
-                carried[3] = carried[2] * ratio;
+                double d0 = decayed;
+                double d1 = d0 * ratio;
+                double d2 = d1 * ratio;
+                double d3 = d2 * ratio;
                 const double square = ratio * ratio;
-                const Four fourth = Four {} + square * square;
+                const double fourth = square * square;
                 for (; k + 4 <= run; k += 4)
                 {
-                    for (int n = 0; n < 4; ++n)
-                        levels[i + k + n] = levelAt (carried[n]);
-                    carried *= fourth;
+                    float* const to = levels + i + k;
+                    to[0] = levelAt (d0);
+                    to[1] = levelAt (d1);
+                    to[2] = levelAt (d2);
+                    to[3] = levelAt (d3);
+                    d0 *= fourth;
+                    d1 *= fourth;
+                    d2 *= fourth;
+                    d3 *= fourth;
                 }
-                decayed = carried[0];
+                decayed = d0;
             }
 
             for (; k < run; ++k)

@@ -82,5 +82,9 @@ private:
     float segmentTarget = 0.0f;
     std::int32_t segmentLength = 1;
     std::int32_t segmentCounter = 0;
+    // e^(-5 / length) of the exponential segments' length it was last taken for: a segment
+    // keeps its length over many pieces.
+    std::int32_t ratioLength = 0;
+    double exponentialRatio = 1.0;
 };
 } // namespace vdr

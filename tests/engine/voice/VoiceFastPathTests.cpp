@@ -97,6 +97,86 @@ TEST (VoiceFastPaths, AnLfoThatDoesNotYetModulateSoundsLikeNoLfo)
     EXPECT_EQ (renderVoice (*bank, withoutDepth, 11000), reference);
 }
 
+TEST (VoiceFastPaths, PitchModulatedPositionFollowsThePlainRules)
+{
+    // A triangle LFO on the pitch: every step the LFO's factor times the step of the source rate
+    // (fixed, or that of the rate segment at the position), the position wrapping at the loop's
+    // end or stopping at the sample's end, in each interpolation mode (the band-limited ones
+    // note their reads and make them later).
+    struct Row { const char* name; int mode; bool looping; double crossfade; bool segments; };
+    const Row rows[] = {
+        { "nearest, looped with a cross-fade", 0, true, 300.0, false },
+        { "linear, looped without a cross-fade", 1, true, 0.0, false },
+        { "16-tap, looped with a cross-fade", 2, true, 300.0, false },
+        { "windowed sinc, looped with a cross-fade", 4, true, 300.0, false },
+        { "16-tap, running off the end", 2, false, 0.0, false },
+        { "nearest, running off the end", 0, false, 0.0, false },
+        { "16-tap on rate segments", 2, true, 100.0, true },
+        { "nearest on rate segments", 0, true, 100.0, true },
+    };
+
+    constexpr double hostRate = 48000.0;
+    for (const auto& row : rows)
+    {
+        auto sample = row.segments ? segmentedLoop() : makeSample (sweepFrames (3000), 44100.0, 67);
+        if (! row.segments)
+            sample.loop = { row.looping, 400, 2600, (std::int32_t) row.crossfade };
+        const double loopStart = sample.loop.startFrame, loopEnd = sample.loop.endFrame;
+        const auto frames = (double) sample.getNumFrames();
+        auto bank = makeBank ({ std::move (sample) });
+        PlainWalk segmentWalk { bank->samples[0], 1.0 };
+
+        auto settings = plainSettings();
+        settings.sampleInterpolationMode = row.mode;
+        settings.lfoEnabled = true;
+        settings.lfoWaveform = 1;
+        settings.lfoRateHz = 7.0f;
+        settings.lfoPmdCents = 1100.0f;
+
+        Voice voice;
+        voice.prepare (hostRate, 512);
+        voice.start (bank.get(), &bank->regions[0], 1, 67, 1.0f, 1, settings);
+
+        const double increment = lfo::phaseIncrement (settings.lfoRateHz, hostRate);
+        double position = 0.0, phase = 0.0;
+        bool ended = false;
+
+        juce::AudioBuffer<float> buffer (2, 97);
+        double worst = 0.0;
+        int endedApart = 0;
+        for (int piece = 0; piece < 200 && voice.active; ++piece)
+        {
+            voice.render (buffer, 0, 97, settings);
+            for (int i = 0; i < 97; ++i)
+            {
+                const float cents = lfo::pitchCents (settings.lfoPmdCents, lfo::shape (phase, 1), 0);
+                const double factor = cents != 0.0f ? std::exp2 ((double) cents / 1200.0) : 1.0;
+                if (row.segments)
+                {
+                    segmentWalk.advance (segmentWalk.step() * factor);
+                    position = segmentWalk.position;
+                }
+                else if (! ended)
+                {
+                    position += 44100.0 / hostRate * factor;
+                    if (row.looping && position >= loopEnd)
+                        position = loopStart + row.crossfade + std::fmod (position - loopEnd, loopEnd - loopStart - row.crossfade);
+                    ended = position >= frames;
+                }
+                phase = lfo::advancePhase (phase, increment);
+            }
+            if (! voice.active)
+                break;
+            worst = std::max (worst, std::abs (voice.position - position));
+            endedApart += voice.sampleEnded != ended ? 1 : 0;
+        }
+
+        EXPECT_LT (worst, 1.0e-9) << row.name;
+        EXPECT_EQ (endedApart, 0) << row.name;
+        EXPECT_EQ (ended, ! row.looping) << row.name;
+    }
+}
+
 TEST (VoiceFastPaths, RotatedLfoSineFollowsTheDirectSineWithinOneMillionth)
 {
     struct Row { double rateHz; double hostRate; double startPhase; };
@@ -122,6 +202,28 @@ TEST (VoiceFastPaths, RotatedLfoSineFollowsTheDirectSineWithinOneMillionth)
         }
 
         EXPECT_LT (worst, 1.0e-6) << row.rateHz << " Hz";
+    }
+}
+
+TEST (VoiceFastPaths, InterleavedLfoSineRotationsGiveTheSingleRotationsValues)
+{
+    struct Row { double rateHz; double hostRate; double startPhase; int count; };
+    const Row rows[] = { { 5.0, 48000.0, 0.0, 64 }, { 30.0, 44100.0, 0.73, 61 }, { 0.01, 96000.0, 0.999, 3 },
+                         { 13.7, 22050.0, 0.25, 1 }, { 30.0, 8000.0, 0.5, 64 } };
+
+    for (const auto& row : rows)
+    {
+        lfo::SineRotation sine;
+        sine.start (row.startPhase, lfo::phaseIncrement ((float) row.rateHz, row.hostRate));
+        std::vector<float> interleaved ((size_t) row.count + 1, 7.0f);
+        sine.values (interleaved.data(), row.count);
+        EXPECT_EQ (interleaved[(size_t) row.count], 7.0f) << "nothing past the count is written";
+
+        for (int i = 0; i < row.count; ++i)
+        {
+            EXPECT_NEAR (interleaved[(size_t) i], sine.value(), 1.2e-7) << row.rateHz << " Hz, sample " << i;
+            sine.advance();
+        }
     }
 }
 

@@ -69,6 +69,8 @@ struct SideBySideCase
     int filterType;          // while rendering; 5 keeps each voice's own type
     float envelopeOctaves;   // moves the cutoff every sample when not 0
     bool lfo;
+    int copies = 1;          // the notes played on this many MIDI channels at once
+    float filterDecayMs = 100.0f; // short ones hold the cutoff on the sustain for most pieces
 };
 
 /** Renders the notes through an engine and through separate voices, one after the other, and
@@ -82,7 +84,7 @@ void expectEngineEqualsVoicesAlone (const SideBySideCase& row)
 
     auto settings = plainSettings();
     settings.ampEnvelope = { 3.0f, 40.0f, 0.6f, 4.0f, 1, 1, 1, 0.0f };
-    settings.filterEnvelope = { 20.0f, 100.0f, 0.2f, 50.0f, 1, 1, 1, 0.0f };
+    settings.filterEnvelope = { 20.0f, row.filterDecayMs, 0.2f, 50.0f, 1, 1, 1, 0.0f };
     settings.filterCutoffHz = 2500.0f;
     settings.filterQ = 3.0f;
     settings.filterVelocityMinimumPercent = 40.0f;
@@ -95,19 +97,22 @@ void expectEngineEqualsVoicesAlone (const SideBySideCase& row)
 
     VoiceEngine engine;
     engine.prepare (rate, blockSize);
-    engine.setPolyphony (16);
+    const size_t numVoices = std::size (notes) * (size_t) row.copies;
+    engine.setPolyphony (std::max (16, (int) numVoices));
     engine.setSampleBank (bank.get());
 
-    std::array<Voice, std::size (notes)> alone;
+    std::vector<Voice> alone (numVoices);
     for (auto& voice : alone)
         voice.prepare (rate, blockSize);
 
-    for (size_t i = 0; i < std::size (notes); ++i)
+    for (size_t i = 0; i < numVoices; ++i)
     {
-        settings.filterType = notes[i].filterType;
-        engine.noteOn (1, notes[i].note, notes[i].velocity, settings);
-        const auto* region = SampleBank::findRegion (*bank, notes[i].note, 64);
-        alone[i].start (bank.get(), region, 1, notes[i].note, notes[i].velocity, i + 1, settings);
+        const auto& n = notes[i % std::size (notes)];
+        const int channel = 1 + (int) (i / std::size (notes));
+        settings.filterType = n.filterType;
+        engine.noteOn (channel, n.note, n.velocity, settings);
+        const auto* region = SampleBank::findRegion (*bank, n.note, 64);
+        alone[i].start (bank.get(), region, channel, n.note, n.velocity, i + 1, settings);
     }
 
     settings.filterEnabled = row.filterEnabled;
@@ -122,9 +127,9 @@ void expectEngineEqualsVoicesAlone (const SideBySideCase& row)
     {
         if (block == 8)
         {
-            for (size_t i = 0; i < std::size (notes); ++i)
+            for (size_t i = 0; i < numVoices; ++i)
             {
-                engine.noteOff (1, notes[i].note, true);
+                engine.noteOff (1 + (int) (i / std::size (notes)), notes[i % std::size (notes)].note, true);
                 alone[i].ampEnvelope.noteOff();
                 alone[i].filterEnvelope.noteOff();
             }
@@ -145,13 +150,13 @@ void expectEngineEqualsVoicesAlone (const SideBySideCase& row)
     EXPECT_GT (fromEngine.getMagnitude (0, 0, blockSize / 4), 0.0f) << row.name << ": still sounding in the last block";
 
     int sounding = 0;
-    for (size_t i = 0; i < std::size (notes); ++i)
+    for (size_t i = 0; i < numVoices; ++i)
     {
         EXPECT_EQ (engine.getVoice ((int) i).active, alone[i].active) << row.name << ", voice " << i;
         sounding += alone[i].active ? 1 : 0;
     }
     EXPECT_GT (sounding, 0) << row.name << ": the longer releases still run";
-    EXPECT_LT (sounding, (int) std::size (notes)) << row.name << ": the shorter releases have ended";
+    EXPECT_LT (sounding, (int) numVoices) << row.name << ": the shorter releases have ended";
 
     engine.reset();
     engine.setSampleBank (nullptr);
@@ -168,6 +173,10 @@ TEST (VoiceSideBySide, EngineOutputEqualsEachVoiceRenderedAlone)
         { "filter type 0 bypasses", 2, 1, 0, true, 0, 0.0f, false },
         { "each voice keeps its own type", 2, 1, 0, true, 5, 0.0f, false },
         { "cutoff follows the filter envelope", 2, 1, 0, true, 1, 2.5f, true },
+        { "more voices than run side by side at once", 2, 2, 0, true, 1, 2.5f, true, 10 },
+        { "more voices with fixed filters, mono buffer", 1, 1, 4, true, 2, 0.0f, false, 7 },
+        { "cutoff settling on the sustain", 2, 1, 0, true, 1, 2.5f, false, 1, 5.0f },
+        { "many voices' cutoffs settling on the sustain", 2, 2, 0, true, 1, -3.0f, true, 9, 5.0f },
     };
 
     for (const auto& row : rows)

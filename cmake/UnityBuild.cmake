@@ -20,5 +20,11 @@ function(vdr_unity_build)
         set_target_properties(${target} PROPERTIES
             UNITY_BUILD ON
             UNITY_BUILD_BATCH_SIZE ${VDR_UNITY_BATCH_SIZE})
+        # GCC takes a .cpp included by a group's file for a header, and warns about every type of a
+        # file's anonymous namespace used inside another type (a test fixture, a lambda's capture),
+        # which is right in a .cpp: a hundred false warnings would hide the true ones.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+        endif()
     endforeach()
 endfunction()

@@ -9,6 +9,11 @@
 #include <limits>
 #include <type_traits>
 
+// The vector types below never cross this file: how a processor-specific build would pass them
+// between objects does not concern them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace vdr
 {
 namespace
@@ -1006,3 +1011,5 @@ void DacDegradationProcessor::applyPostFilter (juce::AudioBuffer<float>& buffer,
     }
 }
 } // namespace vdr
+
+#pragma GCC diagnostic pop

@@ -209,6 +209,9 @@ void SpeakerImpulseResponseProcessor::reset() noexcept
     nearFadeCounter = farFadeCounter = 0;
     nearCrossfading = farCrossfading = false;
     silentInput = settleSamples; // every engine holds only zeros
+    // Every engine starts its blocks afresh: the places the rest would have moved are gone.
+    restedSamples = 0;
+    steadyRest = false;
 }
 
 int SpeakerImpulseResponseProcessor::getLatencySamples() const noexcept
@@ -252,6 +255,9 @@ bool SpeakerImpulseResponseProcessor::steer (int nearIndex, int farIndex, float 
 
 void SpeakerImpulseResponseProcessor::advanceSilently (int numSamples, int nearIndex, int farIndex, float distanceAmount, float wetAmount) noexcept
 {
+    catchUpRest();
+    steadyRest = false;
+
     if (numSamples <= 0 || ! steer (nearIndex, farIndex, distanceAmount, wetAmount))
         return;
 
@@ -259,21 +265,24 @@ void SpeakerImpulseResponseProcessor::advanceSilently (int numSamples, int nearI
     if (silentInput >= settleSamples)
     {
         passSilence (numSamples);
-        return;
+    }
+    else
+    {
+        stepRampOver (wet, numSamples);
+        stepRampOver (distance, numSamples);
+
+        // Counters stop at the length: a fade that has reached it is over either way.
+        if (nearCrossfading)
+            nearFadeCounter = std::min (crossfadeLength, nearFadeCounter + std::min (numSamples, crossfadeLength));
+
+        if (farCrossfading)
+            farFadeCounter = std::min (crossfadeLength, farFadeCounter + std::min (numSamples, crossfadeLength));
+
+        finishCrossfadeIfDone (nearCurrent, nearIncoming, nearFadeCounter, nearCrossfading, crossfadeLength);
+        finishCrossfadeIfDone (farCurrent, farIncoming, farFadeCounter, farCrossfading, crossfadeLength);
     }
 
-    stepRampOver (wet, numSamples);
-    stepRampOver (distance, numSamples);
-
-    // Counters stop at the length: a fade that has reached it is over either way.
-    if (nearCrossfading)
-        nearFadeCounter = std::min (crossfadeLength, nearFadeCounter + std::min (numSamples, crossfadeLength));
-
-    if (farCrossfading)
-        farFadeCounter = std::min (crossfadeLength, farFadeCounter + std::min (numSamples, crossfadeLength));
-
-    finishCrossfadeIfDone (nearCurrent, nearIncoming, nearFadeCounter, nearCrossfading, crossfadeLength);
-    finishCrossfadeIfDone (farCurrent, farIncoming, farFadeCounter, farCrossfading, crossfadeLength);
+    steadyRest = ! nearCrossfading && ! farCrossfading && ! wet.isSmoothing() && ! distance.isSmoothing();
 }
 
 void SpeakerImpulseResponseProcessor::process (juce::AudioBuffer<float>& buffer, int nearIndex, int farIndex, float distanceAmount, float wetAmount) noexcept
@@ -281,6 +290,9 @@ void SpeakerImpulseResponseProcessor::process (juce::AudioBuffer<float>& buffer,
     const auto numSamples = buffer.getNumSamples();
     const auto numChannels = std::min (dryBuffer.getNumChannels(), buffer.getNumChannels());
     const auto chunkLength = dryBuffer.getNumSamples();
+
+    catchUpRest();
+    steadyRest = false;
 
     if (numSamples <= 0 || numChannels < 1 || ! steer (nearIndex, farIndex, distanceAmount, wetAmount))
         return;
@@ -437,6 +449,32 @@ void SpeakerImpulseResponseProcessor::playSteadyBlend (juce::AudioBuffer<float>&
     for (int ch = 0; ch < numChannels; ++ch)
         mixBlend (buffer.getWritePointer (ch, offset), dryBuffer.getReadPointer (ch), nearIncomingBuffer.getReadPointer (ch),
                   nearBuffer.getReadPointer (ch), farBuffer.getReadPointer (ch), 1.0f - w, nearWeight, farWeight, n);
+}
+
+bool SpeakerImpulseResponseProcessor::restFor (int numSamples) noexcept
+{
+    if (! steadyRest)
+        return false;
+
+    restedSamples += std::max (numSamples, 0);
+    return true;
+}
+
+void SpeakerImpulseResponseProcessor::catchUpRest() noexcept
+{
+    // Engines told to rest before they fell silent keep their place and their history: the rest
+    // moved nothing at all.
+    if (silentInput < settleSamples)
+        restedSamples = 0;
+
+    // Otherwise nothing moves but the places in the blocks, which wrap around block sizes that
+    // are powers of two: one step over the whole rest lands where the steps block by block would.
+    while (restedSamples > 0)
+    {
+        const auto n = static_cast<int> (std::min<std::int64_t> (restedSamples, std::int64_t { 1 } << 30));
+        passSilence (n);
+        restedSamples -= n;
+    }
 }
 
 void SpeakerImpulseResponseProcessor::passSilence (int numSamples) noexcept

@@ -6,6 +6,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -70,6 +71,18 @@ public:
         histories hold only silence. The caller leaves the block as it is (silent). */
     void advanceSilently (int numSamples, int nearIndex, int farIndex, float distance, float wet) noexcept;
 
+    /** Whether further silence can at most move the engines' places on: no ramp moves and no
+        cross-fade runs, as the last advanceSilently() left them. Anything else (process(),
+        reset(), prepare(), a silent pass that left something moving) ends it. */
+    bool restsSteadily() const noexcept { return steadyRest; }
+
+    /** Silence passing while the stage rests steadily and its settings stay those of the last
+        advanceSilently(): only counted, in constant time. The next call that needs the engines'
+        places (process() or advanceSilently()) first moves them on over all of it at once, which
+        lands exactly where passing it block by block would. Returns false, counting nothing, when
+        the stage does not rest steadily; the caller then passes the block over as before. */
+    bool restFor (int numSamples) noexcept;
+
     /** 0: the heads cover the block delay of the tail convolutions. */
     int getLatencySamples() const noexcept;
 
@@ -93,6 +106,8 @@ private:
     /** A piece of silent input once every engine in use holds only zeros: the ramps, the
         cross-fades and the engines' places in their blocks move on, the piece stays silent. */
     void passSilence (int numSamples) noexcept;
+    /** Moves the engines' places on over the silence counted by restFor(). */
+    void catchUpRest() noexcept;
     /** A piece while neither side fades, the ramps rest and both sides play responses: one head
         convolution with the blend of both heads instead of two. */
     void playSteadyBlend (juce::AudioBuffer<float>& buffer, int offset, int numChannels, int numSamples) noexcept;
@@ -109,6 +124,8 @@ private:
     // Silent input after which every engine holds only zeros, and the silent input seen so far
     // (counted up to that).
     int settleSamples = ResponseHead::length, silentInput = ResponseHead::length;
+    bool steadyRest = false;
+    std::int64_t restedSamples = 0;
 
     /** The blended head taps and what they were made for; made again when any of it changes. */
     struct HeadBlend

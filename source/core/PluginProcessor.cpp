@@ -92,6 +92,7 @@ void VelnoraDravoKeysAudioProcessor::prepareToPlay (double sampleRate, int maxim
 
     masterGain.reset (vdr::masterGainRampSteps (sampleRate));
     silentChain.prepare (sampleRate);
+    steadyChainRest.forget();
     stagesRested = false;
 
     lastGoodSnapshot = vdr::readParameterSnapshot (parameterSources);
@@ -155,6 +156,7 @@ void VelnoraDravoKeysAudioProcessor::releaseResources()
     if (speakerStage != nullptr)
         speakerStage->reset();
     saturation.reset();
+    steadyChainRest.forget();
 }
 
 void VelnoraDravoKeysAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -210,6 +212,7 @@ void VelnoraDravoKeysAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
             playingSnapshot = fresh;
             voiceEngine.adoptProgram (vdr::VoiceEngineSettings::fromSnapshot (playingSnapshot));
             dacDegradation.reset();
+            steadyChainRest.forget();
         }
 
         int length = std::min (maxBlockSize, numSamples - start);
@@ -286,6 +289,38 @@ double VelnoraDravoKeysAudioProcessor::chainTailSeconds (const vdr::ParameterSna
 
 void VelnoraDravoKeysAudioProcessor::runEffectStages (juce::AudioBuffer<float>& buffer, const vdr::ParameterSnapshot& snapshot,
                                                       float reducerRateHz, bool resting) noexcept
+{
+    // A chain found resting steadily under these very settings would pass the piece over with no
+    // stage changing: only the speaker counts the time, to find its place again when sound returns.
+    auto* speaker = speakerStage.get();
+    restedSteadily = resting && steadyChainRest.holds (snapshot, reducerRateHz)
+                     && (! snapshot.irEnabled || speaker == nullptr || speaker->restFor (buffer.getNumSamples()));
+    if (restedSteadily)
+        return;
+
+    runEveryStage (buffer, snapshot, reducerRateHz, resting);
+
+    if (resting && steadyChainRestAllowed && chainRestsSteadily (snapshot, reducerRateHz))
+        steadyChainRest.settle (snapshot, reducerRateHz);
+    else
+        steadyChainRest.forget();
+}
+
+bool VelnoraDravoKeysAudioProcessor::chainRestsSteadily (const vdr::ParameterSnapshot& snapshot, float reducerRateHz) const noexcept
+{
+    // Each stage as the next resting piece would find it: one that passes silence over, or whose
+    // settings stand still, does nothing then; a swapped speaker stage has not been steered yet.
+    const auto* speaker = speakerStage.get();
+    return (! snapshot.reducerEnabled || dacDegradation.passesSilenceOver (reducerRateHz, snapshot.reducerPostFilterEnabled))
+           && (! reverbRuns (snapshot)
+               || reverb.passesSilenceOver (snapshot.reverbDryWet, snapshot.reverbRoomSize, snapshot.reverbDamping,
+                                            snapshot.reverbWidth, snapshot.reverbFreeze))
+           && (! snapshot.irEnabled || speaker == nullptr || speaker->restsSteadily())
+           && (! snapshot.saturationEnabled || saturation.restsSteadily());
+}
+
+void VelnoraDravoKeysAudioProcessor::runEveryStage (juce::AudioBuffer<float>& buffer, const vdr::ParameterSnapshot& snapshot,
+                                                    float reducerRateHz, bool resting) noexcept
 {
     // Resting, every stage keeps its switching (and so its one reset) and its ramps; only the
     // work on silence is left out. The reducer runs until it waits for sound with its clocks

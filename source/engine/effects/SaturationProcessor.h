@@ -28,6 +28,10 @@ public:
         silence through the clipper, so the caller leaves the block as it is. */
     void advanceSilently (int numSamples, float driveDb, float mix, float outputDb) noexcept;
 
+    /** Whether no setting is ramping: silence with the settings of the last call then changes
+        nothing at all, so that the caller may leave the stage out until they change. */
+    bool restsSteadily() const noexcept { return ! driveGain.isSmoothing() && ! mix.isSmoothing() && ! outputGain.isSmoothing(); }
+
     /** Back to the neutral settings (drive 1, mix 0, output 1) with the prepared ramp length. */
     void reset() noexcept;
 

@@ -288,7 +288,8 @@ private:
     /** A piece rendered under the set being played, scaled by the program-change fade. */
     void renderSpan (juce::AudioBuffer<float>& piece, juce::MidiBufferIterator firstEvent, juce::MidiBufferIterator lastEvent,
                      int firstSample, double nowMs) noexcept;
-    /** With resting set, the stages after the reducer only let the time pass (see SilentChainGate). */
+    /** With resting set, the stages after the reducer only let the time pass (see SilentChainGate);
+        a chain that rests steadily is left out after one comparison (see SteadyChainRest). */
     void runEffectStages (juce::AudioBuffer<float>& buffer, const vdr::ParameterSnapshot& snapshot, float reducerRateHz,
                           bool resting) noexcept;
     /** Every stage in turn, resting or not (see runEffectStages). */

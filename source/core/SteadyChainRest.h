@@ -16,8 +16,9 @@ namespace vdr
 class SteadyChainRest
 {
 public:
-    /** Whether the chain rests steadily under exactly these settings (bit for bit; a setting that
-        is not a number never matches, so a stage it disturbs is always run). */
+    /** Whether the chain rests steadily under exactly these settings: the same stages switched
+        on, and every setting they read the same bit for bit (a setting that is not a number never
+        matches, so a stage it disturbs is always run). */
     bool holds (const ParameterSnapshot& settings, float reducerRateHz) const noexcept;
 
     /** The chain was found resting steadily under these settings. */

@@ -34,7 +34,8 @@ struct IrSlot
     maximum: each response's head is convolved sample by sample and its tail by transforms whose
     delay the head covers. Longer host blocks are fed in pieces of at most the head's length.
     While the input has been silent for longer than every engine in use needs to fall silent, the
-    engines only keep their place and the silent piece passes through untouched.
+    engines only keep their place and the silent piece passes through untouched; a stage resting
+    with nothing else moving only counts the silence and finds its place when it next needs it.
 
     Threading: setImpulseResponses(), prepare() and destruction run on the message thread (or in
     prepareToPlay) on an object the audio thread does not see; process() and reset() run on the

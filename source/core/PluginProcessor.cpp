@@ -172,7 +172,10 @@ void VelnoraDravoKeysAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
     // no later than its values are.
     const auto sequence = parameterSequence.load();
     const auto fresh = vdr::readSnapshotForBlock (parameterSources, parameterSequence, lastGoodSnapshot);
-    programFade.beginBlock (sequence, outputSounding, ! vdr::holdSameValues (fresh, playingSnapshot));
+    const bool setChanged = ! vdr::holdSameValues (fresh, playingSnapshot);
+    programFade.beginBlock (sequence, outputSounding, setChanged);
+    if (setChanged)
+        steadyChainRest.forget(); // whether the new set plays now or after a fade
     if (! programFade.holdsPrevious())
         playingSnapshot = fresh;
 
@@ -290,10 +293,11 @@ double VelnoraDravoKeysAudioProcessor::chainTailSeconds (const vdr::ParameterSna
 void VelnoraDravoKeysAudioProcessor::runEffectStages (juce::AudioBuffer<float>& buffer, const vdr::ParameterSnapshot& snapshot,
                                                       float reducerRateHz, bool resting) noexcept
 {
-    // A chain found resting steadily under these very settings would pass the piece over with no
-    // stage changing: only the speaker counts the time, to find its place again when sound returns.
+    // A chain found resting steadily under the same set of settings would pass the piece over with
+    // no stage changing: only the speaker counts the time, to find its place again when sound
+    // returns.
     auto* speaker = speakerStage.get();
-    restedSteadily = resting && steadyChainRest.holds (snapshot, reducerRateHz)
+    restedSteadily = resting && steadyChainRest.holds (reducerRateHz)
                      && (! snapshot.irEnabled || speaker == nullptr || speaker->restFor (buffer.getNumSamples()));
     if (restedSteadily)
         return;
@@ -301,7 +305,7 @@ void VelnoraDravoKeysAudioProcessor::runEffectStages (juce::AudioBuffer<float>& 
     runEveryStage (buffer, snapshot, reducerRateHz, resting);
 
     if (resting && steadyChainRestAllowed && chainRestsSteadily (snapshot, reducerRateHz))
-        steadyChainRest.settle (snapshot, reducerRateHz);
+        steadyChainRest.settle (reducerRateHz);
     else
         steadyChainRest.forget();
 }

@@ -1,14 +1,17 @@
 #pragma once
 
-#include "parameters/ParameterSnapshot.h"
+#include <cmath>
 
 namespace vdr
 {
 /** Remembers that the whole effect chain rests steadily: a resting piece found that, with the
     settings it played, a further silent piece would change no stage at all (the reducer and the
     reverb pass silence over, the saturation's ramps stand still, the speaker only keeps its
-    place, which it counts in constant time). While the voices stay silent and those settings stay
-    exactly the same, one comparison stands for every stage's own checks.
+    place, which it counts in constant time). It holds for as long as the voices stay silent and
+    the set of settings played stays the same: the owner forgets it whenever that set changes (it
+    compares each block's set with the last one anyway) and whenever a stage is prepared or reset
+    outside the chain's own run; the reducer's rate, worked out per piece, is compared here. One
+    comparison then stands for every stage's own checks.
 
     Threading: audio thread only (and prepare or release while processing is stopped). Plain
     values: nothing here allocates, locks or throws.
@@ -16,19 +19,21 @@ namespace vdr
 class SteadyChainRest
 {
 public:
-    /** Whether the chain rests steadily under exactly these settings: the same stages switched
-        on, and every setting they read the same bit for bit (a setting that is not a number never
-        matches, so a stage it disturbs is always run). */
-    bool holds (const ParameterSnapshot& settings, float reducerRateHz) const noexcept;
+    /** Whether the chain rests steadily and the reducer's rate is still the one it settled with
+        (a rate that is not a number never matches). */
+    bool holds (float reducerRateHz) const noexcept { return settled && reducerRateHz == settledReducerRateHz; }
 
-    /** The chain was found resting steadily under these settings. */
-    void settle (const ParameterSnapshot& settings, float reducerRateHz) noexcept;
+    /** The chain was found resting steadily with the set being played and this reducer rate. */
+    void settle (float reducerRateHz) noexcept
+    {
+        settledReducerRateHz = reducerRateHz;
+        settled = ! std::isnan (reducerRateHz);
+    }
 
-    /** Something ran or reset a stage, or a piece found it moving. */
+    /** The set of settings changed, something ran or reset a stage, or a piece found one moving. */
     void forget() noexcept { settled = false; }
 
 private:
-    ParameterSnapshot settledWith;
     float settledReducerRateHz = 0.0f;
     bool settled = false;
 };

@@ -342,4 +342,76 @@ TEST (SilentChainGate, AChainRestingSteadilyPlaysTheNextNoteExactlyAsOneCheckedE
         }
     }
 }
+TEST (SilentChainGate, AnyChangeOfTheSettingsEndsASteadyRestOnItsFirstPiece)
+{
+    // Every stage rests steadily from a fresh prepare; then one setting changes. The chain runs
+    // its stages again on the very next piece, settles once they stand still, and what follows
+    // (a note included) is bit for bit what a chain checked in every piece and one that never
+    // rests play.
+    using Chain = std::initializer_list<std::pair<const char*, float>>;
+    const Chain everyStage { { "irEnabled", 1.0f }, { "irIndex", 1.0f }, { "irWet", 0.6f }, { "reducerEnabled", 1.0f },
+                             { "reducerSampleRateHz", 8000.0f }, { "reducerPostFilterEnabled", 1.0f }, { "saturationEnabled", 1.0f },
+                             { "reverbEnabled", 1.0f }, { "reverbDryWet", 0.5f }, { "reverbRoomSize", 0.3f } };
+    struct Row
+    {
+        const char* name;
+        Chain change;
+    };
+    const Row rows[] = {
+        { "the reducer's rate", { { "reducerSampleRateHz", 12000.0f } } },
+        { "the reducer's depth", { { "reducerBitDepth", 4.0f } } },
+        { "the reducer's post filter", { { "reducerPostFilterCutoffPercent", 250.0f } } },
+        { "the reducer switched off", { { "reducerEnabled", 0.0f } } },
+        { "the reverb's room", { { "reverbRoomSize", 0.8f } } },
+        { "the reverb frozen", { { "reverbFreeze", 1.0f } } },
+        { "the reverb switched off", { { "reverbEnabled", 0.0f } } },
+        { "the speaker's far response and distance", { { "farIrIndex", 1.0f }, { "irDistanceMix", 0.7f } } },
+        { "the speaker's wet", { { "irWet", 0.1f } } },
+        { "the speaker switched off", { { "irEnabled", 0.0f } } },
+        { "the saturation's drive", { { "saturationDriveDb", 18.0f } } },
+        { "the saturation switched off", { { "saturationEnabled", 0.0f } } },
+        { "a setting of the voices only", { { "filterCutoffHz", 2000.0f } } },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        std::array<std::unique_ptr<ChainPlayer>, 3> players; // steady rest, checked every piece, never resting
+        for (size_t k = 0; k < players.size(); ++k)
+            players[k] = std::make_unique<ChainPlayer> (everyStage, k < 2);
+        players[1]->processor.setSteadyChainRestForTesting (false);
+
+        const auto playAndCompare = [&] (int piece, juce::MidiBuffer midi = {})
+        {
+            for (auto& player : players)
+                player->render (64, midi);
+            for (size_t k = 0; k < 2; ++k)
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 64; ++i)
+                        ASSERT_EQ (players[k]->block.getSample (ch, i), players[2]->block.getSample (ch, i))
+                            << "piece " << piece << ", player " << k << ", channel " << ch << ", sample " << i;
+        };
+
+        for (int piece = 0; piece < 1000; ++piece)
+            ASSERT_NO_FATAL_FAILURE (playAndCompare (piece));
+        ASSERT_TRUE (players[0]->processor.didChainRestSteadilyInLastPieceForTesting());
+
+        for (auto& player : players)
+            setParameters (player->processor, row.change);
+        ASSERT_NO_FATAL_FAILURE (playAndCompare (1000));
+        EXPECT_FALSE (players[0]->processor.didChainRestSteadilyInLastPieceForTesting()) << "the change was noticed at once";
+
+        for (int piece = 1001; piece < 1500; ++piece)
+            ASSERT_NO_FATAL_FAILURE (playAndCompare (piece));
+        EXPECT_TRUE (players[0]->processor.didChainRestSteadilyInLastPieceForTesting()) << "and the chain settled again";
+
+        for (int piece = 1500; piece < 1700; ++piece)
+        {
+            juce::MidiBuffer midi;
+            if (piece == 1500)
+                midi.addEvent (vdr::test::noteOn (1, 60, 100), 11);
+            ASSERT_NO_FATAL_FAILURE (playAndCompare (piece, midi));
+        }
+    }
+}
 } // namespace

@@ -14,7 +14,7 @@
 //
 // restingGap: what effects switched on add to a silent instance, per 64-sample block, at a
 // resolution of a few ns. Pairs of instances of the program, one with its effects and one with
-// them all off, are prepared once and left to play silence; rounds of a few thousand blocks
+// them all off, are prepared once (or afresh every second) and left to play silence; rounds of a few thousand blocks
 // alternate between the two (the order swapped every round, so that neither gains from following
 // the other) and the counters are the medians over every round of every pair: ns_per_block_on,
 // ns_per_block_off and gap_ns_per_block, the median of each round's difference. Runs of the
@@ -211,8 +211,11 @@ void restingGap (benchmark::State& state)
 {
     // Where an instance's memory lands moves its cost by more than the gap: several freshly made
     // pairs, made in either order, spread that over both sides.
-    constexpr int blockSize = 64, blocksPerRound = 4096, pairs = 4, roundsPerPair = 31;
+    constexpr int blockSize = 64, pairs = 4, roundsPerPair = 31;
     const auto program = static_cast<int> (state.range (0));
+    const auto preparedOnce = state.range (1) == 0;
+    // Prepared afresh every second, a round is that second, timed after its untimed prepare.
+    const auto blocksPerRound = preparedOnce ? 4096 : static_cast<int> (hostRate) / blockSize;
     std::vector<double> on, off, gap;
 
     for (auto _ : state)
@@ -222,7 +225,7 @@ void restingGap (benchmark::State& state)
             for (int made = 0; made < 2; ++made)
             {
                 const auto effectsOn = (made == 0) == (pair % 2 == 0);
-                rigs[effectsOn ? 0 : 1] = std::make_unique<vdr::bench::ProgramRig> (program, hostRate, blockSize, 0, effectsOn, true);
+                rigs[effectsOn ? 0 : 1] = std::make_unique<vdr::bench::ProgramRig> (program, hostRate, blockSize, 0, effectsOn, preparedOnce);
             }
             if (! rigs[0]->isReady() || ! rigs[1]->isReady())
             {
@@ -236,6 +239,7 @@ void restingGap (benchmark::State& state)
                 for (int turn = 0; turn < 2; ++turn)
                 {
                     const auto side = (turn + round) % 2;
+                    rigs[(size_t) side]->restartChordIfDue();
                     seconds[(size_t) side] = rigs[(size_t) side]->timedBlocks (blocksPerRound);
                 }
                 on.push_back (seconds[0] * 1.0e9 / blocksPerRound);
@@ -281,9 +285,10 @@ BENCHMARK (silenceAfterOnePrepare)
     ->UseManualTime()
     ->Unit (benchmark::kMicrosecond);
 
-// Four pairs, 31 rounds of 4096 blocks each way: about three minutes of silence per instance.
+// Four pairs, 31 rounds of 4096 blocks each way (or of one second, prepared afresh before each):
+// about three minutes (half a minute) of silence per instance.
 BENCHMARK (restingGap)
-    ->ArgNames ({ "program" })
-    ->DenseRange (0, 10, 1)
+    ->ArgNames ({ "program", "preparedEverySecond" })
+    ->ArgsProduct ({ benchmark::CreateDenseRange (0, 10, 1), { 0, 1 } })
     ->Iterations (1)
     ->Unit (benchmark::kMillisecond);

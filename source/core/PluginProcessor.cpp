@@ -294,13 +294,21 @@ void VelnoraDravoKeysAudioProcessor::runEffectStages (juce::AudioBuffer<float>& 
                                                       float reducerRateHz, bool resting) noexcept
 {
     // A chain found resting steadily under the same set of settings would pass the piece over with
-    // no stage changing: only the speaker counts the time, to find its place again when sound
-    // returns.
+    // nothing but ramps, fades and places moving on: the speaker and the saturation count the
+    // time and catch up in one go when they next run. (A speaker stage swapped in since has not
+    // been steered yet and refuses to count; the saturation settled with the chain cannot.)
     auto* speaker = speakerStage.get();
     restedSteadily = resting && steadyChainRest.holds (reducerRateHz)
                      && (! snapshot.irEnabled || speaker == nullptr || speaker->restFor (buffer.getNumSamples()));
     if (restedSteadily)
+    {
+        if (snapshot.saturationEnabled)
+        {
+            [[maybe_unused]] const auto counted = saturation.restFor (buffer.getNumSamples());
+            jassert (counted);
+        }
         return;
+    }
 
     runEveryStage (buffer, snapshot, reducerRateHz, resting);
 
@@ -312,8 +320,9 @@ void VelnoraDravoKeysAudioProcessor::runEffectStages (juce::AudioBuffer<float>& 
 
 bool VelnoraDravoKeysAudioProcessor::chainRestsSteadily (const vdr::ParameterSnapshot& snapshot, float reducerRateHz) const noexcept
 {
-    // Each stage as the next resting piece would find it: one that passes silence over, or whose
-    // settings stand still, does nothing then; a swapped speaker stage has not been steered yet.
+    // Each stage as the next resting piece would find it: the reducer and the reverb pass silence
+    // over, the speaker and the saturation can count it; a swapped speaker stage has not been
+    // steered yet.
     const auto* speaker = speakerStage.get();
     return (! snapshot.reducerEnabled || dacDegradation.passesSilenceOver (reducerRateHz, snapshot.reducerPostFilterEnabled))
            && (! reverbRuns (snapshot)

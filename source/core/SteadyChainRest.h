@@ -5,9 +5,9 @@
 namespace vdr
 {
 /** Remembers that the whole effect chain rests steadily: a resting piece found that, with the
-    settings it played, a further silent piece would change no stage at all (the reducer and the
-    reverb pass silence over, the saturation's ramps stand still, the speaker only keeps its
-    place, which it counts in constant time). It holds for as long as the voices stay silent and
+    settings it played, a further silent piece would only move ramps, fades and places on (the
+    reducer and the reverb pass silence over, the speaker and the saturation count it in constant
+    time and catch up in one go when they next run). It holds for as long as the voices stay silent and
     the set of settings played stays the same: the owner forgets it whenever that set changes (it
     compares each block's set with the last one anyway) and whenever a stage is prepared or reset
     outside the chain's own run; the reducer's rate, worked out per piece, is compared here. One

@@ -210,8 +210,7 @@ void SpeakerImpulseResponseProcessor::reset() noexcept
     nearCrossfading = farCrossfading = false;
     silentInput = settleSamples; // every engine holds only zeros
     // Every engine starts its blocks afresh: the places the rest would have moved are gone.
-    restedSamples = 0;
-    steadyRest = false;
+    rest.clear();
 }
 
 int SpeakerImpulseResponseProcessor::getLatencySamples() const noexcept
@@ -243,6 +242,8 @@ bool SpeakerImpulseResponseProcessor::steer (int nearIndex, int farIndex, float 
     const auto lastSlot = static_cast<int> (slots.size()) - 1;
     nearIndex = std::clamp (nearIndex, 0, lastSlot);
     farIndex = std::clamp (farIndex, 0, lastSlot);
+    nearRequested = nearIndex;
+    farRequested = farIndex;
     wet.setTargetValue (std::clamp (wetAmount, 0.0f, 1.0f));
     distance.setTargetValue (std::clamp (distanceAmount, 0.0f, 1.0f));
 
@@ -256,33 +257,40 @@ bool SpeakerImpulseResponseProcessor::steer (int nearIndex, int farIndex, float 
 void SpeakerImpulseResponseProcessor::advanceSilently (int numSamples, int nearIndex, int farIndex, float distanceAmount, float wetAmount) noexcept
 {
     catchUpRest();
-    steadyRest = false;
+    rest.allow (false);
 
     if (numSamples <= 0 || ! steer (nearIndex, farIndex, distanceAmount, wetAmount))
         return;
 
+    passRest (numSamples);
+
+    // Silence with the same settings from here on moves the ramps, the fades and the places as
+    // one longer pass would, unless a fade is running while its side waits for yet another slot:
+    // that request starts its own fade in the first block after this one ends.
+    rest.allow ((! nearCrossfading || nearIncoming == nearRequested) && (! farCrossfading || farIncoming == farRequested));
+}
+
+void SpeakerImpulseResponseProcessor::passRest (int numSamples) noexcept
+{
     // Engines that hold only zeros pass the silence over as process() would.
     if (silentInput >= settleSamples)
     {
         passSilence (numSamples);
-    }
-    else
-    {
-        stepRampOver (wet, numSamples);
-        stepRampOver (distance, numSamples);
-
-        // Counters stop at the length: a fade that has reached it is over either way.
-        if (nearCrossfading)
-            nearFadeCounter = std::min (crossfadeLength, nearFadeCounter + std::min (numSamples, crossfadeLength));
-
-        if (farCrossfading)
-            farFadeCounter = std::min (crossfadeLength, farFadeCounter + std::min (numSamples, crossfadeLength));
-
-        finishCrossfadeIfDone (nearCurrent, nearIncoming, nearFadeCounter, nearCrossfading, crossfadeLength);
-        finishCrossfadeIfDone (farCurrent, farIncoming, farFadeCounter, farCrossfading, crossfadeLength);
+        return;
     }
 
-    steadyRest = ! nearCrossfading && ! farCrossfading && ! wet.isSmoothing() && ! distance.isSmoothing();
+    stepRampOver (wet, numSamples);
+    stepRampOver (distance, numSamples);
+
+    // Counters stop at the length: a fade that has reached it is over either way.
+    if (nearCrossfading)
+        nearFadeCounter = std::min (crossfadeLength, nearFadeCounter + std::min (numSamples, crossfadeLength));
+
+    if (farCrossfading)
+        farFadeCounter = std::min (crossfadeLength, farFadeCounter + std::min (numSamples, crossfadeLength));
+
+    finishCrossfadeIfDone (nearCurrent, nearIncoming, nearFadeCounter, nearCrossfading, crossfadeLength);
+    finishCrossfadeIfDone (farCurrent, farIncoming, farFadeCounter, farCrossfading, crossfadeLength);
 }
 
 void SpeakerImpulseResponseProcessor::process (juce::AudioBuffer<float>& buffer, int nearIndex, int farIndex, float distanceAmount, float wetAmount) noexcept
@@ -292,7 +300,7 @@ void SpeakerImpulseResponseProcessor::process (juce::AudioBuffer<float>& buffer,
     const auto chunkLength = dryBuffer.getNumSamples();
 
     catchUpRest();
-    steadyRest = false;
+    rest.allow (false);
 
     if (numSamples <= 0 || numChannels < 1 || ! steer (nearIndex, farIndex, distanceAmount, wetAmount))
         return;
@@ -453,28 +461,16 @@ void SpeakerImpulseResponseProcessor::playSteadyBlend (juce::AudioBuffer<float>&
 
 bool SpeakerImpulseResponseProcessor::restFor (int numSamples) noexcept
 {
-    if (! steadyRest)
-        return false;
-
-    restedSamples += std::max (numSamples, 0);
-    return true;
+    return rest.count (numSamples);
 }
 
 void SpeakerImpulseResponseProcessor::catchUpRest() noexcept
 {
-    // Engines told to rest before they fell silent keep their place and their history: the rest
-    // moved nothing at all.
-    if (silentInput < settleSamples)
-        restedSamples = 0;
-
-    // Otherwise nothing moves but the places in the blocks, which wrap around block sizes that
-    // are powers of two: one step over the whole rest lands where the steps block by block would.
-    while (restedSamples > 0)
-    {
-        const auto n = static_cast<int> (std::min<std::int64_t> (restedSamples, std::int64_t { 1 } << 30));
-        passSilence (n);
-        restedSamples -= n;
-    }
+    // One pass over the whole rest lands where the passes block by block would: the ramps take
+    // the same steps one by one, a fade's counter reaches its end in the same sample, and the
+    // places in the engines' blocks wrap around block sizes that are powers of two. (An engine a
+    // fade left behind may keep counting; it starts afresh when a fade brings it back.)
+    rest.passOver ([this] (int n) { passRest (n); });
 }
 
 void SpeakerImpulseResponseProcessor::passSilence (int numSamples) noexcept

@@ -13,6 +13,14 @@
 // follows, as a host plays an instance that is not being played.
 //
 // restingReverb: what a resting chain's reverb costs per block, the time per iteration.
+//
+// restingGap: what effects switched on add to a silent instance, per 64-sample block, at a
+// resolution of a few ns. Pairs of instances of the program, one with its effects and one with
+// them all off, are prepared once (or afresh every second) and left to play silence; rounds of a few thousand blocks
+// alternate between the two (the order swapped every round, so that neither gains from following
+// the other) and the counters are the medians over every round of every pair: ns_per_block_on,
+// ns_per_block_off and gap_ns_per_block, the median of each round's difference. Runs of the
+// whole benchmark still differ by several ns: compare medians of a few runs.
 
 #include "core/MasterGain.h"
 #include "engine/effects/DacDegradationProcessor.h"
@@ -25,6 +33,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -209,6 +220,61 @@ void silenceAfterOnePrepare (benchmark::State& state)
     timeChain (state, static_cast<int> (state.range (0)), 64, 0, state.range (1) != 0, true);
 }
 
+double medianOf (std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    const auto middle = values.begin() + (std::ptrdiff_t) (values.size() / 2);
+    std::nth_element (values.begin(), middle, values.end());
+    return *middle;
+}
+
+void restingGap (benchmark::State& state)
+{
+    // Where an instance's memory lands moves its cost by more than the gap: several freshly made
+    // pairs, made in either order, spread that over both sides.
+    constexpr int blockSize = 64, pairs = 4, roundsPerPair = 31;
+    const auto program = static_cast<int> (state.range (0));
+    const auto preparedOnce = state.range (1) == 0;
+    // Prepared afresh every second, a round is that second, timed after its untimed prepare.
+    const auto blocksPerRound = preparedOnce ? 4096 : static_cast<int> (hostRate) / blockSize;
+    std::vector<double> on, off, gap;
+
+    for (auto _ : state)
+        for (int pair = 0; pair < pairs; ++pair)
+        {
+            std::array<std::unique_ptr<vdr::bench::ProgramRig>, 2> rigs; // effects on, effects off
+            for (int made = 0; made < 2; ++made)
+            {
+                const auto effectsOn = (made == 0) == (pair % 2 == 0);
+                rigs[effectsOn ? 0 : 1] = std::make_unique<vdr::bench::ProgramRig> (program, hostRate, blockSize, 0, effectsOn, preparedOnce);
+            }
+            if (! rigs[0]->isReady() || ! rigs[1]->isReady())
+            {
+                state.SkipWithError ("no such host program");
+                return;
+            }
+
+            for (int round = 0; round < roundsPerPair; ++round)
+            {
+                std::array<double, 2> seconds {};
+                for (int turn = 0; turn < 2; ++turn)
+                {
+                    const auto side = (turn + round) % 2;
+                    rigs[(size_t) side]->restartChordIfDue();
+                    seconds[(size_t) side] = rigs[(size_t) side]->timedBlocks (blocksPerRound);
+                }
+                on.push_back (seconds[0] * 1.0e9 / blocksPerRound);
+                off.push_back (seconds[1] * 1.0e9 / blocksPerRound);
+                gap.push_back (on.back() - off.back());
+            }
+        }
+
+    state.counters["ns_per_block_on"] = medianOf (on);
+    state.counters["ns_per_block_off"] = medianOf (off);
+    state.counters["gap_ns_per_block"] = medianOf (gap);
+}
+
 const bool registered = []
 {
     const auto& chains = vdr::bench::factoryChains();
@@ -242,3 +308,11 @@ BENCHMARK (silenceAfterOnePrepare)
     ->Iterations (20000)
     ->UseManualTime()
     ->Unit (benchmark::kMicrosecond);
+
+// Four pairs, 31 rounds of 4096 blocks each way (or of one second, prepared afresh before each):
+// about three minutes (half a minute) of silence per instance.
+BENCHMARK (restingGap)
+    ->ArgNames ({ "program", "preparedEverySecond" })
+    ->ArgsProduct ({ benchmark::CreateDenseRange (0, 10, 1), { 0, 1 } })
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond);

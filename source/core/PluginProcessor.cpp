@@ -92,6 +92,7 @@ void VelnoraDravoKeysAudioProcessor::prepareToPlay (double sampleRate, int maxim
 
     masterGain.reset (vdr::masterGainRampSteps (sampleRate));
     silentChain.prepare (sampleRate);
+    steadyChainRest.forget();
     stagesRested = false;
 
     lastGoodSnapshot = vdr::readParameterSnapshot (parameterSources);
@@ -155,6 +156,7 @@ void VelnoraDravoKeysAudioProcessor::releaseResources()
     if (speakerStage != nullptr)
         speakerStage->reset();
     saturation.reset();
+    steadyChainRest.forget();
 }
 
 void VelnoraDravoKeysAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -170,7 +172,10 @@ void VelnoraDravoKeysAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
     // no later than its values are.
     const auto sequence = parameterSequence.load();
     const auto fresh = vdr::readSnapshotForBlock (parameterSources, parameterSequence, lastGoodSnapshot);
-    programFade.beginBlock (sequence, outputSounding, ! vdr::holdSameValues (fresh, playingSnapshot));
+    const bool setChanged = ! vdr::holdSameValues (fresh, playingSnapshot);
+    programFade.beginBlock (sequence, outputSounding, setChanged);
+    if (setChanged)
+        steadyChainRest.forget(); // whether the new set plays now or after a fade
     if (! programFade.holdsPrevious())
         playingSnapshot = fresh;
 
@@ -210,6 +215,7 @@ void VelnoraDravoKeysAudioProcessor::processBlock (juce::AudioBuffer<float>& buf
             playingSnapshot = fresh;
             voiceEngine.adoptProgram (vdr::VoiceEngineSettings::fromSnapshot (playingSnapshot));
             dacDegradation.reset();
+            steadyChainRest.forget();
         }
 
         int length = std::min (maxBlockSize, numSamples - start);
@@ -286,6 +292,48 @@ double VelnoraDravoKeysAudioProcessor::chainTailSeconds (const vdr::ParameterSna
 
 void VelnoraDravoKeysAudioProcessor::runEffectStages (juce::AudioBuffer<float>& buffer, const vdr::ParameterSnapshot& snapshot,
                                                       float reducerRateHz, bool resting) noexcept
+{
+    // A chain found resting steadily under the same set of settings would pass the piece over with
+    // nothing but ramps, fades and places moving on: the speaker and the saturation count the
+    // time and catch up in one go when they next run. (A speaker stage swapped in since has not
+    // been steered yet and refuses to count; the saturation settled with the chain cannot.)
+    auto* speaker = speakerStage.get();
+    restedSteadily = resting && steadyChainRest.holds (reducerRateHz)
+                     && (! snapshot.irEnabled || speaker == nullptr || speaker->restFor (buffer.getNumSamples()));
+    if (restedSteadily)
+    {
+        if (snapshot.saturationEnabled)
+        {
+            [[maybe_unused]] const auto counted = saturation.restFor (buffer.getNumSamples());
+            jassert (counted);
+        }
+        return;
+    }
+
+    runEveryStage (buffer, snapshot, reducerRateHz, resting);
+
+    if (resting && steadyChainRestAllowed && chainRestsSteadily (snapshot, reducerRateHz))
+        steadyChainRest.settle (reducerRateHz);
+    else
+        steadyChainRest.forget();
+}
+
+bool VelnoraDravoKeysAudioProcessor::chainRestsSteadily (const vdr::ParameterSnapshot& snapshot, float reducerRateHz) const noexcept
+{
+    // Each stage as the next resting piece would find it: the reducer and the reverb pass silence
+    // over, the speaker and the saturation can count it; a swapped speaker stage has not been
+    // steered yet.
+    const auto* speaker = speakerStage.get();
+    return (! snapshot.reducerEnabled || dacDegradation.passesSilenceOver (reducerRateHz, snapshot.reducerPostFilterEnabled))
+           && (! reverbRuns (snapshot)
+               || reverb.passesSilenceOver (snapshot.reverbDryWet, snapshot.reverbRoomSize, snapshot.reverbDamping,
+                                            snapshot.reverbWidth, snapshot.reverbFreeze))
+           && (! snapshot.irEnabled || speaker == nullptr || speaker->restsSteadily())
+           && (! snapshot.saturationEnabled || saturation.restsSteadily());
+}
+
+void VelnoraDravoKeysAudioProcessor::runEveryStage (juce::AudioBuffer<float>& buffer, const vdr::ParameterSnapshot& snapshot,
+                                                    float reducerRateHz, bool resting) noexcept
 {
     // Resting, every stage keeps its switching (and so its one reset) and its ramps; only the
     // work on silence is left out. The reducer runs until it waits for sound with its clocks

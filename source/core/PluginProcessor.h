@@ -11,6 +11,7 @@
 #include "parameters/ParameterSnapshot.h"
 #include "core/PendingStateRestore.h"
 #include "core/SilentChainGate.h"
+#include "core/SteadyChainRest.h"
 #include "core/ProcessorStatus.h"
 #include "core/ProgramChangeFade.h"
 #include "core/ProgramRequestWord.h"
@@ -160,6 +161,9 @@ public:
         chain), and whether they rested in the latest piece. Set while no block runs. */
     void setStagesRestInSilenceForTesting (bool shouldRest) noexcept { stagesRestInSilence = shouldRest; }
     bool didStagesRestInLastPieceForTesting() const noexcept { return stagesRested; }
+    /** Off: a resting chain checks and passes over every stage in every piece, as it once did. */
+    void setSteadyChainRestForTesting (bool allowed) noexcept { steadyChainRestAllowed = allowed; }
+    bool didChainRestSteadilyInLastPieceForTesting() const noexcept { return restedSteadily; }
 
     /** The set the audio thread falls back on while a transaction runs. Message thread, while no
         block runs. */
@@ -284,9 +288,15 @@ private:
     /** A piece rendered under the set being played, scaled by the program-change fade. */
     void renderSpan (juce::AudioBuffer<float>& piece, juce::MidiBufferIterator firstEvent, juce::MidiBufferIterator lastEvent,
                      int firstSample, double nowMs) noexcept;
-    /** With resting set, the stages after the reducer only let the time pass (see SilentChainGate). */
+    /** With resting set, the stages after the reducer only let the time pass (see SilentChainGate);
+        a chain that rests steadily is left out after one comparison (see SteadyChainRest). */
     void runEffectStages (juce::AudioBuffer<float>& buffer, const vdr::ParameterSnapshot& snapshot, float reducerRateHz,
                           bool resting) noexcept;
+    /** Every stage in turn, resting or not (see runEffectStages). */
+    void runEveryStage (juce::AudioBuffer<float>& buffer, const vdr::ParameterSnapshot& snapshot, float reducerRateHz,
+                        bool resting) noexcept;
+    /** Whether a further resting piece with these settings would change no stage. */
+    bool chainRestsSteadily (const vdr::ParameterSnapshot& snapshot, float reducerRateHz) const noexcept;
     /** The longest time the running stages can take to fall silent once the voices are. */
     double chainTailSeconds (const vdr::ParameterSnapshot& snapshot) const noexcept;
 
@@ -304,6 +314,9 @@ private:
     vdr::SaturationProcessor saturation;
     juce::SmoothedValue<float> masterGain;
     vdr::SilentChainGate silentChain;
+    vdr::SteadyChainRest steadyChainRest;
+    bool steadyChainRestAllowed = true;
+    bool restedSteadily = false;
     bool stagesRestInSilence = true;
     bool stagesRested = false;
     bool reducerWasActive = true;

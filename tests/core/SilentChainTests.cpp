@@ -9,9 +9,11 @@
 #include "support/SyntheticBank.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -65,6 +67,13 @@ struct ChainPlayer
     {
         processor.processBlock (block, midi);
         return block;
+    }
+
+    /** A block of another length: the player's block becomes that long. */
+    const juce::AudioBuffer<float>& render (int numSamples, juce::MidiBuffer midi = {})
+    {
+        block.setSize (2, numSamples, false, false, true);
+        return render (std::move (midi));
     }
 
     VelnoraDravoKeysAudioProcessor processor;
@@ -214,6 +223,194 @@ TEST (SilentChainGate, FreshlyPreparedStagesRestFromTheFirstSilentBlockAndChange
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < 64; ++i)
                     ASSERT_EQ (resting.block.getSample (ch, i), full.block.getSample (ch, i)) << "block " << block << ", sample " << i;
+        }
+    }
+}
+TEST (SilentChainGate, AChainRestingSteadilyPlaysTheNextNoteExactlyAsOneCheckedEveryPiece)
+{
+    // One instance leaves a steadily resting chain out with a single comparison per piece, one
+    // checks and passes over every stage in every piece, one never rests: after any rest the
+    // next note comes out of all three bit for bit the same (the reverb only from a fresh
+    // prepare, since a decaying reverb is let rest while it still holds a trace of sound).
+    using Chain = std::initializer_list<std::pair<const char*, float>>;
+    const Chain speakerChain { { "irEnabled", 1.0f }, { "irIndex", 1.0f }, { "farIrIndex", 1.0f }, { "irWet", 0.8f },
+                               { "irDistanceMix", 0.4f }, { "reducerEnabled", 1.0f }, { "saturationEnabled", 1.0f },
+                               { "reverbEnabled", 0.0f } };
+    const Chain everyStage { { "irEnabled", 1.0f }, { "irIndex", 1.0f }, { "irWet", 0.6f }, { "reducerEnabled", 1.0f },
+                             { "reducerSampleRateHz", 8000.0f }, { "reducerPostFilterEnabled", 1.0f }, { "saturationEnabled", 1.0f },
+                             { "reverbEnabled", 1.0f }, { "reverbDryWet", 0.5f }, { "reverbRoomSize", 0.1f } };
+    const Chain changed { { "irWet", 0.3f }, { "irDistanceMix", 0.9f }, { "saturationMix", 0.9f }, { "saturationDriveDb", 12.0f } };
+    const Chain speakerOff { { "irEnabled", 0.0f } };
+
+    struct Row
+    {
+        const char* name;
+        Chain chain;
+        bool noteBefore;
+        bool restDuringTails; // else the stages run on until the speaker's engines fell silent
+        std::vector<int> blockSizes; // repeated through the rest
+        int restSamples;
+        Chain midRest; // set halfway through the rest: the ramps move, the chain settles again
+    };
+    const Row rows[] = {
+        { "a minute after a note", speakerChain, true, false, { 64 }, 60 * 48000, {} },
+        { "uneven host blocks, some past the announced maximum", speakerChain, true, false, { 64, 17, 1, 200, 512, 700 }, 20 * 48000, {} },
+        { "a rest across the settings' ramps", speakerChain, true, false, { 64, 33 }, 10 * 48000, changed },
+        { "the speaker switched off and reset mid-rest", speakerChain, true, false, { 64 }, 10 * 48000, speakerOff },
+        { "a rest begun while the speaker's engines still held the note", speakerChain, true, true, { 64, 9 }, 10 * 48000, changed },
+        { "every stage from a fresh prepare", everyStage, false, false, { 64, 100 }, 20 * 48000, changed },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        std::array<std::unique_ptr<ChainPlayer>, 3> players; // steady rest, checked every piece, never resting
+        for (size_t k = 0; k < players.size(); ++k)
+            players[k] = std::make_unique<ChainPlayer> (row.chain, k < 2);
+        players[1]->processor.setSteadyChainRestForTesting (false);
+        const size_t compared = row.noteBefore ? 2 : 3;
+
+        const auto expectSame = [&] (const char* when, int piece)
+        {
+            const auto& reference = players[1]->block;
+            for (size_t k = 0; k < compared; ++k)
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < reference.getNumSamples(); ++i)
+                        ASSERT_EQ (players[k]->block.getSample (ch, i), reference.getSample (ch, i))
+                            << when << ", piece " << piece << ", player " << k << ", channel " << ch << ", sample " << i;
+        };
+
+        // A short note: on at `position` in the first piece, off at the start of piece `offPiece`.
+        const auto shortNote = [] (int piece, int note, int position, int offPiece)
+        {
+            juce::MidiBuffer midi;
+            if (piece == 0)
+                midi.addEvent (vdr::test::noteOn (1, note, 115), position);
+            if (piece == offPiece)
+                midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+            return midi;
+        };
+
+        for (size_t k = 0; k < 2; ++k)
+            players[k]->processor.setStagesRestInSilenceForTesting (row.restDuringTails);
+
+        if (row.noteBefore)
+            for (int piece = 0; piece < 3 * 48000 / 64; ++piece) // a short note and its tails
+            {
+                for (auto& player : players)
+                    player->render (64, shortNote (piece, 62, 3, 2));
+                ASSERT_NO_FATAL_FAILURE (expectSame ("note before", piece));
+            }
+
+        for (size_t k = 0; k < 2; ++k)
+            players[k]->processor.setStagesRestInSilenceForTesting (true);
+
+        int steadyPieces = 0, pieces = 0;
+        bool changedMidRest = false;
+        for (int done = 0; done < row.restSamples; ++pieces)
+        {
+            if (! changedMidRest && done >= row.restSamples / 2)
+            {
+                for (auto& player : players)
+                    setParameters (player->processor, row.midRest);
+                changedMidRest = true;
+            }
+
+            const auto n = std::min (row.blockSizes[(size_t) pieces % row.blockSizes.size()], row.restSamples - done);
+            for (auto& player : players)
+                player->render (n);
+            ASSERT_NO_FATAL_FAILURE (expectSame ("rest", pieces));
+            steadyPieces += players[0]->processor.didChainRestSteadilyInLastPieceForTesting() ? 1 : 0;
+            ASSERT_FALSE (players[1]->processor.didChainRestSteadilyInLastPieceForTesting());
+            done += n;
+        }
+        EXPECT_GT (steadyPieces, pieces / 2) << "the chain rested steadily for most of the rest";
+        EXPECT_TRUE (players[0]->processor.didChainRestSteadilyInLastPieceForTesting());
+
+        for (int piece = 0; piece < 200; ++piece)
+        {
+            for (auto& player : players)
+            {
+                auto midi = shortNote (piece, 67, 29, 20);
+                vdr::test::ScopedAllocationCounter counter;
+                player->render (row.blockSizes[(size_t) piece % row.blockSizes.size()], std::move (midi));
+                ASSERT_EQ (counter.allocations(), 0) << "waking piece " << piece;
+            }
+            ASSERT_NO_FATAL_FAILURE (expectSame ("after the rest", piece));
+            if (piece == 0)
+                EXPECT_FALSE (players[0]->processor.didChainRestSteadilyInLastPieceForTesting()) << "the note woke the chain";
+        }
+    }
+}
+TEST (SilentChainGate, AnyChangeOfTheSettingsEndsASteadyRestOnItsFirstPiece)
+{
+    // Every stage rests steadily from a fresh prepare; then one setting changes. The chain runs
+    // its stages again on the very next piece, settles once they stand still, and what follows
+    // (a note included) is bit for bit what a chain checked in every piece and one that never
+    // rests play.
+    using Chain = std::initializer_list<std::pair<const char*, float>>;
+    const Chain everyStage { { "irEnabled", 1.0f }, { "irIndex", 1.0f }, { "irWet", 0.6f }, { "reducerEnabled", 1.0f },
+                             { "reducerSampleRateHz", 8000.0f }, { "reducerPostFilterEnabled", 1.0f }, { "saturationEnabled", 1.0f },
+                             { "reverbEnabled", 1.0f }, { "reverbDryWet", 0.5f }, { "reverbRoomSize", 0.3f } };
+    struct Row
+    {
+        const char* name;
+        Chain change;
+    };
+    const Row rows[] = {
+        { "the reducer's rate", { { "reducerSampleRateHz", 12000.0f } } },
+        { "the reducer's depth", { { "reducerBitDepth", 4.0f } } },
+        { "the reducer's post filter", { { "reducerPostFilterCutoffPercent", 250.0f } } },
+        { "the reducer switched off", { { "reducerEnabled", 0.0f } } },
+        { "the reverb's room", { { "reverbRoomSize", 0.8f } } },
+        { "the reverb frozen", { { "reverbFreeze", 1.0f } } },
+        { "the reverb switched off", { { "reverbEnabled", 0.0f } } },
+        { "the speaker's far response and distance", { { "farIrIndex", 1.0f }, { "irDistanceMix", 0.7f } } },
+        { "the speaker's wet", { { "irWet", 0.1f } } },
+        { "the speaker switched off", { { "irEnabled", 0.0f } } },
+        { "the saturation's drive", { { "saturationDriveDb", 18.0f } } },
+        { "the saturation switched off", { { "saturationEnabled", 0.0f } } },
+        { "a setting of the voices only", { { "filterCutoffHz", 2000.0f } } },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        std::array<std::unique_ptr<ChainPlayer>, 3> players; // steady rest, checked every piece, never resting
+        for (size_t k = 0; k < players.size(); ++k)
+            players[k] = std::make_unique<ChainPlayer> (everyStage, k < 2);
+        players[1]->processor.setSteadyChainRestForTesting (false);
+
+        const auto playAndCompare = [&] (int piece, juce::MidiBuffer midi = {})
+        {
+            for (auto& player : players)
+                player->render (64, midi);
+            for (size_t k = 0; k < 2; ++k)
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 64; ++i)
+                        ASSERT_EQ (players[k]->block.getSample (ch, i), players[2]->block.getSample (ch, i))
+                            << "piece " << piece << ", player " << k << ", channel " << ch << ", sample " << i;
+        };
+
+        for (int piece = 0; piece < 1000; ++piece)
+            ASSERT_NO_FATAL_FAILURE (playAndCompare (piece));
+        ASSERT_TRUE (players[0]->processor.didChainRestSteadilyInLastPieceForTesting());
+
+        for (auto& player : players)
+            setParameters (player->processor, row.change);
+        ASSERT_NO_FATAL_FAILURE (playAndCompare (1000));
+        EXPECT_FALSE (players[0]->processor.didChainRestSteadilyInLastPieceForTesting()) << "the change was noticed at once";
+
+        for (int piece = 1001; piece < 1500; ++piece)
+            ASSERT_NO_FATAL_FAILURE (playAndCompare (piece));
+        EXPECT_TRUE (players[0]->processor.didChainRestSteadilyInLastPieceForTesting()) << "and the chain settled again";
+
+        for (int piece = 1500; piece < 1700; ++piece)
+        {
+            juce::MidiBuffer midi;
+            if (piece == 1500)
+                midi.addEvent (vdr::test::noteOn (1, 60, 100), 11);
+            ASSERT_NO_FATAL_FAILURE (playAndCompare (piece, midi));
         }
     }
 }

@@ -50,6 +50,8 @@ void SaturationProcessor::prepare (double sampleRate) noexcept
 
 void SaturationProcessor::reset() noexcept
 {
+    // The ramps land on the neutral settings whatever the rest would have stepped.
+    rest.clear();
     driveGain.setCurrentAndTargetValue (1.0f);
     mix.setCurrentAndTargetValue (0.0f);
     outputGain.setCurrentAndTargetValue (1.0f);
@@ -89,7 +91,9 @@ float SaturationProcessor::normaliseFor (float drive) noexcept
 
 void SaturationProcessor::advanceSilently (int numSamples, float driveDb, float mixAmount, float outputDb) noexcept
 {
+    catchUpRest();
     setTargets (driveDb, mixAmount, outputDb);
+    rest.allow (true);
 
     if (numSamples <= 0)
         return;
@@ -98,10 +102,29 @@ void SaturationProcessor::advanceSilently (int numSamples, float driveDb, float 
         stepRampOver (*ramp, numSamples);
 }
 
+bool SaturationProcessor::restFor (int numSamples) noexcept
+{
+    return rest.count (numSamples);
+}
+
+void SaturationProcessor::catchUpRest() noexcept
+{
+    // Ramps toward unchanged targets take the same steps in one pass as in many; once they stand
+    // still the rest of the count costs nothing.
+    rest.passOver ([this] (int n)
+                   {
+                       for (auto* ramp : { &driveGain, &mix, &outputGain })
+                           stepRampOver (*ramp, n);
+                   });
+}
+
 void SaturationProcessor::process (juce::AudioBuffer<float>& buffer, float driveDb, float mixAmount, float outputDb) noexcept
 {
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
+
+    catchUpRest();
+    rest.allow (false);
 
     // The curve passes zero through as zero (of either sign): silence only moves the ramps on.
     if (isSilentRun (buffer))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/effects/SilentRun.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
@@ -28,6 +30,15 @@ public:
         silence through the clipper, so the caller leaves the block as it is. */
     void advanceSilently (int numSamples, float driveDb, float mix, float outputDb) noexcept;
 
+    /** Silence passing with the settings of the last advanceSilently(): only counted, in
+        constant time; the next call steps the ramps over all of it, one step per sample as
+        passing it block by block would. Returns false, counting nothing, unless the last call was
+        advanceSilently(); the caller then passes the block over as before. */
+    bool restFor (int numSamples) noexcept;
+
+    /** Whether restFor() would count. */
+    bool restsSteadily() const noexcept { return rest.isAllowed(); }
+
     /** Back to the neutral settings (drive 1, mix 0, output 1) with the prepared ramp length. */
     void reset() noexcept;
 
@@ -35,6 +46,8 @@ public:
 
 private:
     void setTargets (float driveDb, float mix, float outputDb) noexcept;
+    /** Steps the ramps over the silence counted by restFor(). */
+    void catchUpRest() noexcept;
     /** 1 / tanh (drive), worked out again only when the drive differs from the last one asked for. */
     float normaliseFor (float drive) noexcept;
 
@@ -45,5 +58,6 @@ private:
     float normalisedDrive = 1.0f, normalise = 1.0f / std::tanh (1.0f);
     // The gains of the last settings asked for (a NaN setting is worked out again every time).
     float targetDriveDb = 0.0f, targetDriveGain = 1.0f, targetOutputDb = 0.0f, targetOutputGain = 1.0f;
+    CountedRest rest;
 };
 } // namespace vdr

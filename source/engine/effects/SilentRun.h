@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace vdr
 {
@@ -26,4 +27,47 @@ inline bool isSilentRun (const juce::AudioBuffer<float>& buffer) noexcept
 {
     return isSilentRun (buffer, buffer.getNumChannels(), buffer.getNumSamples());
 }
+
+/** Silence a resting stage was given but has not passed over yet: counted in constant time while
+    the stage allows it, and handed back in one go when the stage next runs. Audio thread only;
+    plain values. */
+class CountedRest
+{
+public:
+    /** Counts the silence when the stage allows it; false (counting nothing) otherwise. */
+    bool count (int numSamples) noexcept
+    {
+        if (! allowed)
+            return false;
+
+        samples += std::max (numSamples, 0);
+        return true;
+    }
+
+    bool isAllowed() const noexcept { return allowed; }
+    void allow (bool shouldAllow) noexcept { allowed = shouldAllow; }
+
+    /** Calls pass (n) over the whole count, in pieces an int holds, and starts counting afresh. */
+    template <typename Pass>
+    void passOver (Pass&& pass) noexcept
+    {
+        while (samples > 0)
+        {
+            const auto n = static_cast<int> (std::min<std::int64_t> (samples, std::int64_t { 1 } << 30));
+            pass (n);
+            samples -= n;
+        }
+    }
+
+    /** Forgets the count and stops counting: the stage was reset. */
+    void clear() noexcept
+    {
+        samples = 0;
+        allowed = false;
+    }
+
+private:
+    std::int64_t samples = 0;
+    bool allowed = false;
+};
 } // namespace vdr

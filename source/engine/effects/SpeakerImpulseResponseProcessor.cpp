@@ -209,6 +209,8 @@ void SpeakerImpulseResponseProcessor::reset() noexcept
     nearFadeCounter = farFadeCounter = 0;
     nearCrossfading = farCrossfading = false;
     silentInput = settleSamples; // every engine holds only zeros
+    // Every engine starts its blocks afresh: the places the rest would have moved are gone.
+    rest.clear();
 }
 
 int SpeakerImpulseResponseProcessor::getLatencySamples() const noexcept
@@ -240,6 +242,8 @@ bool SpeakerImpulseResponseProcessor::steer (int nearIndex, int farIndex, float 
     const auto lastSlot = static_cast<int> (slots.size()) - 1;
     nearIndex = std::clamp (nearIndex, 0, lastSlot);
     farIndex = std::clamp (farIndex, 0, lastSlot);
+    nearRequested = nearIndex;
+    farRequested = farIndex;
     wet.setTargetValue (std::clamp (wetAmount, 0.0f, 1.0f));
     distance.setTargetValue (std::clamp (distanceAmount, 0.0f, 1.0f));
 
@@ -252,9 +256,22 @@ bool SpeakerImpulseResponseProcessor::steer (int nearIndex, int farIndex, float 
 
 void SpeakerImpulseResponseProcessor::advanceSilently (int numSamples, int nearIndex, int farIndex, float distanceAmount, float wetAmount) noexcept
 {
+    catchUpRest();
+    rest.allow (false);
+
     if (numSamples <= 0 || ! steer (nearIndex, farIndex, distanceAmount, wetAmount))
         return;
 
+    passRest (numSamples);
+
+    // Silence with the same settings from here on moves the ramps, the fades and the places as
+    // one longer pass would, unless a fade is running while its side waits for yet another slot:
+    // that request starts its own fade in the first block after this one ends.
+    rest.allow ((! nearCrossfading || nearIncoming == nearRequested) && (! farCrossfading || farIncoming == farRequested));
+}
+
+void SpeakerImpulseResponseProcessor::passRest (int numSamples) noexcept
+{
     // Engines that hold only zeros pass the silence over as process() would.
     if (silentInput >= settleSamples)
     {
@@ -281,6 +298,9 @@ void SpeakerImpulseResponseProcessor::process (juce::AudioBuffer<float>& buffer,
     const auto numSamples = buffer.getNumSamples();
     const auto numChannels = std::min (dryBuffer.getNumChannels(), buffer.getNumChannels());
     const auto chunkLength = dryBuffer.getNumSamples();
+
+    catchUpRest();
+    rest.allow (false);
 
     if (numSamples <= 0 || numChannels < 1 || ! steer (nearIndex, farIndex, distanceAmount, wetAmount))
         return;
@@ -437,6 +457,20 @@ void SpeakerImpulseResponseProcessor::playSteadyBlend (juce::AudioBuffer<float>&
     for (int ch = 0; ch < numChannels; ++ch)
         mixBlend (buffer.getWritePointer (ch, offset), dryBuffer.getReadPointer (ch), nearIncomingBuffer.getReadPointer (ch),
                   nearBuffer.getReadPointer (ch), farBuffer.getReadPointer (ch), 1.0f - w, nearWeight, farWeight, n);
+}
+
+bool SpeakerImpulseResponseProcessor::restFor (int numSamples) noexcept
+{
+    return rest.count (numSamples);
+}
+
+void SpeakerImpulseResponseProcessor::catchUpRest() noexcept
+{
+    // One pass over the whole rest lands where the passes block by block would: the ramps take
+    // the same steps one by one, a fade's counter reaches its end in the same sample, and the
+    // places in the engines' blocks wrap around block sizes that are powers of two. (An engine a
+    // fade left behind may keep counting; it starts afresh when a fade brings it back.)
+    rest.passOver ([this] (int n) { passRest (n); });
 }
 
 void SpeakerImpulseResponseProcessor::passSilence (int numSamples) noexcept

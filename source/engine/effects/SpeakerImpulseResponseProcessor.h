@@ -3,6 +3,7 @@
 #include "engine/effects/ImpulseResponse.h"
 #include "engine/effects/ResponseHead.h"
 #include "engine/effects/ResponseTail.h"
+#include "engine/effects/SilentRun.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -33,7 +34,8 @@ struct IrSlot
     maximum: each response's head is convolved sample by sample and its tail by transforms whose
     delay the head covers. Longer host blocks are fed in pieces of at most the head's length.
     While the input has been silent for longer than every engine in use needs to fall silent, the
-    engines only keep their place and the silent piece passes through untouched.
+    engines only keep their place and the silent piece passes through untouched; a stage resting
+    with the same settings only counts the silence and passes it over in one go when next needed.
 
     Threading: setImpulseResponses(), prepare() and destruction run on the message thread (or in
     prepareToPlay) on an object the audio thread does not see; process() and reset() run on the
@@ -70,6 +72,19 @@ public:
         histories hold only silence. The caller leaves the block as it is (silent). */
     void advanceSilently (int numSamples, int nearIndex, int farIndex, float distance, float wet) noexcept;
 
+    /** Whether further silence with the settings of the last advanceSilently() may be counted
+        and passed over later in one go: so it may unless a cross-fade runs while its side waits
+        for yet another slot. Anything else (process(), reset(), prepare()) ends it. */
+    bool restsSteadily() const noexcept { return rest.isAllowed(); }
+
+    /** Silence passing while the stage rests steadily and its settings stay those of the last
+        advanceSilently(): only counted, in constant time. The next process() or
+        advanceSilently() first passes all of it over at once (ramps stepped one by one, fades
+        and places moved on), which lands exactly where passing it block by block would. Returns
+        false, counting nothing, when the stage does not rest steadily; the caller then passes the
+        block over as before. */
+    bool restFor (int numSamples) noexcept;
+
     /** 0: the heads cover the block delay of the tail convolutions. */
     int getLatencySamples() const noexcept;
 
@@ -93,6 +108,11 @@ private:
     /** A piece of silent input once every engine in use holds only zeros: the ramps, the
         cross-fades and the engines' places in their blocks move on, the piece stays silent. */
     void passSilence (int numSamples) noexcept;
+    /** Silence after steer(): passSilence() once the engines hold only zeros, else only the
+        ramps and the fades move on. */
+    void passRest (int numSamples) noexcept;
+    /** Passes over the silence counted by restFor(). */
+    void catchUpRest() noexcept;
     /** A piece while neither side fades, the ramps rest and both sides play responses: one head
         convolution with the blend of both heads instead of two. */
     void playSteadyBlend (juce::AudioBuffer<float>& buffer, int offset, int numChannels, int numSamples) noexcept;
@@ -109,6 +129,9 @@ private:
     // Silent input after which every engine holds only zeros, and the silent input seen so far
     // (counted up to that).
     int settleSamples = ResponseHead::length, silentInput = ResponseHead::length;
+    CountedRest rest;
+    // The slots the last call asked for, after clamping.
+    int nearRequested = 0, farRequested = 0;
 
     /** The blended head taps and what they were made for; made again when any of it changes. */
     struct HeadBlend

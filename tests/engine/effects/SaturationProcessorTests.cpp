@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace vdr
 {
@@ -104,6 +107,62 @@ TEST (SaturationProcessor, ResetReturnsToTheNeutralSettings)
 
     for (int i = 0; i < buffer.getNumSamples(); ++i)
         ASSERT_EQ (buffer.getSample (0, i), 0.5f) << i;
+}
+TEST (SaturationProcessor, ARestCountedInOneStepLeavesTheRampsWhereBlockByBlockWould)
+{
+    // Settings change as the silence begins; one stage passes the silence over block by block,
+    // the other counts it. The sound after it comes out bit for bit the same, whether the rest
+    // ends inside the ramps or long after them.
+    struct Row
+    {
+        const char* name;
+        std::vector<int> blockSizes; // repeated until the rest's length
+        std::int64_t restSamples;
+    };
+    const Row rows[] = {
+        { "inside the ramps", { 64 }, 300 },
+        { "uneven blocks across the ramps' end", { 17, 1, 333, 64 }, 5000 },
+        { "hours in large pieces", { 1 << 29, 7 }, std::int64_t { 3 } * 3600 * 48000 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        std::array<SaturationProcessor, 2> stages; // block by block, counted
+        juce::AudioBuffer<float> sound (2, 256);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < sound.getNumSamples(); ++i)
+                sound.setSample (ch, i, 0.8f * std::sin (0.05f * (float) (i + 40 * ch)));
+
+        for (auto& stage : stages)
+        {
+            stage.prepare (48000.0);
+            auto before = sound;
+            stage.process (before, 6.0f, 0.5f, -3.0f);
+        }
+
+        std::int64_t blocks = 0, counted = 0;
+        for (std::int64_t done = 0; done < row.restSamples; ++blocks)
+        {
+            const auto n = (int) std::min<std::int64_t> (row.blockSizes[(size_t) (blocks % (std::int64_t) row.blockSizes.size())],
+                                                         row.restSamples - done);
+            stages[0].advanceSilently (n, 24.0f, 0.9f, 2.0f);
+            if (stages[1].restFor (n))
+                ++counted;
+            else
+                stages[1].advanceSilently (n, 24.0f, 0.9f, 2.0f);
+            done += n;
+        }
+        EXPECT_EQ (counted, blocks - 1) << "only the first silent block runs";
+
+        std::array<juce::AudioBuffer<float>, 2> heard { sound, sound };
+        for (size_t k = 0; k < 2; ++k)
+            stages[k].process (heard[k], 24.0f, 0.9f, 2.0f);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < sound.getNumSamples(); ++i)
+                ASSERT_EQ (heard[1].getSample (ch, i), heard[0].getSample (ch, i)) << "channel " << ch << ", sample " << i;
+    }
 }
 } // namespace
 } // namespace vdr

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -378,6 +381,113 @@ TEST (SpeakerImpulseResponseProcessor, MixesTwoResponsesLikeTheDirectSumsAcrossA
                                       + wet * ((1.0 - distance) * direct (nearResponse, ch, i) + distance * direct (farResponse, ch, i));
                 ASSERT_NEAR (output.getSample (ch, i), expected, 2e-5) << "block " << hostBlock << " channel " << ch << " sample " << i;
             }
+    }
+}
+
+TEST (SpeakerImpulseResponseProcessor, ARestCountedInOneStepWakesExactlyAsOnePassedBlockByBlock)
+{
+    // Three stages hear a burst and silence, mostly until their engines hold only zeros. Then one
+    // passes the rest over block by block, one counts it with restFor() wherever it rests
+    // steadily, and one never rests; whatever the rest, the sound after it comes out bit for bit
+    // the same.
+    struct Settings
+    {
+        int nearIndex, farIndex;
+        float distance, wet;
+    };
+    struct Row
+    {
+        const char* name;
+        Settings during;                // from the rest's first block on
+        std::vector<int> blockSizes;    // repeated until the rest's length
+        std::int64_t restSamples;
+        int silenceBefore = 24000; // before the rest; the engines fall silent after about 4000
+    };
+    constexpr Settings before { 1, 2, 0.3f, 0.7f };
+    const Row rows[] = {
+        { "ten minutes in host blocks", before, { 64 }, 10 * 60 * 48000 },
+        { "uneven blocks, a wrap of every engine block", before, { 64, 17, 1, 333, 128, 5 }, 48000 * 7 + 13 },
+        { "a rest across the wet and distance ramps", { 1, 2, 0.9f, 0.2f }, { 64, 31 }, 48000 * 3 },
+        { "a rest across a cross-fade on both sides", { 2, 1, 0.3f, 0.7f }, { 64 }, 48000 * 2 + 7 },
+        { "the far side moved to the identity", { 1, 0, 0.5f, 0.7f }, { 256, 3 }, 48000 * 4 },
+        { "more than a day in large pieces", before, { 1 << 28, 12345 }, std::int64_t { 86400 } * 48000 * 2 },
+        // The stage is told to rest while its engines still ring: they keep their history and
+        // their place, and only a stage that kept running would sound different.
+        { "a rest before the engines fell silent", before, { 64, 7 }, 48000 * 5, 300 },
+        { "the same across the ramps", { 1, 2, 0.1f, 1.0f }, { 64 }, 48000 * 5, 300 },
+    };
+
+    juce::Random random (21);
+    juce::AudioBuffer<float> burst (2, 3000);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < burst.getNumSamples(); ++i)
+            burst.setSample (ch, i, random.nextFloat() - 0.5f);
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const ImpulseResponseList responses { decayingNoise ("near", 3000, 48000.0, 5), decayingNoise ("far", 2200, 44100.0, 6) };
+        std::array<std::unique_ptr<SpeakerImpulseResponseProcessor>, 3> stages; // block by block, counted, never resting
+        for (auto& stage : stages)
+            stage = makeStage (responses, 48000.0, 512);
+
+        const auto play = [&] (SpeakerImpulseResponseProcessor& stage, juce::AudioBuffer<float> block, const Settings& s)
+        {
+            for (int start = 0; start < block.getNumSamples(); start += 512)
+            {
+                juce::AudioBuffer<float> piece (block.getArrayOfWritePointers(), 2, start, std::min (512, block.getNumSamples() - start));
+                stage.process (piece, s.nearIndex, s.farIndex, s.distance, s.wet);
+            }
+            return block;
+        };
+
+        for (auto& stage : stages)
+        {
+            play (*stage, constantBlock (2048, 0.0f), before); // the first fades and ramps end
+            play (*stage, burst, before);
+            play (*stage, constantBlock (row.silenceBefore, 0.0f), before);
+        }
+
+        std::int64_t counted = 0, blocks = 0;
+        for (std::int64_t done = 0; done < row.restSamples; ++blocks)
+        {
+            const auto n = (int) std::min<std::int64_t> (row.blockSizes[(size_t) (blocks % (std::int64_t) row.blockSizes.size())],
+                                                         row.restSamples - done);
+            const auto& s = row.during;
+            stages[0]->advanceSilently (n, s.nearIndex, s.farIndex, s.distance, s.wet);
+
+            if (stages[1]->restFor (n))
+                ++counted;
+            else
+                stages[1]->advanceSilently (n, s.nearIndex, s.farIndex, s.distance, s.wet);
+
+            if (n <= 1 << 20) // the silence itself, where it is short enough to write out
+            {
+                auto silence = constantBlock (n, 0.0f);
+                stages[2]->process (silence, s.nearIndex, s.farIndex, s.distance, s.wet);
+            }
+            else
+            {
+                stages[2]->advanceSilently (n, s.nearIndex, s.farIndex, s.distance, s.wet);
+            }
+            done += n;
+        }
+
+        EXPECT_GT (counted, blocks * 9 / 10) << "the stage rested steadily once its ramps and fades had ended";
+        EXPECT_TRUE (stages[1]->restsSteadily());
+
+        // The wake: the burst again, in host blocks that end off every engine block boundary.
+        std::array<juce::AudioBuffer<float>, 3> heard;
+        for (size_t k = 0; k < stages.size(); ++k)
+        {
+            heard[k] = play (*stages[k], burst, row.during);
+            EXPECT_FALSE (stages[k]->restsSteadily());
+        }
+
+        for (size_t k = 1; k < (row.silenceBefore >= 24000 ? stages.size() : 2); ++k)
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < burst.getNumSamples(); ++i)
+                    ASSERT_EQ (heard[k].getSample (ch, i), heard[0].getSample (ch, i)) << "stage " << k << ", channel " << ch << ", sample " << i;
     }
 }
 } // namespace

@@ -171,12 +171,11 @@ public:
     int samplesToBoundary() const noexcept { return blockSize - position; }
     int getBlockSize() const noexcept { return blockSize; }
 
-    /** Time passing over silence while every window, spectrum and result holds only zeros: only
-        the place in the block moves on, and no block is in hand (its result would be zeros). */
-    void skipSilence (int numSamples) noexcept
+    /** What reset() leaves, without clearing what already holds only zeros. */
+    void startAfresh() noexcept
     {
-        // Blocks are powers of two: a mask instead of a division.
-        position = (int) ((position + (std::int64_t) numSamples) & (std::int64_t) (blockSize - 1));
+        position = 0;
+        newest = 0;
         stepsDone = totalSteps();
     }
 
@@ -415,10 +414,10 @@ int ResponseTail::getSettleSamples() const noexcept
     return responseLength + 3 * largestBlock;
 }
 
-void ResponseTail::skipSilence (int numSamples) noexcept
+void ResponseTail::startAfresh() noexcept
 {
     for (auto& section : sections)
-        section->skipSilence (numSamples);
+        section->startAfresh();
 }
 
 void ResponseTail::addTo (const float* const* input, float* const* output, int numGiven, int numSamples) noexcept

@@ -50,9 +50,11 @@ public:
         samples, up to the channels given to setResponse(). */
     void addTo (const float* const* input, float* const* output, int numChannels, int numSamples) noexcept;
 
-    /** Time passing over silent input once the last getSettleSamples() inputs were all silent
-        too: every result is then zero, and only the place in each block moves on. */
-    void skipSilence (int numSamples) noexcept;
+    /** Once the last getSettleSamples() inputs were all silent, everything the convolution holds
+        is zero: the next input then starts every section at the beginning of its block, as after
+        reset(), so that what follows a silence sounds the same whatever the silence's length and
+        wherever a host's blocks cut it. */
+    void startAfresh() noexcept;
 
     /** Silent inputs after which everything the convolution holds is zero. */
     int getSettleSamples() const noexcept;

@@ -22,6 +22,19 @@ inline bool isSilentRun (const juce::AudioBuffer<float>& buffer, int numChannels
     return true;
 }
 
+/** How many samples from `offset` on, at most numSamples, are zero in each of the first
+    numChannels channels. */
+inline int leadingSilence (const juce::AudioBuffer<float>& buffer, int numChannels, int offset, int numSamples) noexcept
+{
+    auto silent = std::max (numSamples, 0);
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const auto* samples = buffer.getReadPointer (ch, offset);
+        silent = (int) (std::find_if (samples, samples + silent, [] (float x) { return x != 0.0f; }) - samples);
+    }
+    return silent;
+}
+
 /** True when the whole buffer is zero. */
 inline bool isSilentRun (const juce::AudioBuffer<float>& buffer) noexcept
 {

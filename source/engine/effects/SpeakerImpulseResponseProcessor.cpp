@@ -315,28 +315,29 @@ void SpeakerImpulseResponseProcessor::process (juce::AudioBuffer<float>& buffer,
 
     std::array<ChannelPointers, 2> channelOutputs {};
 
-    for (int offset = 0; offset < numSamples; offset += chunkLength)
+    for (int offset = 0, n = 0; offset < numSamples; offset += n)
     {
-        const auto n = std::min (chunkLength, numSamples - offset);
+        n = std::min (chunkLength, numSamples - offset);
+
+        if (silentInput >= settleSamples)
+        {
+            // Engines that hold only zeros pass the silence before the sound over, so that the
+            // sound starts them afresh wherever it falls in the host's block.
+            const auto lead = leadingSilence (buffer, numChannels, offset, n);
+            if (lead > 0)
+            {
+                passSilence (lead);
+                n = lead;
+                continue;
+            }
+        }
 
         copyChunk (dryBuffer, buffer, numChannels, offset, n);
 
         if (isSilentRun (dryBuffer, numChannels, n))
-        {
-            if (silentInput >= settleSamples)
-            {
-                // Every engine in use holds only zeros and takes in more: each result is zero, and
-                // the mix of zeros leaves the silent piece as it is.
-                passSilence (n);
-                continue;
-            }
-
             silentInput = std::min (silentInput + n, settleSamples);
-        }
         else
-        {
             silentInput = 0;
-        }
 
         // A head that came in with a fade has heard the input since the fade began; only a fade at
         // least as long as the head guarantees it the same history as the other side's.
@@ -467,9 +468,9 @@ bool SpeakerImpulseResponseProcessor::restFor (int numSamples) noexcept
 void SpeakerImpulseResponseProcessor::catchUpRest() noexcept
 {
     // One pass over the whole rest lands where the passes block by block would: the ramps take
-    // the same steps one by one, a fade's counter reaches its end in the same sample, and the
-    // places in the engines' blocks wrap around block sizes that are powers of two. (An engine a
-    // fade left behind may keep counting; it starts afresh when a fade brings it back.)
+    // the same steps one by one, a fade's counter reaches its end in the same sample, and engines
+    // that hold only zeros start afresh either way. (An engine a fade left behind may keep
+    // counting; it starts afresh when a fade brings it back.)
     rest.passOver ([this] (int n) { passRest (n); });
 }
 
@@ -478,20 +479,22 @@ void SpeakerImpulseResponseProcessor::passSilence (int numSamples) noexcept
     stepRampOver (wet, numSamples);
     stepRampOver (distance, numSamples);
 
-    // The engines in use keep their place in their blocks, so that the next sound meets them as if
-    // they had run; the identity has none to keep.
-    const auto keepPlace = [this, numSamples] (int slot, bool nearSide)
+    // The engines in use meet the next sound at the start of their blocks, as freshly reset ones
+    // would: where a block's transform cuts the sound decides how its sums round, and that must not
+    // depend on how long the silence lasted (a host's export may start after any amount of it).
+    // The identity has no blocks.
+    const auto startAfresh = [this] (int slot, bool nearSide)
     {
         if (slot != identitySlot)
-            (nearSide ? slots[(size_t) slot]->nearConvolution : slots[(size_t) slot]->farConvolution).skipSilence (numSamples);
+            (nearSide ? slots[(size_t) slot]->nearConvolution : slots[(size_t) slot]->farConvolution).startAfresh();
     };
 
-    keepPlace (nearCurrent, true);
-    keepPlace (farCurrent, false);
+    startAfresh (nearCurrent, true);
+    startAfresh (farCurrent, false);
     if (nearCrossfading)
-        keepPlace (nearIncoming, true);
+        startAfresh (nearIncoming, true);
     if (farCrossfading)
-        keepPlace (farIncoming, false);
+        startAfresh (farIncoming, false);
 
     if (nearCrossfading)
         nearFadeCounter += numSamples;

@@ -34,7 +34,9 @@ struct IrSlot
     maximum: each response's head is convolved sample by sample and its tail by transforms whose
     delay the head covers. Longer host blocks are fed in pieces of at most the head's length.
     While the input has been silent for longer than every engine in use needs to fall silent, the
-    engines only keep their place and the silent piece passes through untouched; a stage resting
+    engines wait for the next sound to start them afresh (so that it sounds the same however long
+    the silence and wherever the host's blocks cut it) and the silent piece passes through
+    untouched; a stage resting
     with the same settings only counts the silence and passes it over in one go when next needed.
 
     Threading: setImpulseResponses(), prepare() and destruction run on the message thread (or in
@@ -105,8 +107,8 @@ private:
     const juce::AudioBuffer<float>& convolveSide (int slotIndex, bool nearSide, juce::AudioBuffer<float>& result,
                                                   int numChannels, int numSamples) noexcept;
 
-    /** A piece of silent input once every engine in use holds only zeros: the ramps, the
-        cross-fades and the engines' places in their blocks move on, the piece stays silent. */
+    /** A piece of silent input once every engine in use holds only zeros: the ramps and the
+        cross-fades move on, the engines wait to start afresh, the piece stays silent. */
     void passSilence (int numSamples) noexcept;
     /** Silence after steer(): passSilence() once the engines hold only zeros, else only the
         ramps and the fades move on. */

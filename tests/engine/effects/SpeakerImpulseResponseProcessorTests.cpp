@@ -384,6 +384,59 @@ TEST (SpeakerImpulseResponseProcessor, MixesTwoResponsesLikeTheDirectSumsAcrossA
     }
 }
 
+TEST (SpeakerImpulseResponseProcessor, WhatFollowsASilenceSoundsTheSameWhateverItsLengthAndTheHostsBlocks)
+{
+    // A host may start an export after any amount of silence and cut it into blocks of any size:
+    // once the engines hold only zeros, the sound that follows must come out bit for bit the same.
+    // The reference hears 0.1 s of silence (the fades and ramps finish) in 64-sample blocks.
+    const auto nearResponse = decayingNoise ("near", 7000, 48000.0, 11);
+    const auto farResponse = decayingNoise ("far", 2200, 48000.0, 12);
+    constexpr int settle = 4800, soundLength = 12000;
+
+    juce::Random random (13);
+    juce::AudioBuffer<float> sound (2, soundLength);
+    sound.clear();
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 3000; ++i)
+            sound.setSample (ch, i, random.nextFloat() - 0.5f);
+
+    const auto play = [&] (int silence, int hostBlock)
+    {
+        auto stage = makeStage ({ nearResponse, farResponse }, 48000.0, 512);
+        juce::AudioBuffer<float> all (2, silence + soundLength);
+        all.clear();
+        for (int ch = 0; ch < 2; ++ch)
+            all.copyFrom (ch, silence, sound, ch, 0, soundLength);
+
+        for (int start = 0; start < all.getNumSamples(); start += hostBlock)
+        {
+            juce::AudioBuffer<float> block (all.getArrayOfWritePointers(), 2, start, std::min (hostBlock, all.getNumSamples() - start));
+            stage->process (block, 1, 2, 0.3f, 0.7f);
+        }
+
+        juce::AudioBuffer<float> after (2, soundLength);
+        for (int ch = 0; ch < 2; ++ch)
+            after.copyFrom (ch, 0, all, ch, silence, soundLength);
+        return after;
+    };
+
+    const auto reference = play (settle, 64);
+
+    struct Row
+    {
+        int moreSilence, hostBlock;
+    };
+    for (const auto row : { Row { 1, 64 }, Row { 37, 64 }, Row { 255, 512 }, Row { 256, 512 }, Row { 300, 37 },
+                            Row { 4097, 512 }, Row { 48000, 100 }, Row { 0, 1 } })
+    {
+        const auto heard = play (settle + row.moreSilence, row.hostBlock);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < soundLength; ++i)
+                ASSERT_EQ (heard.getSample (ch, i), reference.getSample (ch, i))
+                    << "silence " << settle + row.moreSilence << " blocks of " << row.hostBlock << " channel " << ch << " sample " << i;
+    }
+}
+
 TEST (SpeakerImpulseResponseProcessor, ARestCountedInOneStepWakesExactlyAsOnePassedBlockByBlock)
 {
     // Three stages hear a burst and silence, mostly until their engines hold only zeros. Then one

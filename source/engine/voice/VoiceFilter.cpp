@@ -20,7 +20,7 @@ void VoiceFilter::prepare (double newSampleRate) noexcept
 void VoiceFilter::setCutoffFrequency (float newCutoffHz) noexcept
 {
     cutoffFrequency = newCutoffHz;
-    updateCutoff(); // the resonance's term stays as it was
+    cutoffPending = true; // the resonance's term stays as it was
 }
 
 void VoiceFilter::setResonance (float newResonance) noexcept
@@ -143,9 +143,10 @@ void VoiceFilter::update() noexcept
     updateCutoff();
 }
 
-void VoiceFilter::updateCutoff() noexcept
+void VoiceFilter::updateCutoff() const noexcept
 {
     g = (float) tangent (juce::MathConstants<double>::pi * cutoffFrequency / sampleRate);
     h = hFor (g, R2);
+    cutoffPending = false;
 }
 } // namespace vdr

@@ -62,7 +62,12 @@ public:
     float getResonance() const noexcept { return resonance; }
     double getSampleRate() const noexcept { return sampleRate; }
 
-    Coefficients getCoefficients() const noexcept { return { g, h, g + R2 }; }
+    Coefficients getCoefficients() const noexcept
+    {
+        if (cutoffPending)
+            updateCutoff();
+        return { g, h, g + R2 };
+    }
     State& channelState (int channel) noexcept { return state[(std::size_t) channel]; }
     const State& channelState (int channel) const noexcept { return state[(std::size_t) channel]; }
 
@@ -108,9 +113,13 @@ public:
 
 private:
     void update() noexcept;
-    void updateCutoff() noexcept;
+    void updateCutoff() const noexcept;
 
-    float g = 0.0f, h = 0.0f, R2 = 0.0f;
+    // A filter envelope sets a new cutoff every piece and mostly works out its own coefficients
+    // for it: the held ones follow a cutoff only when they are next asked for.
+    mutable float g = 0.0f, h = 0.0f;
+    mutable bool cutoffPending = false;
+    float R2 = 0.0f;
     std::array<State, numChannels> state {};
     double sampleRate = 44100.0;
     Type type = Type::lowpass;

@@ -46,8 +46,10 @@
     switch) and the parameter state's own lock are taken one at a time, never together.
 
     Programs: the host sees the library's programs that belong to a project. A program change from
-    any source becomes one request word (setCurrentProgram never switches inside the caller's call);
-    the asynchronous update serves only the newest request on the message thread.
+    any source becomes one request word, and only the newest request is served. The host's own
+    change (setCurrentProgram) is served inside its call, on any thread but the audio thread, so
+    that what the host does next comes after it; the window's requests, the first program and
+    changes from the audio thread are served by the asynchronous update on the message thread.
 
     Message-thread work (the standard-pitch sync and program requests) is driven by the change that
     needs it: a request or a change of a tuning parameter wakes the message thread at once, unless
@@ -119,13 +121,19 @@ public:
     /** Library index of the active program. */
     int getCurrentLibraryProgram() const noexcept { return currentProgram.load(); }
 
+    /** Posts a request for a host program without serving it: the asynchronous update serves it
+        on the message thread (the window's way of changing programs). Ignores indices outside the
+        host's list and returns false for them. Any thread; wait-free on the audio thread. */
+    bool requestProgram (int hostProgramIndex);
+
     /** Makes every pending program request stale and returns the new generation. Any thread. */
     std::uint32_t supersedeProgramRequests() noexcept { return programRequests.supersede(); }
 
     /** Selects a library program now, inside the caller's call: the entry into the selection
-        transaction for the asynchronous update and for callers that hold no request of their
-        own (generation 0 makes every earlier request stale first). Message thread; takes the
-        state lock. */
+        transaction for the serving of a request and for callers that hold no request of their
+        own (generation 0 makes every earlier request stale first). Takes the state lock; a
+        request's project is decoded before it. Message thread, or a host's thread serving its
+        own program change. */
     juce::Result selectProgramNow (int libraryIndex, bool notifyHost, const vdr::PendingStateRestore* restore,
                                    std::uint32_t generation);
 
@@ -230,6 +238,16 @@ private:
     void postFirstProjectProgram();
     void setCurrentProgramIndex (int libraryIndex);
     bool serveProgramRequest();
+    /** Prepares a library program for selection against the active project, decoding its project
+        when it differs. Any thread; takes only the ids lock (and the library's own). */
+    juce::Result prepareActivation (int libraryIndex, vdr::ProgramActivation& activation);
+    /** Takes the pending request and marks it as being served. */
+    std::optional<vdr::ProgramRequestWord::Request> takeProgramRequest();
+    /** Marks the request taken last as served and wakes whoever waits for it. */
+    void finishServing();
+    /** Returns once the request of this generation has been served, superseded or dropped, or after
+        hostProgramWaitLimitMs. Not on the audio thread. */
+    void waitUntilHandled (std::uint32_t generation);
 
     // Selection roads.
     struct StagedProgramIds;
@@ -363,6 +381,11 @@ private:
     std::atomic<int> currentHostProgram { 0 };
     std::atomic<int> currentProgram { 0 };
     vdr::ProgramRequestWord programRequests;
+    // Who serves which request: a host's call waits for its own request, whichever thread took it.
+    juce::SpinLock requestHandoff;
+    std::uint32_t servingGeneration = 0;
+    juce::WaitableEvent requestHandled;
+    static constexpr int hostProgramWaitLimitMs = 10000;
     // An update that found a transaction running and waits for the fast poll.
     std::atomic<bool> updateDeferred { false };
     std::optional<vdr::PendingStateRestore> pendingRestore;

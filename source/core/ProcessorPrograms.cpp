@@ -55,7 +55,7 @@ void VelnoraDravoKeysAudioProcessor::postFirstProjectProgram()
     {
         if (presetLibrary.getProgramInfo (hostPrograms[(size_t) hostIndex]).projectId.isNotEmpty())
         {
-            setCurrentProgram (hostIndex);
+            requestProgram (hostIndex);
             return;
         }
     }
@@ -73,13 +73,81 @@ int VelnoraDravoKeysAudioProcessor::getCurrentProgram()
 
 void VelnoraDravoKeysAudioProcessor::setCurrentProgram (int index)
 {
-    // Any thread, the host's audio thread included: one counter increment and one
-    // compare-exchange loop, then a wake-up of the update that serves it (a poll from the audio thread).
+    // A host treats its program change as done when this call returns: whatever it does next (a
+    // restore, the values it pushes, a save) must come after the change, not be overwritten by it
+    // later. The change is therefore served here, on the host's thread. Only on the audio thread,
+    // which must never wait for a project to load, does it wait for the message thread.
     if (index < 0 || index >= hostProgramCount)
         return;
 
+    if (! audioThreadMark.mayWakeMessageThread())
+    {
+        requestProgram (index);
+        return;
+    }
+
+    const auto generation = programRequests.post (hostPrograms[(size_t) index]);
+
+    // A transaction (of this thread's own, or the window's) leaves the request to the update.
+    if (! transactionActive.load())
+    {
+        try
+        {
+            serveProgramRequest();
+        }
+        catch (...)
+        {
+            // Every path below maps its own failures into the status; nothing leaves the host's call.
+        }
+
+        // The message thread may have taken the request first: its answer is waited for too.
+        waitUntilHandled (generation);
+    }
+
+    if (programRequests.isPending())
+        wakeForPendingWork (*this);
+}
+
+bool VelnoraDravoKeysAudioProcessor::requestProgram (int index)
+{
+    // Any thread, the host's audio thread included: one counter increment and one
+    // compare-exchange loop, then a wake-up of the update that serves it (a poll from the audio thread).
+    if (index < 0 || index >= hostProgramCount)
+        return false;
+
     programRequests.post (hostPrograms[(size_t) index]);
     wakeForPendingWork (*this);
+    return true;
+}
+
+std::optional<vdr::ProgramRequestWord::Request> VelnoraDravoKeysAudioProcessor::takeProgramRequest()
+{
+    const juce::SpinLock::ScopedLockType handoff (requestHandoff);
+    auto request = programRequests.take();
+    if (request.has_value())
+        servingGeneration = request->generation;
+    return request;
+}
+
+void VelnoraDravoKeysAudioProcessor::finishServing()
+{
+    {
+        const juce::SpinLock::ScopedLockType handoff (requestHandoff);
+        servingGeneration = 0;
+    }
+    requestHandled.signal();
+}
+
+void VelnoraDravoKeysAudioProcessor::waitUntilHandled (std::uint32_t generation)
+{
+    const auto isWaiting = [this, generation] {
+        const juce::SpinLock::ScopedLockType handoff (requestHandoff);
+        return servingGeneration == generation || programRequests.pendingGeneration() == generation;
+    };
+
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) hostProgramWaitLimitMs;
+    while (isWaiting() && juce::Time::getMillisecondCounter() < giveUpAt)
+        requestHandled.wait (20);
 }
 
 const juce::String VelnoraDravoKeysAudioProcessor::getProgramName (int index)
@@ -134,39 +202,49 @@ void VelnoraDravoKeysAudioProcessor::handleAsyncUpdate()
 
 bool VelnoraDravoKeysAudioProcessor::serveProgramRequest()
 {
-    const auto request = programRequests.take();
+    const auto request = takeProgramRequest();
     if (! request.has_value())
         return false;
 
-    const auto generation = request->generation;
-    const juce::ScopedLock sl (stateLock);
-
-    if (! programRequests.isCurrent (generation))
+    // Whoever waits for this request hears of it however serving ends.
+    struct Finish
     {
+        VelnoraDravoKeysAudioProcessor& processor;
+        ~Finish() { processor.finishServing(); }
+    } const finish { *this };
+
+    const auto generation = request->generation;
+    std::optional<vdr::PendingStateRestore> restore;
+    {
+        const juce::ScopedLock sl (stateLock);
+
+        if (! programRequests.isCurrent (generation))
+        {
+            if (pendingRestoreGeneration == generation)
+            {
+                pendingRestore.reset();
+                pendingRestoreGeneration = 0;
+            }
+            if (programRequests.isPending())
+                triggerAsyncUpdate();
+            return false;
+        }
+
         if (pendingRestoreGeneration == generation)
         {
-            pendingRestore.reset();
+            if (pendingRestore.has_value())
+            {
+                restore = std::move (pendingRestore);
+                pendingRestore.reset();
+            }
             pendingRestoreGeneration = 0;
         }
-        if (programRequests.isPending())
-            triggerAsyncUpdate();
-        return false;
-    }
-
-    std::optional<vdr::PendingStateRestore> restore;
-    if (pendingRestoreGeneration == generation)
-    {
-        if (pendingRestore.has_value())
-        {
-            restore = std::move (pendingRestore);
-            pendingRestore.reset();
-        }
-        pendingRestoreGeneration = 0;
     }
 
     const bool notifyHost = ! restore.has_value();
     const auto result = selectProgramNow (request->libraryIndex, notifyHost, restore.has_value() ? &*restore : nullptr, generation);
 
+    const juce::ScopedLock sl (stateLock);
     if (result.failed() && programRequests.isCurrent (generation))
     {
         setStatus (vdr::SampleBankLoadStatus::notResolved, "Program selection failed: " + result.getErrorMessage());
@@ -181,6 +259,28 @@ bool VelnoraDravoKeysAudioProcessor::serveProgramRequest()
     return true;
 }
 
+juce::Result VelnoraDravoKeysAudioProcessor::prepareActivation (int libraryIndex, vdr::ProgramActivation& activation)
+{
+    juce::String projectId;
+    std::uint64_t sourceRevision = 0;
+    vdr::SampleMapping mapping;
+    {
+        const juce::ScopedLock il (idsLock);
+        projectId = activeProjectId;
+        sourceRevision = activeProjectSourceRevision;
+        try
+        {
+            mapping = activeSampleMapping;
+        }
+        catch (...)
+        {
+            return juce::Result::fail ("Out of memory while staging the active sample mapping");
+        }
+    }
+
+    return presetLibrary.createActivation (libraryIndex, projectId, sourceRevision, &mapping, activation);
+}
+
 juce::Result VelnoraDravoKeysAudioProcessor::selectProgramNow (int libraryIndex, bool notifyHost,
                                                                 const vdr::PendingStateRestore* restore,
                                                                 std::uint32_t generation)
@@ -190,29 +290,20 @@ juce::Result VelnoraDravoKeysAudioProcessor::selectProgramNow (int libraryIndex,
 
     try
     {
-        const juce::ScopedLock sl (stateLock);
-
-        juce::String projectId;
-        std::uint64_t sourceRevision = 0;
-        vdr::SampleMapping mapping;
-        {
-            const juce::ScopedLock il (idsLock);
-            projectId = activeProjectId;
-            sourceRevision = activeProjectSourceRevision;
-            try
-            {
-                mapping = activeSampleMapping;
-            }
-            catch (...)
-            {
-                return juce::Result::fail ("Out of memory while staging the active sample mapping");
-            }
-        }
-
+        // A request of its own is decoded before the state lock is taken: a newer request (a
+        // host's change on its own thread, a restore) need not wait for a decode that it makes
+        // pointless, and this one then finds itself superseded. The ids it was prepared for are
+        // the active ones unless a selection committed meanwhile, which only a newer request does.
         vdr::ProgramActivation activation;
-        if (auto created = presetLibrary.createActivation (libraryIndex, projectId, sourceRevision, &mapping, activation);
-            created.failed())
+        std::optional<juce::ScopedLock> sl;
+        if (generation == 0)
+            sl.emplace (stateLock);
+
+        if (auto created = prepareActivation (libraryIndex, activation); created.failed())
             return created;
+
+        if (! sl.has_value())
+            sl.emplace (stateLock);
 
         auto result = runProgramSelection (std::move (activation), libraryIndex, notifyHost, restore, generation);
         if (result.wasOk() && notifyHost)

@@ -46,6 +46,8 @@ public:
     std::optional<Request> take() noexcept;
 
     bool isPending() const noexcept { return word.load() != 0; }
+    /** The generation of the pending request; 0 when none is pending. */
+    std::uint32_t pendingGeneration() const noexcept { return static_cast<std::uint32_t> (word.load() >> 32); }
     std::uint32_t currentGeneration() const noexcept { return generation.load(); }
     bool isCurrent (std::uint32_t candidate) const noexcept { return candidate == generation.load(); }
 

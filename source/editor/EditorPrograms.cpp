@@ -51,7 +51,7 @@ void VelnoraDravoKeysPluginEditor::selectProgram (int program)
 {
     releaseUiNote();
     if (program >= 0 && program < audioProcessor.getNumPrograms())
-        audioProcessor.setCurrentProgram (program);
+        audioProcessor.requestProgram (program);
 }
 
 void VelnoraDravoKeysPluginEditor::syncWithHostProgram (bool force)

@@ -313,7 +313,7 @@ TEST_F (HostedInstrument, SwitchingProgramsThroughTheHostChangesTheSound)
     ASSERT_GT (peakOf (first), 0.01f);
     const auto sameProgramDifference = largestDifference (first, again);
 
-    // The plug-in serves the change on its message thread, some time after the host's call.
+    // The plug-in serves the host's change inside the host's call.
     const int last = instance->getNumPrograms() - 1;
     instance->setCurrentProgram (last);
     ASSERT_TRUE (waitUntilPluginServes (*instance, last));
@@ -482,9 +482,8 @@ TEST_F (HostedInstrument, ATweakedProgramSavedThroughTheHostPlaysTheSameInAnothe
     ASSERT_NE (first, nullptr);
     ASSERT_GT (waitForFirstProgram (*first), 0.01f);
 
-    // Another factory program, served on the plug-in's message thread. The tweaks below are made
-    // once it is in place: a program the plug-in loads later replaces every value the host wrote
-    // before.
+    // Another factory program, in place when the host's call returns; the tweaks below are made
+    // after it.
     first->setCurrentProgram (2);
     ASSERT_TRUE (waitUntilPluginServes (*first, 2));
     ASSERT_EQ (first->getCurrentProgram(), 2);

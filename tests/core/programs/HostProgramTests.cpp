@@ -3,6 +3,8 @@
 
 #include "ProgramFixtures.h"
 
+#include <functional>
+
 namespace
 {
 using vdr::test::hostProgramOf;
@@ -70,8 +72,8 @@ TEST (HostPrograms, OfTwoRequestsBeforeTheNextTickOnlyTheSecondIsServed)
     ProgramChangeCounter changes;
     processor->addListener (&changes);
 
-    processor->setCurrentProgram (hostProgramOf (*processor, "blue.one"));
-    processor->setCurrentProgram (hostProgramOf (*processor, "red.two"));
+    processor->requestProgram (hostProgramOf (*processor, "blue.one"));
+    processor->requestProgram (hostProgramOf (*processor, "red.two"));
     ASSERT_TRUE (pumpUntil ([&] { return processor->getActivePresetId() == "red.two"; }));
     pumpFor (30);
 
@@ -86,7 +88,9 @@ TEST (HostPrograms, OutOfRangeRequestsConsumeNoGeneration)
     auto processor = vdr::test::makeSyntheticProcessor();
 
     // Had either of the two bad calls taken a generation, the pending request would be stale.
-    processor->setCurrentProgram (hostProgramOf (*processor, "red.two"));
+    processor->requestProgram (hostProgramOf (*processor, "red.two"));
+    EXPECT_FALSE (processor->requestProgram (-1));
+    EXPECT_FALSE (processor->requestProgram (processor->getNumPrograms()));
     processor->setCurrentProgram (-1);
     processor->setCurrentProgram (processor->getNumPrograms());
     EXPECT_TRUE (pumpUntil ([&] { return processor->getActivePresetId() == "red.two"; }));
@@ -119,4 +123,60 @@ TEST (HostPrograms, RenamingAProgramOfAnEmbeddedProjectIsRefusedWithTheLibrarysR
     EXPECT_EQ (status->status, vdr::SampleBankLoadStatus::notResolved);
     EXPECT_EQ (status->message, "Program rename failed: " + refusal.getErrorMessage());
     EXPECT_EQ (processor->getProgramName (hostIndex), "Red Two");
+}
+
+// A host treats its program change as done when its call returns, and what it does next must come
+// after the change: the change is served inside the call.
+TEST (HostPrograms, AHostsProgramChangeIsInPlaceWhenItsCallReturns)
+{
+    auto processor = vdr::test::makeSyntheticProcessor();
+    ProgramChangeCounter changes;
+    processor->addListener (&changes);
+
+    for (const char* programId : { "blue.one", "red.three", "red.one", "blue.two" })
+    {
+        SCOPED_TRACE (programId);
+        const auto before = changes.count;
+        processor->setCurrentProgram (hostProgramOf (*processor, programId));
+        EXPECT_EQ (processor->getActivePresetId(), programId);
+        EXPECT_EQ (processor->getCurrentProgram(), hostProgramOf (*processor, programId));
+        EXPECT_EQ (changes.count, before + 1);
+    }
+    processor->removeListener (&changes);
+}
+
+TEST (HostPrograms, WhatTheHostDoesRightAfterAProgramChangeIsNeverUndoneByIt)
+{
+    auto processor = vdr::test::makeSyntheticProcessor();
+    auto* gain = processor->parameters.getParameter ("masterGainDb");
+    ASSERT_NE (gain, nullptr);
+
+    // A session on another program, with a value of the host's own.
+    processor->setCurrentProgram (hostProgramOf (*processor, "red.two"));
+    gain->setValueNotifyingHost (0.2f);
+    juce::MemoryBlock session;
+    processor->getStateInformation (session);
+
+    struct Row
+    {
+        const char* name;
+        std::function<void()> next;
+        const char* programId;
+        float gain;
+    };
+    const Row rows[] {
+        { "a restore", [&] { processor->setStateInformation (session.getData(), (int) session.getSize()); }, "red.two", 0.2f },
+        { "a parameter write", [&] { gain->setValueNotifyingHost (0.9f); }, "blue.one", 0.9f },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        processor->setCurrentProgram (hostProgramOf (*processor, "red.one"));
+        processor->setCurrentProgram (hostProgramOf (*processor, "blue.one"));
+        row.next();
+        pumpFor (100);
+        EXPECT_EQ (processor->getActivePresetId(), row.programId);
+        EXPECT_NEAR (gain->getValue(), row.gain, 1.0e-6f);
+    }
 }

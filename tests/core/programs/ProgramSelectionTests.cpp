@@ -130,7 +130,7 @@ TEST (ProgramSelection, ANewerRequestDuringTheParameterWriteRevertsItAndKeepsThe
     const ActiveSound before (*processor);
     const auto* bank = currentBank (*processor);
 
-    processor->setCurrentProgram (hostProgramOf (*processor, "blue.one"));
+    processor->requestProgram (hostProgramOf (*processor, "blue.one"));
     RequestDuringWrite injector (*processor, hostProgramOf (*processor, "red.two"));
     processor->addListener (&injector);
     processor->runAsyncUpdateNowForTesting();

@@ -410,6 +410,8 @@ TEST (HostedProgramOrder, ASessionReloadedByAHostThatPushesItsStoredValuesSounds
             parameters[i]->setValueNotifyingHost (stored[i]);
         pumpHostLoop (300);
     }
+    // The restored program's project may still be loading on the plug-in's message thread.
+    ASSERT_TRUE (pumpHostLoopUntil ([&] { return playsHostProgram (*second, 3); }));
 
     const auto state = instrumentStateNow (*second);
     EXPECT_EQ ((int) state.getProperty ("hostProgram", -1), 3);

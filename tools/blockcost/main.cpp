@@ -153,14 +153,18 @@ public:
         block (events);
     }
 
-    /** 64 notes over the whole keyboard, the lowest and highest included. */
+    /** 64 notes from lowestNote to highestNote (by default over the whole keyboard). */
     double strike()
     {
         juce::MidiBuffer chord;
         for (int i = 0; i < 64; ++i)
-            chord.addEvent (juce::MidiMessage::noteOn (1 + i % 16, i * 127 / 63, (juce::uint8) (40 + i % 88)), 0);
+            chord.addEvent (juce::MidiMessage::noteOn (1 + i % 16, lowestNote + i * (highestNote - lowestNote) / 63,
+                                                       (juce::uint8) (40 + i % 88)),
+                            0);
         return block (chord);
     }
+
+    int lowestNote = 0, highestNote = 127;
 
     /** The costliest of `count` blocks, the first given events. */
     double worstOf (int count)
@@ -329,6 +333,7 @@ int sweep (const std::vector<std::string>& args)
     const int top = std::stoi (optionOf (args, "--top", "40"));
     const bool pairs = flagOf (args, "--pairs");
     const bool suspects = flagOf (args, "--suspects");
+    std::sscanf (optionOf (args, "--notes", "0-127").c_str(), "%d-%d", &player.lowestNote, &player.highestNote);
     int shard = 0, shards = 1;
     std::sscanf (optionOf (args, "--shard", "0/1").c_str(), "%d/%d", &shard, &shards);
 
@@ -490,6 +495,7 @@ int one (const std::vector<std::string>& args)
 {
     Player player;
     const int program = std::stoi (optionOf (args, "--program", "0"));
+    std::sscanf (optionOf (args, "--notes", "0-127").c_str(), "%d-%d", &player.lowestNote, &player.highestNote);
     const int blocks = std::stoi (optionOf (args, "--blocks", "20"));
     player.selectProgram (program);
     player.setPolyphony();
@@ -511,9 +517,10 @@ int one (const std::vector<std::string>& args)
     }
     player.apply (setting);
     std::printf ("%s\n", describe (player, program, setting, "under notes").c_str());
-    // Events that change nothing but where a block is cut (a controller no setting follows), as
-    // a host that turns automation into controller events sends them.
+    // Controller events spread over every block (--events n --controller c, alternately 127 and 0),
+    // as a host that turns automation into controller events sends them.
     const int events = std::stoi (optionOf (args, "--events", "0"));
+    const int controller = std::stoi (optionOf (args, "--controller", "1"));
     // A parameter moved between two values before every block: --toggle id=low/high.
     const auto toggle = juce::String (optionOf (args, "--toggle", ""));
     juce::RangedAudioParameter* toggled = nullptr;
@@ -529,7 +536,7 @@ int one (const std::vector<std::string>& args)
 
         juce::MidiBuffer cuts;
         for (int e = 0; e < events; ++e)
-            cuts.addEvent (juce::MidiMessage::controllerEvent (1, 1, e % 128), e * blockSize / std::max (events, 1));
+            cuts.addEvent (juce::MidiMessage::controllerEvent (1, controller, (e % 2) * 127), e * blockSize / std::max (events, 1));
         const double cost = player.block (cuts);
         std::printf ("block %2d: %8.3f ms (system %.3f ms, %ld page faults), peak %.4f, %d voices listed\n", i, 1000.0 * cost,
                      1000.0 * player.lastSystemSeconds, player.lastPageFaults, player.peak(), player.voices());

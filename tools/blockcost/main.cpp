@@ -2,20 +2,24 @@
 // processor, driven directly (no host), holds 64 notes over the keyboard in 512-sample blocks at
 // 48 kHz, and every block is timed in CPU time of this thread.
 //
-//   vdr_blockcost sweep [--programs a,b,..] [--pairs] [--blocks 12] [--top 40] [--shard k/n]
-//       Every parameter at its lowest and its highest value (and with --pairs every two of those
-//       together) over the factory programs, each set twice: before the notes are struck, and
-//       under notes already sounding (a change mid-note). Between those, each program is also
-//       switched to each other under held notes. Prints the costliest settings, worst first.
+//   vdr_blockcost sweep [--programs a,b,..] [--pairs | --suspects] [--notes 0-127] [--blocks 12] [--top 40] [--shard k/n]
+//       Every parameter at its lowest and its highest value and every value of one with at most
+//       four (with --pairs also every two of those together; with --suspects instead a grid of
+//       the reading and pitch settings) over the factory programs, each set twice: before the
+//       notes are struck, and under notes already sounding (a change mid-note). Each program is
+//       also switched to each other under held notes. Prints the costliest cases, worst first,
+//       each measured again until its least figure stands.
 //
-//   vdr_blockcost random [--seconds 120] [--seed 1] [--rate 100]
+//   vdr_blockcost random [--seconds 120] [--seed 1] [--rate 100] [--controllers 0] [--notes 0-127]
 //       Every parameter and the program set at random `rate` times a second of audio while 64
-//       notes sound (struck again whenever a program change has silenced them); prints the
+//       notes sound (struck again every second, in case a change has silenced them), with each
+//       change as many random controller events at random places in the block; prints the
 //       costliest blocks and what was set just before each.
 //
-//   vdr_blockcost one --program k name=value ...
+//   vdr_blockcost one --program k [--notes 36-99] [--events n --controller c] [--toggle id=a/b] name=value ...
 //       One setting (values in the parameters' own units), under held notes: the cost of each of
-//       its blocks.
+//       its blocks, each carrying n events of controller c spread over it, with parameter id
+//       moved between a and b before every block.
 //
 // Figures are the costliest block as a multiple of the block's duration (10.7 ms); on a busy
 // machine rerun the worst ones with `one` before trusting them.
@@ -432,6 +436,8 @@ int randomRun (const std::vector<std::string>& args)
 {
     Player player;
     const double seconds = std::stod (optionOf (args, "--seconds", "120"));
+    const int controllers = std::stoi (optionOf (args, "--controllers", "0"));
+    std::sscanf (optionOf (args, "--notes", "0-127").c_str(), "%d-%d", &player.lowestNote, &player.highestNote);
     const double changesPerSecond = std::stod (optionOf (args, "--rate", "100"));
     std::mt19937 random ((unsigned) std::stoul (optionOf (args, "--seed", "1")));
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
@@ -467,12 +473,22 @@ int randomRun (const std::vector<std::string>& args)
             player.apply (setting);
             player.setPolyphony();
             lastChange = describe (player, program, setting, "random");
+
+            // A VST3 host sets its controller parameters too, which reach the instrument as
+            // controller events where in the block they were set.
+            for (int c = 0; c < controllers; ++c)
+                events.addEvent (juce::MidiMessage::controllerEvent (1 + (int) (unit (random) * 16.0f) % 16,
+                                                                     (int) (unit (random) * 128.0f) % 128,
+                                                                     (int) (unit (random) * 128.0f) % 128),
+                                 (int) (unit (random) * (float) blockSize) % blockSize);
         }
 
         // The held notes are struck again every second (a program change may have ended them).
         if (b % (std::int64_t) (1.0 / blockSeconds) == 0)
             for (int i = 0; i < 64; ++i)
-                events.addEvent (juce::MidiMessage::noteOn (1 + i % 16, i * 127 / 63, (juce::uint8) (40 + i % 88)), 0);
+                events.addEvent (juce::MidiMessage::noteOn (1 + i % 16, player.lowestNote + i * (player.highestNote - player.lowestNote) / 63,
+                                                            (juce::uint8) (40 + i % 88)),
+                                 0);
 
         const double cost = player.block (events);
         costs.push_back (cost);

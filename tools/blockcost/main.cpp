@@ -475,10 +475,11 @@ int randomRun (const std::vector<std::string>& args)
             lastChange = describe (player, program, setting, "random");
 
             // A VST3 host sets its controller parameters too, which reach the instrument as
-            // controller events where in the block they were set.
+            // controller events where in the block they were set. The channel-mode messages
+            // (120 and up) are left out: they would silence the notes at nearly every change.
             for (int c = 0; c < controllers; ++c)
                 events.addEvent (juce::MidiMessage::controllerEvent (1 + (int) (unit (random) * 16.0f) % 16,
-                                                                     (int) (unit (random) * 128.0f) % 128,
+                                                                     (int) (unit (random) * 120.0f) % 120,
                                                                      (int) (unit (random) * 128.0f) % 128),
                                  (int) (unit (random) * (float) blockSize) % blockSize);
         }

@@ -21,6 +21,10 @@
 //       its blocks, each carrying n events of controller c spread over it, with parameter id
 //       moved between a and b before every block.
 //
+//   vdr_blockcost clock [--seconds 60]
+//       How far this thread's CPU clock jumps between two readings while the thread does nothing
+//       else: what a single block's figure can gain on this machine without any work.
+//
 // Figures are the costliest block as a multiple of the block's duration (10.7 ms); on a busy
 // machine rerun the worst ones with `one` before trusting them.
 
@@ -560,6 +564,37 @@ int one (const std::vector<std::string>& args)
     }
     return 0;
 }
+/** How far this thread's CPU clock moves between two readings while the thread does nothing
+    else: on a virtual machine whose host takes the processor away, far more than the reading
+    costs, and a block measured across such a moment seems to cost that much more. */
+int clockJumps (const std::vector<std::string>& args)
+{
+    const double seconds = std::stod (optionOf (args, "--seconds", "60"));
+    const auto monotonic = []
+    {
+        timespec t {};
+        clock_gettime (CLOCK_MONOTONIC, &t);
+        return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+    };
+
+    const double end = monotonic() + seconds;
+    double last = threadSeconds(), largest = 0.0;
+    std::int64_t readings = 0, overMs = 0, overFiveMs = 0;
+    while (monotonic() < end)
+    {
+        const double now = threadSeconds();
+        const double jump = now - last;
+        last = now;
+        ++readings;
+        largest = std::max (largest, jump);
+        overMs += jump > 0.001 ? 1 : 0;
+        overFiveMs += jump > 0.005 ? 1 : 0;
+    }
+
+    std::printf ("%lld readings in %.0f s: largest jump %.3f ms, %lld over 1 ms, %lld over 5 ms\n", (long long) readings,
+                 seconds, 1000.0 * largest, (long long) overMs, (long long) overFiveMs);
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -574,7 +609,9 @@ int main (int argc, char** argv)
         return randomRun (args);
     if (mode == "one")
         return one (args);
+    if (mode == "clock")
+        return clockJumps (args);
 
-    std::fprintf (stderr, "usage: vdr_blockcost sweep|random|one [options] (see the comment at the top of main.cpp)\n");
+    std::fprintf (stderr, "usage: vdr_blockcost sweep|random|one|clock [options] (see the comment at the top of main.cpp)\n");
     return 2;
 }

@@ -5,6 +5,7 @@
 #include "engine/voice/SampleCounts.h"
 #include "engine/voice/VoiceEngine.h"
 
+#include <cmath>
 #include <vector>
 
 namespace vdr::test
@@ -328,6 +329,58 @@ TEST (VoiceEngine, AllSoundOffStopsAndAllNotesOffReleasesOneChannel)
         EXPECT_TRUE (rig.voice (1).active);
         EXPECT_FALSE (isReleasing (rig.voice (1))) << "other channels are untouched";
         EXPECT_TRUE (rig.engine.isSustainPedalDown (1)) << "the pedal is left as it is";
+    }
+}
+
+TEST (VoiceEngine, EventsTheVoicesIgnoreLeaveTheSoundAsItWas)
+{
+    // Under a band-limited read above the sample's pitch, where the voices are cut into pieces
+    // shows in the last bits of the sound (the voice builds its weights for the step a few
+    // intervals per piece); events the instrument does nothing with must not cut them.
+    const std::uint8_t systemExclusive[] = { 0xf0, 0x7d, 0x01, 0x02, 0xf7 };
+    struct Row { const char* name; juce::MidiMessage message; };
+    const Row rows[] = {
+        { "modulation wheel", juce::MidiMessage::controllerEvent (1, 1, 64) },
+        { "volume controller", juce::MidiMessage::controllerEvent (2, 7, 100) },
+        { "reset all controllers", juce::MidiMessage::controllerEvent (1, 121, 0) },
+        { "pitch bend", juce::MidiMessage::pitchWheel (1, 12000) },
+        { "channel pressure", juce::MidiMessage::channelPressureChange (1, 90) },
+        { "key pressure", juce::MidiMessage::aftertouchChange (1, 84, 90) },
+        { "program change", juce::MidiMessage::programChange (1, 5) },
+        { "system exclusive", juce::MidiMessage (systemExclusive, (int) sizeof (systemExclusive)) },
+    };
+
+    auto play = [] (const juce::MidiMessage* ignored)
+    {
+        std::vector<float> frames (48000);
+        for (size_t i = 0; i < frames.size(); ++i)
+            frames[i] = 0.5f * std::sin (0.0013f * (float) (i * i % 100003));
+        Rig rig (makeBank ({ makeSample (frames) }));
+        rig.settings = longReleaseSettings();
+        rig.settings.sampleInterpolationMode = 2;
+
+        for (int block = 0; block < 4; ++block)
+        {
+            juce::MidiBuffer midi;
+            if (block == 0)
+                midi.addEvent (noteOnMessage (1, 84, 100), 0);
+            if (ignored != nullptr)
+                for (int at = 3; at < 512; at += 7)
+                    midi.addEvent (*ignored, at);
+            rig.render (512, midi);
+        }
+        return rig.recorded;
+    };
+
+    const auto plain = play (nullptr);
+    for (const auto& row : rows)
+    {
+        const auto withEvents = play (&row.message);
+        ASSERT_EQ (withEvents.size(), plain.size());
+        int differing = 0;
+        for (size_t i = 0; i < plain.size(); ++i)
+            differing += withEvents[i] != plain[i] ? 1 : 0;
+        EXPECT_EQ (differing, 0) << row.name;
     }
 }
 

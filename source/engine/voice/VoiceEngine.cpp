@@ -130,6 +130,13 @@ void VoiceEngine::renderBlock (juce::AudioBuffer<float>& output, juce::MidiBuffe
     for (auto it = first; it != last; ++it)
     {
         const auto event = *it;
+
+        // An event the voices ignore does not cut the block: a host that sends a stream of such
+        // events (controller automation) would otherwise have every voice set up and rendered
+        // again for each sliver between them.
+        if (! actsOnVoices (event.data, event.numBytes))
+            continue;
+
         // Widened first: a position near the integer limits must not wrap when moved.
         const auto moved = static_cast<std::int64_t> (event.samplePosition) - firstSample;
         const int position = static_cast<int> (std::clamp<std::int64_t> (moved, 0, numSamples));
@@ -377,11 +384,21 @@ void VoiceEngine::handleMidiEvent (const juce::MidiMessage& message, const Voice
     handleMidiBytes (message.getRawData(), message.getRawDataSize(), settings);
 }
 
+bool VoiceEngine::actsOnVoices (const juce::uint8* data, int size) noexcept
+{
+    if (data == nullptr || size < 3)
+        return false;
+
+    const int type = data[0] & 0xf0;
+    const int controller = data[1] & 0x7f;
+    return type == 0x80 || type == 0x90 || (type == 0xb0 && (controller == 64 || controller == 120 || controller == 123));
+}
+
 void VoiceEngine::handleMidiBytes (const juce::uint8* data, int size, const VoiceEngineSettings& settings) noexcept
 {
     // Read straight from the buffer's bytes: building a message object for a long system-exclusive
     // event would allocate.
-    if (data == nullptr || size < 3)
+    if (! actsOnVoices (data, size))
         return;
 
     const int type = data[0] & 0xf0;

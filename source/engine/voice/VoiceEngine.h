@@ -90,6 +90,10 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
     bool isSustainPedalDown (int channel) const noexcept;
 
+    /** Whether a MIDI event does anything to the voices or the pedals: a note on or off, or the
+        sustain, all-sound-off or all-notes-off controller. */
+    static bool actsOnVoices (const juce::uint8* data, int size) noexcept;
+
 private:
     void handleMidiBytes (const juce::uint8* data, int size, const VoiceEngineSettings& settings) noexcept;
     void renderRange (juce::AudioBuffer<float>& output, int start, int count, const VoiceEngineSettings& settings) noexcept;

@@ -9,6 +9,9 @@
 #include "data/presets/PresetJson.h"
 #include "support/ParameterHost.h"
 
+#include <limits>
+#include <vector>
+
 namespace vdr::test
 {
 /** A parameter state over the instrument's real 66-parameter layout. */
@@ -45,6 +48,41 @@ inline juce::MemoryBlock writeBlob (const juce::ValueTree& tree)
     jassert (written.wasOk());
     juce::ignoreUnused (written);
     return blob;
+}
+
+/** The names of the state's ids and JSON texts: everything the restore reads as text, the
+    legacy bank id included. */
+inline std::vector<const char*> savedTextProperties()
+{
+    return { "activePresetId", "requestedBankId", "activeBankId", "activePresetJson", "currentProgramId",
+             "requestedProjectId", "activeProjectId", "selectedSpeakerIrId", "selectedFarSpeakerIrId",
+             "requestedMappingJson" };
+}
+
+/** A stored value that is not text. */
+struct NonTextValue
+{
+    const char* kind;
+    juce::var value;
+    /** Whether a blob may carry it: the blob scan refuses void, array and binary values whole. */
+    bool passesBlobScan;
+};
+
+/** A value of every kind the framework's tree form stores, other than text (it has no objects). */
+inline std::vector<NonTextValue> nonTextStateValues()
+{
+    juce::Array<juce::var> array;
+    array.add ("red.one");
+    return { { "NaN", std::numeric_limits<double>::quiet_NaN(), true },
+             { "infinity", std::numeric_limits<double>::infinity(), true },
+             { "double", 0.5, true },
+             { "int", 7, true },
+             { "int64", (juce::int64) 1 << 40, true },
+             { "true", true, true },
+             { "false", false, true },
+             { "array", juce::var (array), false },
+             { "binary", juce::var (juce::MemoryBlock ("red.one", 7)), false },
+             { "void", juce::var(), false } };
 }
 
 /** A state tree of the current schema over the parameter state's own copy. */

@@ -23,13 +23,14 @@ juce::int64 truncatedToWhole (double number) noexcept
     return (juce::int64) std::trunc (number);
 }
 
-/** The framework's own text reading negates its unsigned accumulation as a signed value, which
-    overflows for the most negative number; this reading saturates instead. */
+/** The framework reads text with the C library's atoi and atoll, whose result for a number
+    outside their range the language leaves undefined (this library wraps "4294967297" to 1);
+    this reading saturates instead. */
 juce::int64 leadingWholeNumber (const juce::String& text) noexcept
 {
     auto p = text.getCharPointer().findEndOfWhitespace();
     const bool negative = *p == '-';
-    if (negative)
+    if (negative || *p == '+')
         ++p;
 
     const auto magnitudeLimit = negative ? (std::uint64_t) largest + 1u : (std::uint64_t) largest;

@@ -4,6 +4,10 @@
 // over the real layout, and blobs written the way the processor writes them.
 
 #include "parameters/ParameterLayout.h"
+#include "core/ParameterTree.h"
+#include "core/ParameterTreeMigration.h"
+#include "core/SavedState.h"
+#include "core/StateBlobScan.h"
 #include "core/StateTreeWriter.h"
 #include "data/presets/BuiltInPresets.h"
 #include "data/presets/PresetJson.h"
@@ -90,5 +94,19 @@ inline juce::ValueTree makeStateTree (juce::AudioProcessorValueTreeState& parame
                                       const StateTreeValues& values = makeStateValues())
 {
     return buildStateTree (values, parameters.copyState());
+}
+
+/** Whether a blob gets through every check of a restore that does not depend on the program
+    library: what a restore into this parameter state may take. */
+inline bool passesRestoreChecks (juce::AudioProcessorValueTreeState& parameters, const juce::MemoryBlock& blob)
+{
+    juce::ValueTree root;
+    if (blob.isEmpty() || readStateTreeBounded (blob.getData(), blob.getSize(), root).failed())
+        return false;
+
+    SavedStateFields fields;
+    return readSavedStateFields (root, parameters.state.getType(), fields).wasOk()
+           && migrateParameterTree (fields.parameterTree, parameters.copyState(), fields.version)
+           && isValidParameterTree (fields.parameterTree, parameters);
 }
 } // namespace vdr::test

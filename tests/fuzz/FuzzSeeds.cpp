@@ -7,7 +7,8 @@
 //     processor-state/
 //                 the processor's own saves on the synthetic projects of the program tests: each
 //                 program with some values changed, one saved while a restored project still
-//                 loads, and one rewritten as an old version that the migrations fill in
+//                 loads, and one rewritten as an old version that the migrations fill in; and a
+//                 few edit lists (see ProcessorRestoreFuzzInput.h)
 // For example: ./vdr_fuzz_seeds seeds/ && ./vdr_fuzz_container_reader corpus/ seeds/container/
 
 #include "core/StateBlobScan.h"
@@ -15,10 +16,12 @@
 #include "data/project/ProjectFixtures.h"
 #include "data/wmc/ContainerFixtures.h"
 #include "fuzz/ContainerFuzzInput.h"
+#include "fuzz/ProcessorRestoreFuzzInput.h"
 #include "support/ProcessorFixtures.h"
 #include "support/SavedStateFixtures.h"
 
 #include <iostream>
+#include <vector>
 
 namespace
 {
@@ -98,8 +101,19 @@ bool writeProcessorStateSeeds (const juce::File& folder)
         return false;
 
     const auto write = [&folder] (const juce::String& name, const juce::MemoryBlock& blob) {
-        return ! blob.isEmpty() && folder.getChildFile (name).replaceWithData (blob.getData(), blob.getSize());
+        return ! blob.isEmpty() && writeSeed (folder, name.toRawUTF8(), vdr::fuzz::wholeStateMode, blob.getData(), blob.getSize());
     };
+
+    // Edit lists: the save to start from, then records of a 16-bit target, a kind and its payload.
+    const std::vector<std::vector<std::uint8_t>> edits {
+        { 0, 0, 0, 1, 16, 0, 0, 0 },      // the first save, schemaVersion as the int 16
+        { 1, 3, 0, 6, 3 },                // the second save, currentProgramId as a known id
+        { 2, 15, 0, 4, 9 },               // the third save, its first parameter value as 0.5
+    };
+    for (std::size_t i = 0; i < edits.size(); ++i)
+        if (! writeSeed (folder, ("edits-" + juce::String ((int) i)).toRawUTF8(), vdr::fuzz::stateEditMode,
+                         edits[i].data(), edits[i].size()))
+            return false;
 
     if (! write ("first-program", processorSave (*processor)))
         return false;

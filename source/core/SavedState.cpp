@@ -2,46 +2,39 @@
 
 #include "core/BankRequest.h"
 #include "core/StateTreeFormat.h"
+#include "data/StoredWholeNumber.h"
 #include "data/presets/PresetText.h"
 
-#include <cmath>
 #include <limits>
 
 namespace vdr
 {
 namespace
 {
-/** A saved whole number, clamped to the int range: doubles truncate toward zero and text counts
-    by its leading digits, as the framework's own conversion reads them, but without its undefined
-    behaviour for values outside the int range. NaN and a missing property read as the default. */
+/** A saved whole number, clamped to the int range (see storedWholeNumber for what counts as one).
+    NaN, a value of another type and a missing property read as the default. */
 int readWholeNumber (const juce::ValueTree& tree, const juce::Identifier& property, int defaultValue)
 {
     const auto* value = tree.getPropertyPointer (property);
-    if (value == nullptr)
+    const auto number = value != nullptr ? storedWholeNumber (*value) : std::nullopt;
+    if (! number.has_value())
         return defaultValue;
 
-    constexpr auto lowest = (double) std::numeric_limits<int>::min();
-    constexpr auto highest = (double) std::numeric_limits<int>::max();
+    return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
+                               (juce::int64) std::numeric_limits<int>::max(), *number);
+}
 
-    double number = 0.0;
-    if (value->isInt())
-        return (int) *value;
-    if (value->isInt64())
-        number = (double) value->operator juce::int64();
-    else if (value->isString())
-        number = (double) value->toString().getLargeIntValue();
-    else
-        number = (double) *value;
-
-    if (std::isnan (number))
-        return defaultValue;
-
-    return (int) std::trunc (juce::jlimit (lowest, highest, number));
+/** The writer stores every id and JSON text as text; anything else is damage, which reads as if
+    the property were missing (the framework's conversion of a NaN to text is not even defined). */
+const juce::var* findText (const juce::ValueTree& tree, const juce::Identifier& property)
+{
+    const auto* value = tree.getPropertyPointer (property);
+    return value != nullptr && value->isString() ? value : nullptr;
 }
 
 juce::String readText (const juce::ValueTree& tree, const juce::Identifier& property, const juce::String& defaultValue)
 {
-    if (const auto* value = tree.getPropertyPointer (property))
+    if (const auto* value = findText (tree, property))
         return value->toString();
 
     return defaultValue;
@@ -50,10 +43,8 @@ juce::String readText (const juce::ValueTree& tree, const juce::Identifier& prop
 /** The saved bank id, or the legacy one, or empty. */
 juce::String readBankId (const juce::ValueTree& root)
 {
-    if (root.hasProperty (stateTree::requestedBankIdProperty))
-        return readText (root, stateTree::requestedBankIdProperty, {});
-
-    return readText (root, stateTree::legacyActiveBankIdProperty, {});
+    return readText (root, stateTree::requestedBankIdProperty,
+                     readText (root, stateTree::legacyActiveBankIdProperty, {}));
 }
 
 juce::String withoutDiagnosticBank (const juce::String& bankId)
@@ -69,8 +60,12 @@ juce::Result readMapping (const juce::ValueTree& root, const ProgramRecord* pres
 
     if (root.hasProperty (stateTree::requestedMappingJsonProperty))
     {
-        const auto read = presets::readSampleMappingText (readText (root, stateTree::requestedMappingJsonProperty, {}),
-                                                          fields.mapping);
+        // A saved mapping that is not text is as unreadable as text that is not a mapping.
+        const auto* text = findText (root, stateTree::requestedMappingJsonProperty);
+        if (text == nullptr)
+            return juce::Result::fail ("Saved sample mapping is not text");
+
+        const auto read = presets::readSampleMappingText (text->toString(), fields.mapping);
         if (read.failed())
             return read;
     }

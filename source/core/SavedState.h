@@ -40,9 +40,12 @@ struct SavedStateFields
 };
 
 /** Reads a saved state tree: the root must be a "VDR_STATE" tree of a schema version not above
-    the current one; missing properties take their defaults and legacy fallbacks; the preset and
-    sample-mapping JSON texts go through the bounded readers; the bank ids are resolved and must
-    agree with a valid mapping; and the root must have exactly one child of parameterTreeType.
+    the current one; missing properties take their defaults and legacy fallbacks, and so do ids
+    and JSON texts stored as anything but text, and whole numbers stored as NaN or as anything but
+    a number or text (a saved sample mapping that is not text is refused, as unreadable mapping
+    text is); the preset and sample-mapping JSON texts go through the bounded readers; the bank ids
+    are resolved and must agree with a valid mapping; and the root must have exactly one child of
+    parameterTreeType.
     `out` is replaced only on success; a failure names the first check that failed.
     Message thread (any thread in practice: it touches only the tree it is given). Allocation
     failure propagates as std::bad_alloc; the caller treats it as a refused state. */

@@ -1,5 +1,8 @@
 #include "ui/DesignProperties.h"
 
+#include <cmath>
+#include <limits>
+
 namespace vdr
 {
 namespace
@@ -26,7 +29,8 @@ float readNumber (const juce::DynamicObject* object, const juce::Identifier& key
 {
     if (const auto* value = findProperty (object, key))
         if (value->isInt() || value->isInt64() || value->isDouble())
-            return (float) static_cast<double> (*value);
+            if (const auto number = static_cast<double> (*value); std::abs (number) <= (double) std::numeric_limits<float>::max())
+                return (float) number;
 
     return defaultValue;
 }

@@ -30,7 +30,9 @@ const DesignKeyNames& designKeys();
 /** Readers for the properties of design documents (parsed JSON). Each one returns the caller's
     default when the object is null, the key is null or empty, or the property is absent or holds
     another JSON type:
-    - a number is a JSON integer (32- or 64-bit) or double, read as a float;
+    - a number is a JSON integer (32- or 64-bit) or double, read as a float; one that no float
+      holds (an infinity, NaN, a magnitude beyond the float range) counts as absent, so no
+      non-finite coordinate reaches the paths, the layout or the renderer's integer conversions;
     - a boolean is only JSON true or false;
     - an object is only a JSON object (never an array);
     - a colour is a string read by readColour's rule.

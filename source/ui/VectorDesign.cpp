@@ -1,6 +1,7 @@
 #include "ui/VectorDesign.h"
 
 #include "data/JsonPreflight.h"
+#include "data/StoredWholeNumber.h"
 #include "ui/DesignPaths.h"
 #include "ui/DesignProperties.h"
 
@@ -79,7 +80,9 @@ juce::Result VectorDesign::adoptDocument (juce::var parsed)
     if (root->getProperty (designKeys().format).toString() != "VDRUI")
         return juce::Result::fail ("the design's format is not VDRUI");
 
-    if (static_cast<int> (root->getProperty (designKeys().schemaVersion)) != 1)
+    // Read as an integer conversion would read it ("1" and 1.0 load), but a number that no int
+    // holds (NaN, an infinity, 1e10, 2^32 + 1) is no version 1, never a wrapped or undefined one.
+    if (storedWholeNumber (root->getProperty (designKeys().schemaVersion)) != juce::int64 { 1 })
         return juce::Result::fail ("the design's schema version is not 1");
 
     document = std::move (parsed);

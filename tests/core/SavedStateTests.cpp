@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "core/SavedState.h"
+#include "core/StateBlobScan.h"
 #include "data/presets/PresetJson.h"
 #include "support/SavedStateFixtures.h"
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -214,6 +216,9 @@ TEST_F (SavedStateTest, WholeNumbersOfAnyStoredKindAreReadSafely)
         { "text", "14", 14 },
         { "NaN", std::numeric_limits<double>::quiet_NaN(), 0 },
         { "far below int", -1.0e300, std::numeric_limits<int>::min() },
+        { "minus infinity", -std::numeric_limits<double>::infinity(), std::numeric_limits<int>::min() },
+        { "the most negative 64-bit number as text", "-9223372036854775808", std::numeric_limits<int>::min() },
+        { "text beyond 64 bits", "-99999999999999999999", std::numeric_limits<int>::min() },
     };
 
     for (const auto& row : rows)
@@ -224,4 +229,79 @@ TEST_F (SavedStateTest, WholeNumbersOfAnyStoredKindAreReadSafely)
         ASSERT_TRUE (read (root).wasOk());
         EXPECT_EQ (fields.version, row.version);
     }
+}
+
+TEST_F (SavedStateTest, TextPropertiesHoldingAnythingButTextReadAsMissing)
+{
+    auto values = vdr::test::makeStateValues();
+    values.requestedProjectId = "project.requested";
+    values.activeProjectId = "project.active";
+    values.selectedSpeakerIrId = "speaker.near";
+    values.selectedFarSpeakerIrId = "speaker.far";
+    auto full = vdr::test::makeStateTree (host.state, values);
+    full.setProperty ("activeBankId", values.requestedBankId, nullptr);
+
+    const auto readAll = [this] (const juce::ValueTree& root, vdr::SavedStateFields& out) {
+        return vdr::readSavedStateFields (root, "PARAMETERS", out);
+    };
+
+    for (const auto* property : vdr::test::savedTextProperties())
+    {
+        // The legacy bank id is read only when the current one is missing.
+        auto base = full.createCopy();
+        if (juce::String (property) == "activeBankId")
+            base.removeProperty ("requestedBankId", nullptr);
+
+        auto missing = base.createCopy();
+        missing.removeProperty (property, nullptr);
+        vdr::SavedStateFields expected;
+        ASSERT_TRUE (readAll (missing, expected).wasOk()) << property;
+
+        for (const auto& stored : vdr::test::nonTextStateValues())
+        {
+            SCOPED_TRACE (juce::String (property) + " as " + stored.kind);
+            auto damaged = base.createCopy();
+            damaged.setProperty (property, stored.value, nullptr);
+            fields.presetId = "untouched";
+            const auto result = read (damaged);
+
+            // A mapping is refused as unreadable mapping text is; everything else reads as missing.
+            if (juce::String (property) == "requestedMappingJson")
+            {
+                EXPECT_EQ (result.getErrorMessage(), "Saved sample mapping is not text");
+                EXPECT_EQ (fields.presetId, "untouched");
+                continue;
+            }
+
+            ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+            EXPECT_EQ (fields.presetId, expected.presetId);
+            EXPECT_EQ (fields.bankId, expected.bankId);
+            EXPECT_EQ (fields.presetJson, expected.presetJson);
+            EXPECT_EQ (fields.programId, expected.programId);
+            EXPECT_EQ (fields.savedProjectId, expected.savedProjectId);
+            EXPECT_EQ (fields.nearSpeakerIrId, expected.nearSpeakerIrId);
+            EXPECT_EQ (fields.farSpeakerIrId, expected.farSpeakerIrId);
+            EXPECT_EQ (fields.followsHost, expected.followsHost);
+            EXPECT_EQ (fields.mapping.encryptedBankId, expected.mapping.encryptedBankId);
+            EXPECT_EQ (fields.mapping.regions.size(), expected.mapping.regions.size());
+        }
+    }
+}
+
+TEST_F (SavedStateTest, AHostStateWithANaNPresetIdReadsItAsMissing)
+{
+    // 39 bytes a host handed back: a VDR_STATE tree whose only property, activePresetId, is a NaN.
+    juce::MemoryOutputStream decoded;
+    ASSERT_TRUE (juce::Base64::convertFromBase64 (decoded, "VkRSX1NUQVRFAAEBYWN0aXZlUHJlc2V0SWQAAQkEAAAAAAAA+H8A"));
+    ASSERT_EQ (decoded.getDataSize(), 39u);
+
+    juce::ValueTree root;
+    ASSERT_TRUE (vdr::readStateTreeBounded (decoded.getData(), decoded.getDataSize(), root).wasOk());
+    ASSERT_TRUE (std::isnan ((double) root.getProperty ("activePresetId")));
+
+    EXPECT_EQ (read (root).getErrorMessage(), "Saved state holds no PARAMETERS tree");
+
+    root.appendChild (host.state.copyState(), nullptr);
+    ASSERT_TRUE (read (root).wasOk());
+    EXPECT_EQ (fields.presetId, "unassigned");
 }

@@ -2,6 +2,8 @@
 
 #include "ui/DesignProperties.h"
 
+#include <limits>
+
 namespace
 {
 juce::var parseObject (const char* json)
@@ -64,6 +66,29 @@ TEST (DesignProperties, NumbersBooleansAndObjectsKeepToTheirJsonTypes)
     EXPECT_EQ (vdr::readObject (o, "arr"), nullptr);
     EXPECT_EQ (vdr::readObject (o, "int"), nullptr);
     EXPECT_EQ (vdr::readObject (nullptr, "obj"), nullptr);
+}
+
+TEST (DesignProperties, NumbersNoFloatHoldsCountAsAbsent)
+{
+    struct Row { const char* name; juce::var stored; float expected; };
+    const Row rows[] = {
+        { "NaN", std::numeric_limits<double>::quiet_NaN(), 9.0f },
+        { "infinity", std::numeric_limits<double>::infinity(), 9.0f },
+        { "minus infinity", -std::numeric_limits<double>::infinity(), 9.0f },
+        { "beyond the float range", 1.0e39, 9.0f },
+        { "below the float range", -1.0e39, 9.0f },
+        { "1e10", 1.0e10, 1.0e10f },
+        { "-1e10", -1.0e10, -1.0e10f },
+        { "the largest float", (double) std::numeric_limits<float>::max(), std::numeric_limits<float>::max() },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        juce::DynamicObject::Ptr object (new juce::DynamicObject());
+        object->setProperty ("n", row.stored);
+        EXPECT_EQ (vdr::readNumber (object.get(), "n", 9.0f), row.expected);
+    }
 }
 
 TEST (DesignProperties, GeometryDefaultsDependOnWhetherItIsPresent)

@@ -47,6 +47,15 @@ TEST (VectorDesign, AcceptsOnlyTheDesignFormatAtSchemaVersionOne)
         { "byte-order mark before the document", "\xef\xbb\xbf" + designJson ("[]"), true },
         { "format in lower case", R"({"format":"vdrui","schemaVersion":1,"elements":[]})", false },
         { "version 2", R"({"format":"VDRUI","schemaVersion":2,"elements":[]})", false },
+        // Numbers no int holds are no version 1, neither wrapped nor converted undefined (JSON
+        // text has no NaN; 1e400 reads as an infinity).
+        { "version 1e10", R"({"format":"VDRUI","schemaVersion":1e10,"elements":[]})", false },
+        { "version -1e10", R"({"format":"VDRUI","schemaVersion":-1e10,"elements":[]})", false },
+        { "version infinite", R"({"format":"VDRUI","schemaVersion":1e400,"elements":[]})", false },
+        { "version minus infinite", R"({"format":"VDRUI","schemaVersion":-1e400,"elements":[]})", false },
+        { "version 2^32 + 1", R"({"format":"VDRUI","schemaVersion":4294967297,"elements":[]})", false },
+        { "version 2^32 + 1 as text", R"({"format":"VDRUI","schemaVersion":"4294967297","elements":[]})", false },
+        { "version -2^31 as text", R"({"format":"VDRUI","schemaVersion":"-2147483648","elements":[]})", false },
         { "no version", R"({"format":"VDRUI","elements":[]})", false },
         { "no format", R"({"schemaVersion":1,"elements":[]})", false },
         { "array at the root", R"([{"format":"VDRUI","schemaVersion":1}])", false },
@@ -129,6 +138,43 @@ TEST (VectorDesign, ReadsDesignSizeAndArtBounds)
         EXPECT_FLOAT_EQ (design->designHeight, row.height);
         EXPECT_EQ (design->artBounds, row.art);
     }
+}
+
+TEST (VectorDesign, NumbersNoFloatHoldsReadAsAbsentWhileLoading)
+{
+    // Every number the loader itself reads, with the value it takes when the number is absent.
+    using Probe = float (*) (const vdr::VectorDesign&);
+    struct Slot { const char* name; const char* members; const char* elements; Probe read; float absent; };
+    const Slot slots[] = {
+        { "design width", R"("designSize":{"width":N,"height":500})", "[]",
+          [] (const vdr::VectorDesign& d) { return d.designWidth; }, 1000.0f },
+        { "design height", R"("designSize":{"width":500,"height":N})", "[]",
+          [] (const vdr::VectorDesign& d) { return d.designHeight; }, 660.0f },
+        { "stored art bounds x", R"("metadata":{"artBounds":{"x":N,"y":2,"width":30,"height":40}})", "[]",
+          [] (const vdr::VectorDesign& d) { return d.artBounds.getX(); }, 0.0f },
+        { "stored art bounds y", R"("metadata":{"artBounds":{"x":1,"y":N,"width":30,"height":40}})", "[]",
+          [] (const vdr::VectorDesign& d) { return d.artBounds.getY(); }, 0.0f },
+        { "geometry united into the art bounds", "", R"([{"type":"rect","geometry":{"x":N,"y":0,"width":10,"height":10}}])",
+          [] (const vdr::VectorDesign& d) { return d.artBounds.getX(); }, 0.0f },
+        { "path node", "", R"([{"type":"path","id":"p","nodes":[{"x":N,"y":0},{"x":N,"y":5}]}])",
+          [] (const vdr::VectorDesign& d) { return d.pathCache.at ("p").getBounds().getX(); }, 0.0f },
+        { "opacity handed to keyboard layers", "", R"([{"type":"group","opacity":N,"children":[{"type":"rect","name":"白键 60"}]}])",
+          [] (const vdr::VectorDesign& d) { return d.keyboardLayers.empty() ? -1.0f : d.keyboardLayers.front().inheritedOpacity; }, 1.0f },
+    };
+
+    // JSON text holds no NaN; 1e400 reads as an infinity.
+    struct Value { const char* text; bool absent; float asFloat; };
+    const Value values[] = { { "1e400", true, 0.0f }, { "-1e400", true, 0.0f }, { "1e10", false, 1.0e10f }, { "-1e10", false, -1.0e10f } };
+
+    for (const auto& slot : slots)
+        for (const auto& value : values)
+        {
+            SCOPED_TRACE (juce::String (slot.name) + " = " + value.text);
+            const auto json = juce::String (designJson (slot.elements, slot.members)).replace ("N", value.text).toStdString();
+            const auto design = loadDesign (json);
+            ASSERT_FALSE (design->document.isVoid());
+            EXPECT_EQ (slot.read (*design), value.absent ? slot.absent : value.asFloat);
+        }
 }
 
 TEST (VectorDesign, FindsElementsByNameAtTheTopLevelOnly)

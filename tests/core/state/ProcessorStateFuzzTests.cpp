@@ -1,8 +1,5 @@
 #include "ProcessorStateFixtures.h"
 
-#include "core/ParameterTree.h"
-#include "core/ParameterTreeMigration.h"
-#include "core/SavedState.h"
 #include "core/programs/ProgramFixtures.h"
 #include "support/ProcessorFixtures.h"
 
@@ -13,22 +10,6 @@ namespace vdr::test
 
 namespace
 {
-/** Whether the blob gets through every check that does not depend on the library: what a
-    restore may take. Everything else must be ignored. */
-bool couldBeTaken (VelnoraDravoKeysAudioProcessor& processor, const juce::MemoryBlock& blob)
-{
-    juce::ValueTree root;
-    if (blob.isEmpty() || vdr::readStateTreeBounded (blob.getData(), blob.getSize(), root).failed())
-        return false;
-
-    vdr::SavedStateFields fields;
-    if (vdr::readSavedStateFields (root, "PARAMETERS", fields).failed())
-        return false;
-
-    return vdr::migrateParameterTree (fields.parameterTree, processor.parameters.copyState(), fields.version)
-           && vdr::isValidParameterTree (fields.parameterTree, processor.parameters);
-}
-
 juce::MemoryBlock mutate (const juce::MemoryBlock& original, std::mt19937& random)
 {
     juce::MemoryBlock blob (original);
@@ -81,7 +62,7 @@ TEST (ProcessorStateFuzz, MutatedStatesNeverCrashAndChangeNothingUnlessTheyAreVa
     for (int iteration = 0; iteration < 3000; ++iteration)
     {
         const auto blob = mutate (valid, random);
-        const bool mayBeTaken = couldBeTaken (*processor, blob);
+        const bool mayBeTaken = passesRestoreChecks (processor->parameters, blob);
 
         restoreState (*processor, blob);
         const auto after = saveState (*processor);

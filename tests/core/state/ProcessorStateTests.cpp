@@ -190,6 +190,59 @@ TEST_F (ProcessorStateTest, AStateThatFailsACheckChangesNothing)
     EXPECT_TRUE (saveState (*processor) == baseline);
 }
 
+TEST_F (ProcessorStateTest, IdsAndTextsHoldingAnythingButTextAreRestoredAsMissing)
+{
+    const auto setGain = [] (juce::ValueTree& s) { setSavedValue (s, "masterGainDb", -9.0); };
+    const float gainBefore = parameterValue (*processor, "masterGainDb");
+    ASSERT_NE (gainBefore, -9.0f);
+
+    struct Row { const char* property; TreeEdit alsoEdit; bool taken; };
+    std::vector<Row> rows;
+    for (const auto* property : savedTextProperties())
+        rows.push_back ({ property, [] (juce::ValueTree&) {}, juce::String (property) != "requestedMappingJson" });
+
+    // With the current bank id missing the legacy one is read, and a legacy bank that the saved
+    // mapping does not play refuses the state.
+    rows.push_back ({ "requestedBankId", [] (juce::ValueTree& s) { s.setProperty ("activeBankId", "user.blue-bank", nullptr); }, false });
+
+    for (const auto& row : rows)
+    {
+        // What the processor makes of the state without the property, from the same start.
+        restoreState (*processor, baseline);
+        restoreState (*processor, edited (baseline, [&] (juce::ValueTree& s) {
+                          setGain (s);
+                          row.alsoEdit (s);
+                          s.removeProperty (row.property, nullptr);
+                      }));
+        const auto asMissing = saveState (*processor);
+
+        for (const auto& stored : nonTextStateValues())
+        {
+            SCOPED_TRACE (juce::String (row.property) + " as " + stored.kind);
+            restoreState (*processor, baseline);
+            const auto before = saveState (*processor);
+
+            restoreState (*processor, edited (baseline, [&] (juce::ValueTree& s) {
+                              setGain (s);
+                              row.alsoEdit (s);
+                              s.setProperty (row.property, stored.value, nullptr);
+                          }));
+            const auto after = saveState (*processor);
+
+            const auto taken = row.taken && stored.passesBlobScan;
+            EXPECT_FLOAT_EQ (parameterValue (*processor, "masterGainDb"), taken ? -9.0f : gainBefore);
+            EXPECT_TRUE (taken ? after == asMissing : after == before);
+        }
+    }
+}
+
+TEST_F (ProcessorStateTest, AHostStateWithANaNPresetIdIsIgnored)
+{
+    juce::MemoryOutputStream decoded;
+    ASSERT_TRUE (juce::Base64::convertFromBase64 (decoded, "VkRSX1NUQVRFAAEBYWN0aXZlUHJlc2V0SWQAAQkEAAAAAAAA+H8A"));
+    expectIgnored (decoded.getMemoryBlock(), "39 bytes: activePresetId a NaN, no parameters");
+}
+
 TEST_F (ProcessorStateTest, HostileBlobsAreRefusedBeforeTheTreeReader)
 {
     const auto deepNesting = rawBlob ([] (juce::MemoryOutputStream& out) {

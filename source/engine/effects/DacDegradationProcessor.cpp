@@ -667,8 +667,10 @@ void DacDegradationProcessor::reconstructRuns (ReconstructionRun* const* runs, f
 
 bool DacDegradationProcessor::isAtRest (const ChannelState& state) noexcept
 {
+    // The filter's history is not asked: it has been brought up to the end of the current run,
+    // which may already hold the sound after the silence. The silent inputs counted stand for it.
     return state.primed && state.firPrimed && state.lastInput == 0.0f && state.previousHeld == 0.0f
-           && state.currentHeld == 0.0f && allZero (state.firHistory) && allZero (state.heldRing);
+           && state.currentHeld == 0.0f && allZero (state.heldRing);
 }
 
 bool DacDegradationProcessor::isWaitingForSound (const ChannelState& state) noexcept
@@ -686,7 +688,11 @@ void DacDegradationProcessor::restAfterSilence (ChannelState& state, double rati
     if (state.silentInputs < enough || (state.silentInputs - enough) % 64 != 0 || ! isAtRest (state))
         return;
 
+    // Whether the sound after the silence begins within this run or a later one depends on where
+    // the host's blocks fall, so the history, holding the run's inputs beyond this one, is kept.
+    const auto history = state.firHistory;
     state = ChannelState {};
+    state.firHistory = history;
     state.firPrimed = true;
     state.silenceBefore = true;
 }

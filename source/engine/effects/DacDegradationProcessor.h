@@ -104,7 +104,8 @@ public:
     const ChannelState& getChannelState (int channel) const noexcept { return channels[(size_t) channel]; }
 
 private:
-    /** A channel whose filter history, held samples and last input are all silence. Such a channel
+    /** A channel whose held samples and last input are all silence, asked once enough silent
+        inputs have gone by for its filter to hold nothing of what came before. Such a channel
         goes back to waiting for sound with its clock stopped, so that what follows a silence
         sounds the same however long the silence was (and however a host cut it into blocks). */
     static bool isAtRest (const ChannelState& state) noexcept;

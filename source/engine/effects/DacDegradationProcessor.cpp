@@ -393,11 +393,18 @@ void DacDegradationProcessor::antiAliasFir (ChannelState& state,
         state.firPrimed = true;
     }
 
+    // The run's line: the past inputs oldest first (the slot after the next one's on), then the run.
     std::array<float, past + firRun> line;
-    std::copy (state.firHistory.begin(), state.firHistory.end(), line.begin());
+    for (int k = 0; k < past; ++k)
+        line[(size_t) k] = state.firHistory[(size_t) ((state.firIndex + 1 + (std::uint64_t) k) % antiAliasFirTaps)];
     std::copy (input, input + numSamples, line.begin() + past);
     firOverRun (taps.data(), line.data(), filtered, numSamples);
-    std::copy (line.begin() + numSamples, line.begin() + numSamples + past, state.firHistory.begin());
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        state.firHistory[(size_t) state.firIndex] = input[i];
+        state.firIndex = (state.firIndex + 1) % antiAliasFirTaps;
+    }
 }
 
 void DacDegradationProcessor::pushHeldSample (ChannelState& state, float value) noexcept
@@ -691,8 +698,10 @@ void DacDegradationProcessor::restAfterSilence (ChannelState& state, double rati
     // Whether the sound after the silence begins within this run or a later one depends on where
     // the host's blocks fall, so the history, holding the run's inputs beyond this one, is kept.
     const auto history = state.firHistory;
+    const auto firIndex = state.firIndex;
     state = ChannelState {};
     state.firHistory = history;
+    state.firIndex = firIndex;
     state.firPrimed = true;
     state.silenceBefore = true;
 }

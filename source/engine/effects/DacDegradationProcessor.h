@@ -33,8 +33,10 @@ public:
 
     struct ChannelState
     {
-        /** The anti-alias filter's last antiAliasFirTaps - 1 inputs, oldest first. */
-        std::array<float, antiAliasFirTaps - 1> firHistory {};
+        /** The anti-alias filter's last inputs, circular. */
+        std::array<float, antiAliasFirTaps> firHistory {};
+        /** The slot of firHistory that takes the next input (it holds the oldest one). */
+        std::uint64_t firIndex = 0;
         double phase = 0.0;
         float lastInput = 0.0f;
         float previousHeld = 0.0f;

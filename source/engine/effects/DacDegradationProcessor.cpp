@@ -393,17 +393,18 @@ void DacDegradationProcessor::antiAliasFir (ChannelState& state,
         state.firPrimed = true;
     }
 
-    // The run's line: the past inputs oldest first (the slot after the next one's on), then the run.
+    // The run's line: the past inputs oldest first (from the slot after the next one's), then the run.
     std::array<float, past + firRun> line;
-    for (int k = 0; k < past; ++k)
-        line[(size_t) k] = state.firHistory[(size_t) ((state.firIndex + 1 + (std::uint64_t) k) % antiAliasFirTaps)];
+    const auto next = state.firHistory.begin() + static_cast<std::ptrdiff_t> (state.firIndex);
+    std::copy (state.firHistory.begin(), next, std::copy (next + 1, state.firHistory.end(), line.begin()));
     std::copy (input, input + numSamples, line.begin() + past);
     firOverRun (taps.data(), line.data(), filtered, numSamples);
 
     for (int i = 0; i < numSamples; ++i)
     {
         state.firHistory[(size_t) state.firIndex] = input[i];
-        state.firIndex = (state.firIndex + 1) % antiAliasFirTaps;
+        if (++state.firIndex == antiAliasFirTaps)
+            state.firIndex = 0;
     }
 }
 

@@ -333,11 +333,11 @@ void SpeakerImpulseResponseProcessor::process (juce::AudioBuffer<float>& buffer,
         }
         else
         {
-            // A silence that lets the engines settle before a sound in the same chunk is convolved
-            // only up to where they do, so that the sound starts them afresh as it would in a
-            // chunk of its own.
+            // A silence that lets the engines settle is convolved only up to where they do, and the
+            // rest of it passed over as above, so that the next sound starts them afresh wherever
+            // the chunks end.
             const auto lead = leadingSilence (buffer, numChannels, offset, n);
-            if (lead < n && silentInput + lead >= settleSamples)
+            if (silentInput + lead > settleSamples)
                 n = settleSamples - silentInput;
         }
 

@@ -437,6 +437,59 @@ TEST (SpeakerImpulseResponseProcessor, WhatFollowsASilenceSoundsTheSameWhateverI
     }
 }
 
+TEST (SpeakerImpulseResponseProcessor, ASoundAfterAPauseInTheMusicSoundsTheSameWhereverTheHostsBlocksFall)
+{
+    // Between two sounds the engines run empty after the response and three of their largest
+    // blocks: 600 + 3 x 256 samples here. Whether the second sound starts them afresh must follow
+    // from the pause alone, not from where the blocks cut it; pauses around that length find out.
+    const auto nearResponse = decayingNoise ("near", 600, 48000.0, 21);
+    const auto farResponse = decayingNoise ("far", 400, 48000.0, 22);
+    constexpr int soundLength = 500, tailLength = 1500;
+
+    juce::Random random (23);
+    juce::AudioBuffer<float> sound (2, soundLength);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < soundLength; ++i)
+            sound.setSample (ch, i, random.nextFloat() - 0.5f);
+
+    const auto play = [&] (int pause, int hostBlock)
+    {
+        auto stage = makeStage ({ nearResponse, farResponse }, 48000.0, 512);
+        const int lead = 4800; // the ramps and fades finish
+        juce::AudioBuffer<float> all (2, lead + soundLength + pause + soundLength + tailLength);
+        all.clear();
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            all.copyFrom (ch, lead, sound, ch, 0, soundLength);
+            all.copyFrom (ch, lead + soundLength + pause, sound, ch, 0, soundLength);
+        }
+
+        for (int start = 0; start < all.getNumSamples(); start += hostBlock)
+        {
+            juce::AudioBuffer<float> block (all.getArrayOfWritePointers(), 2, start, std::min (hostBlock, all.getNumSamples() - start));
+            stage->process (block, 1, 2, 0.3f, 0.7f);
+        }
+
+        juce::AudioBuffer<float> after (2, soundLength + tailLength);
+        for (int ch = 0; ch < 2; ++ch)
+            after.copyFrom (ch, 0, all, ch, lead + soundLength + pause, soundLength + tailLength);
+        return after;
+    };
+
+    for (int pause = 1330; pause <= 1420; ++pause)
+    {
+        const auto reference = play (pause, 64);
+        for (const int hostBlock : { 1, 37, 100, 512 })
+        {
+            const auto heard = play (pause, hostBlock);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < soundLength + tailLength; ++i)
+                    ASSERT_EQ (heard.getSample (ch, i), reference.getSample (ch, i))
+                        << "pause " << pause << " blocks of " << hostBlock << " channel " << ch << " sample " << i;
+        }
+    }
+}
+
 TEST (SpeakerImpulseResponseProcessor, ARestCountedInOneStepWakesExactlyAsOnePassedBlockByBlock)
 {
     // Three stages hear a burst and silence, mostly until their engines hold only zeros. Then one

@@ -400,12 +400,16 @@ void DacDegradationProcessor::antiAliasFir (ChannelState& state,
     std::copy (input, input + numSamples, line.begin() + past);
     firOverRun (taps.data(), line.data(), filtered, numSamples);
 
-    for (int i = 0; i < numSamples; ++i)
+    // Only the run's last inputs stay in the history; the slots move on by the whole run.
+    const int kept = std::min (numSamples, antiAliasFirTaps);
+    auto index = (state.firIndex + static_cast<std::uint64_t> (numSamples - kept)) % antiAliasFirTaps;
+    for (int i = numSamples - kept; i < numSamples; ++i)
     {
-        state.firHistory[(size_t) state.firIndex] = input[i];
-        if (++state.firIndex == antiAliasFirTaps)
-            state.firIndex = 0;
+        state.firHistory[(size_t) index] = input[i];
+        if (++index == antiAliasFirTaps)
+            index = 0;
     }
+    state.firIndex = index;
 }
 
 void DacDegradationProcessor::pushHeldSample (ChannelState& state, float value) noexcept

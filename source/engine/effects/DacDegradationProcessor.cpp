@@ -393,11 +393,23 @@ void DacDegradationProcessor::antiAliasFir (ChannelState& state,
         state.firPrimed = true;
     }
 
+    // The run's line: the past inputs oldest first (from the slot after the next one's), then the run.
     std::array<float, past + firRun> line;
-    std::copy (state.firHistory.begin(), state.firHistory.end(), line.begin());
+    const auto next = state.firHistory.begin() + static_cast<std::ptrdiff_t> (state.firIndex);
+    std::copy (state.firHistory.begin(), next, std::copy (next + 1, state.firHistory.end(), line.begin()));
     std::copy (input, input + numSamples, line.begin() + past);
     firOverRun (taps.data(), line.data(), filtered, numSamples);
-    std::copy (line.begin() + numSamples, line.begin() + numSamples + past, state.firHistory.begin());
+
+    // Only the run's last inputs stay in the history; the slots move on by the whole run.
+    const int kept = std::min (numSamples, antiAliasFirTaps);
+    auto index = (state.firIndex + static_cast<std::uint64_t> (numSamples - kept)) % antiAliasFirTaps;
+    for (int i = numSamples - kept; i < numSamples; ++i)
+    {
+        state.firHistory[(size_t) index] = input[i];
+        if (++index == antiAliasFirTaps)
+            index = 0;
+    }
+    state.firIndex = index;
 }
 
 void DacDegradationProcessor::pushHeldSample (ChannelState& state, float value) noexcept
@@ -667,8 +679,10 @@ void DacDegradationProcessor::reconstructRuns (ReconstructionRun* const* runs, f
 
 bool DacDegradationProcessor::isAtRest (const ChannelState& state) noexcept
 {
+    // The filter's history is not asked: it has been brought up to the end of the current run,
+    // which may already hold the sound after the silence. The silent inputs counted stand for it.
     return state.primed && state.firPrimed && state.lastInput == 0.0f && state.previousHeld == 0.0f
-           && state.currentHeld == 0.0f && allZero (state.firHistory) && allZero (state.heldRing);
+           && state.currentHeld == 0.0f && allZero (state.heldRing);
 }
 
 bool DacDegradationProcessor::isWaitingForSound (const ChannelState& state) noexcept
@@ -686,7 +700,13 @@ void DacDegradationProcessor::restAfterSilence (ChannelState& state, double rati
     if (state.silentInputs < enough || (state.silentInputs - enough) % 64 != 0 || ! isAtRest (state))
         return;
 
+    // Whether the sound after the silence begins within this run or a later one depends on where
+    // the host's blocks fall, so the history, holding the run's inputs beyond this one, is kept.
+    const auto history = state.firHistory;
+    const auto firIndex = state.firIndex;
     state = ChannelState {};
+    state.firHistory = history;
+    state.firIndex = firIndex;
     state.firPrimed = true;
     state.silenceBefore = true;
 }

@@ -33,8 +33,10 @@ public:
 
     struct ChannelState
     {
-        /** The anti-alias filter's last antiAliasFirTaps - 1 inputs, oldest first. */
-        std::array<float, antiAliasFirTaps - 1> firHistory {};
+        /** The anti-alias filter's last inputs, circular. */
+        std::array<float, antiAliasFirTaps> firHistory {};
+        /** The slot of firHistory that takes the next input (it holds the oldest one). */
+        std::uint64_t firIndex = 0;
         double phase = 0.0;
         float lastInput = 0.0f;
         float previousHeld = 0.0f;
@@ -104,7 +106,8 @@ public:
     const ChannelState& getChannelState (int channel) const noexcept { return channels[(size_t) channel]; }
 
 private:
-    /** A channel whose filter history, held samples and last input are all silence. Such a channel
+    /** A channel whose held samples and last input are all silence, asked once enough silent
+        inputs have gone by for its filter to hold nothing of what came before. Such a channel
         goes back to waiting for sound with its clock stopped, so that what follows a silence
         sounds the same however long the silence was (and however a host cut it into blocks). */
     static bool isAtRest (const ChannelState& state) noexcept;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 namespace vdr
 {
@@ -31,6 +32,21 @@ inline int leadingSilence (const juce::AudioBuffer<float>& buffer, int numChanne
     {
         const auto* samples = buffer.getReadPointer (ch, offset);
         silent = (int) (std::find_if (samples, samples + silent, [] (float x) { return x != 0.0f; }) - samples);
+    }
+    return silent;
+}
+
+/** How many of the last samples before offset + numSamples, at most numSamples, are zero in each
+    of the first numChannels channels. */
+inline int trailingSilence (const juce::AudioBuffer<float>& buffer, int numChannels, int offset, int numSamples) noexcept
+{
+    auto silent = std::max (numSamples, 0);
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const auto* end = buffer.getReadPointer (ch, offset) + std::max (numSamples, 0);
+        silent = (int) (std::find_if (std::make_reverse_iterator (end), std::make_reverse_iterator (end - silent),
+                                      [] (float x) { return x != 0.0f; })
+                        - std::make_reverse_iterator (end));
     }
     return silent;
 }

@@ -331,13 +331,23 @@ void SpeakerImpulseResponseProcessor::process (juce::AudioBuffer<float>& buffer,
                 continue;
             }
         }
+        else
+        {
+            // A silence that lets the engines settle is convolved only up to where they do, and the
+            // rest of it passed over as above, so that the next sound starts them afresh wherever
+            // the chunks end.
+            const auto lead = leadingSilence (buffer, numChannels, offset, n);
+            if (silentInput + lead > settleSamples)
+                n = settleSamples - silentInput;
+        }
 
         copyChunk (dryBuffer, buffer, numChannels, offset, n);
 
-        if (isSilentRun (dryBuffer, numChannels, n))
-            silentInput = std::min (silentInput + n, settleSamples);
-        else
-            silentInput = 0;
+        // The silence is counted from the chunk's last sound, not from its end: where a chunk
+        // ends depends on the host's blocks, and the count decides whether the next sound starts
+        // the engines afresh.
+        const auto trailing = trailingSilence (dryBuffer, numChannels, 0, n);
+        silentInput = std::min (trailing == n ? silentInput + n : trailing, settleSamples);
 
         // A head that came in with a fade has heard the input since the fade began; only a fade at
         // least as long as the head guarantees it the same history as the other side's.

@@ -1541,12 +1541,16 @@ Voice::ChunkResult Voice::renderChunk (int count, float* lanes, int laneStride, 
             std::memcpy (&bits, cutoffs + i, sizeof (bits));
             differingBits |= bits ^ heldBits;
         }
-        const bool moves = differingBits != 0;
+        // Held coefficients worked out otherwise (for the stretch's base cutoff, or a new
+        // resonance) differ in their last places from those the envelope's run gives: a piece
+        // that found them would sound different from one that moved up to the same cutoff, and
+        // where the pieces begin depends on the host's blocks.
+        const bool moves = differingBits != 0 || ! filter.holdsRunCoefficients();
 
         if (moves)
         {
             filter.coefficientsFor (cutoffs, count, gs, hs, gPlusR2s);
-            setFilterCutoff (cutoffs[count - 1]);
+            filter.holdCutoff (cutoffs[count - 1], { gs[count - 1], hs[count - 1], gPlusR2s[count - 1] });
         }
         else if (! (filterLater && coefficientLanes != nullptr))
         {

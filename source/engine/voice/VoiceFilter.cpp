@@ -21,6 +21,17 @@ void VoiceFilter::setCutoffFrequency (float newCutoffHz) noexcept
 {
     cutoffFrequency = newCutoffHz;
     cutoffPending = true; // the resonance's term stays as it was
+    heldFromRun = false;
+}
+
+void VoiceFilter::holdCutoff (float cutoffHz, const Coefficients& coefficients) noexcept
+{
+    // g + R2 is the sum coefficientsFor() takes too, so only g and h are kept.
+    cutoffFrequency = cutoffHz;
+    g = coefficients.g;
+    h = coefficients.h;
+    cutoffPending = false;
+    heldFromRun = true;
 }
 
 void VoiceFilter::setResonance (float newResonance) noexcept
@@ -141,6 +152,7 @@ void VoiceFilter::update() noexcept
     // the same coefficients (the tangent to within a unit of the float it is rounded to).
     R2 = (float) (1.0 / resonance);
     updateCutoff();
+    heldFromRun = false;
 }
 
 void VoiceFilter::updateCutoff() const noexcept

@@ -55,6 +55,14 @@ public:
 
     void setType (Type newType) noexcept { type = newType; }
     void setCutoffFrequency (float newCutoffHz) noexcept;
+
+    /** Sets the cutoff with the coefficients coefficientsFor() gave for it, and holds those: a
+        filter envelope that comes to rest then filters with exactly the values it moved with,
+        wherever the pieces of its stretch begin. */
+    void holdCutoff (float cutoffHz, const Coefficients& coefficients) noexcept;
+
+    /** Whether the held coefficients are the ones holdCutoff() was given for the cutoff. */
+    bool holdsRunCoefficients() const noexcept { return heldFromRun; }
     void setResonance (float newResonance) noexcept;
 
     Type getType() const noexcept { return type; }
@@ -119,6 +127,7 @@ private:
     // for it: the held ones follow a cutoff only when they are next asked for.
     mutable float g = 0.0f, h = 0.0f;
     mutable bool cutoffPending = false;
+    bool heldFromRun = false;
     float R2 = 0.0f;
     std::array<State, numChannels> state {};
     double sampleRate = 44100.0;

@@ -376,6 +376,38 @@ TEST (DacDegradationProcessor, WhatFollowsASilenceSoundsTheSameWhateverTheSilenc
     }
 }
 
+TEST (DacDegradationProcessor, AToneAfterAPauseSoundsTheSameWhereverTheHostsBlocksFall)
+{
+    // After a pause the channels go back to waiting for sound at a sample fixed by the pause
+    // alone; pauses around that point (a few hundred samples at a quarter of the host rate) put
+    // it before the next tone, after it, and in the same run of the filter as the tone's start.
+    constexpr int toneLength = 1500;
+    const auto tone = vdr::test::makeSine (2, toneLength, 700.0, hostRate, 0.6f);
+
+    for (const int mode : { (int) DacDegradationProcessor::hold, (int) DacDegradationProcessor::bandLimited })
+        for (int pause = 300; pause <= 620; pause += 2)
+        {
+            juce::AudioBuffer<float> input (2, 2 * toneLength + pause);
+            input.clear();
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                input.copyFrom (ch, 0, tone, ch, 0, toneLength);
+                input.copyFrom (ch, toneLength + pause, tone, ch, 0, toneLength);
+            }
+
+            const DacSettings settings { 11025.0f, 12, mode, false, 100.0f, 0 };
+            const auto expected = runDacInBlocks (input, settings, 1);
+            for (const int blockSize : { 37, 64, 200 })
+            {
+                const auto output = runDacInBlocks (input, settings, blockSize);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = toneLength; i < input.getNumSamples(); ++i)
+                        ASSERT_EQ (output.getSample (ch, i), expected.getSample (ch, i))
+                            << "mode " << mode << ", pause " << pause << ", blocks of " << blockSize << ", channel " << ch << ", sample " << i;
+            }
+        }
+}
+
 TEST (DacDegradationProcessor, SilenceInSmallBlocksGivesExactlyWhatOneLongBlockGives)
 {
     // A tone, a long silence, and a tone again. Cut into small blocks, the silent ones find every

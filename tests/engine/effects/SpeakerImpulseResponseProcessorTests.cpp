@@ -53,6 +53,28 @@ juce::AudioBuffer<float> constantBlock (int frames, float value = 1.0f)
     return buffer;
 }
 
+/** Stereo noise over the first soundingFrames of `frames`, silence after. */
+juce::AudioBuffer<float> noiseBurst (int frames, int soundingFrames, juce::int64 seed)
+{
+    juce::Random random (seed);
+    juce::AudioBuffer<float> sound (2, frames);
+    sound.clear();
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < soundingFrames; ++i)
+            sound.setSample (ch, i, random.nextFloat() - 0.5f);
+    return sound;
+}
+
+/** The whole buffer through the stage in place, in blocks of hostBlock, near slot 1 and far slot 2. */
+void processInHostBlocks (SpeakerImpulseResponseProcessor& stage, juce::AudioBuffer<float>& all, int hostBlock)
+{
+    for (int start = 0; start < all.getNumSamples(); start += hostBlock)
+    {
+        juce::AudioBuffer<float> block (all.getArrayOfWritePointers(), 2, start, std::min (hostBlock, all.getNumSamples() - start));
+        stage.process (block, 1, 2, 0.3f, 0.7f);
+    }
+}
+
 /** A stage with the identity in slot 0 followed by the given responses, prepared for stereo. */
 std::unique_ptr<SpeakerImpulseResponseProcessor> makeStage (ImpulseResponseList responses, double rate = 48000.0, int blockSize = 4096)
 {
@@ -393,12 +415,7 @@ TEST (SpeakerImpulseResponseProcessor, WhatFollowsASilenceSoundsTheSameWhateverI
     const auto farResponse = decayingNoise ("far", 2200, 48000.0, 12);
     constexpr int settle = 4800, soundLength = 12000;
 
-    juce::Random random (13);
-    juce::AudioBuffer<float> sound (2, soundLength);
-    sound.clear();
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < 3000; ++i)
-            sound.setSample (ch, i, random.nextFloat() - 0.5f);
+    const auto sound = noiseBurst (soundLength, 3000, 13);
 
     const auto play = [&] (int silence, int hostBlock)
     {
@@ -408,11 +425,7 @@ TEST (SpeakerImpulseResponseProcessor, WhatFollowsASilenceSoundsTheSameWhateverI
         for (int ch = 0; ch < 2; ++ch)
             all.copyFrom (ch, silence, sound, ch, 0, soundLength);
 
-        for (int start = 0; start < all.getNumSamples(); start += hostBlock)
-        {
-            juce::AudioBuffer<float> block (all.getArrayOfWritePointers(), 2, start, std::min (hostBlock, all.getNumSamples() - start));
-            stage->process (block, 1, 2, 0.3f, 0.7f);
-        }
+        processInHostBlocks (*stage, all, hostBlock);
 
         juce::AudioBuffer<float> after (2, soundLength);
         for (int ch = 0; ch < 2; ++ch)
@@ -434,6 +447,51 @@ TEST (SpeakerImpulseResponseProcessor, WhatFollowsASilenceSoundsTheSameWhateverI
             for (int i = 0; i < soundLength; ++i)
                 ASSERT_EQ (heard.getSample (ch, i), reference.getSample (ch, i))
                     << "silence " << settle + row.moreSilence << " blocks of " << row.hostBlock << " channel " << ch << " sample " << i;
+    }
+}
+
+TEST (SpeakerImpulseResponseProcessor, ASoundAfterAPauseInTheMusicSoundsTheSameWhereverTheHostsBlocksFall)
+{
+    // Between two sounds the engines run empty after the response and three of their largest
+    // blocks: 600 + 3 x 256 samples here. Whether the second sound starts them afresh must follow
+    // from the pause alone, not from where the blocks cut it; pauses around that length find out.
+    const auto nearResponse = decayingNoise ("near", 600, 48000.0, 21);
+    const auto farResponse = decayingNoise ("far", 400, 48000.0, 22);
+    constexpr int soundLength = 500, tailLength = 1500;
+
+    const auto sound = noiseBurst (soundLength, soundLength, 23);
+
+    const auto play = [&] (int pause, int hostBlock)
+    {
+        auto stage = makeStage ({ nearResponse, farResponse }, 48000.0, 512);
+        const int lead = 4800; // the ramps and fades finish
+        juce::AudioBuffer<float> all (2, lead + soundLength + pause + soundLength + tailLength);
+        all.clear();
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            all.copyFrom (ch, lead, sound, ch, 0, soundLength);
+            all.copyFrom (ch, lead + soundLength + pause, sound, ch, 0, soundLength);
+        }
+
+        processInHostBlocks (*stage, all, hostBlock);
+
+        juce::AudioBuffer<float> after (2, soundLength + tailLength);
+        for (int ch = 0; ch < 2; ++ch)
+            after.copyFrom (ch, 0, all, ch, lead + soundLength + pause, soundLength + tailLength);
+        return after;
+    };
+
+    for (int pause = 1330; pause <= 1420; ++pause)
+    {
+        const auto reference = play (pause, 64);
+        for (const int hostBlock : { 1, 37, 100, 512 })
+        {
+            const auto heard = play (pause, hostBlock);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < soundLength + tailLength; ++i)
+                    ASSERT_EQ (heard.getSample (ch, i), reference.getSample (ch, i))
+                        << "pause " << pause << " blocks of " << hostBlock << " channel " << ch << " sample " << i;
+        }
     }
 }
 

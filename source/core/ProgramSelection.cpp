@@ -365,6 +365,11 @@ juce::Result VelnoraDravoKeysAudioProcessor::switchProject (vdr::ProgramActivati
         if (auto built = buildImpulseResponseProcessor (std::move (responses), newStage, newIds); built.failed())
             return built;
 
+        // A newer request (a host's change waiting for this lock) ends a switch it made pointless
+        // before the next slow step.
+        if (isSupersededByNewerRequest (generation))
+            return fail (supersededMessage);
+
         auto record = activation.program;
         if (restore != nullptr)
         {
@@ -391,6 +396,9 @@ juce::Result VelnoraDravoKeysAudioProcessor::switchProject (vdr::ProgramActivati
         juce::String lookupError;
         if (! vdr::SampleBank::prepareLookup (*project.combo.bank, lookupError))
             return fail ("Project sample bank cannot be prepared: " + lookupError);
+
+        if (isSupersededByNewerRequest (generation))
+            return fail (supersededMessage);
 
         const auto tailSeconds = vdr::longestImpulseResponseSeconds (newStage->getImpulseResponses());
         const auto latencySamples = newStage->getLatencySamples();

@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "../tests/support/ProcessorFixtures.h"
+#include "support/BlockTimes.h"
 #include "support/ProgramRig.h"
 
 #include <algorithm>
@@ -41,8 +42,7 @@ void cutBlockBenchmark (benchmark::State& state)
                                                    { "filterEnvelopeAmountOctaves", 10.0f },
                                                    { "filterEnvelopeDecayMs", 20000.0f } });
 
-    double total = 0.0, worst = 0.0;
-    std::int64_t blocks = 0;
+    vdr::bench::BlockTimes times;
     for (auto _ : state)
     {
         rig.restartChordIfDue();
@@ -58,18 +58,13 @@ void cutBlockBenchmark (benchmark::State& state)
         // An untimed block without events keeps the chord's clock: it is struck again after a
         // second of those, before its samples end.
         rig.chordBlock();
-        state.SetIterationTime (seconds);
-        total += seconds;
-        worst = std::max (worst, seconds);
-        ++blocks;
+        times.add (state, seconds);
         benchmark::DoNotOptimize (rig.output().getReadPointer (0));
     }
 
     const double blockSeconds = blockSize / rate;
     state.SetLabel (events == 0 ? "no events" : (controller == 64 ? "sustain pedal events" : "ignored controller events"));
-    state.counters["rt_fraction"] = blocks > 0 ? total / (static_cast<double> (blocks) * blockSeconds) : 0.0;
-    state.counters["worst_block_us"] = worst * 1.0e6;
-    state.counters["worst_block_fraction"] = worst / blockSeconds;
+    times.report (state, blockSeconds);
 }
 } // namespace
 

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "../tests/support/ProcessorFixtures.h"
+#include "support/BlockTimes.h"
 #include "support/TimedProcessor.h"
 #include "support/WorstChain.h"
 
@@ -88,23 +89,16 @@ void processBlockBenchmark (benchmark::State& state)
     const auto blockSize = static_cast<int> (state.range (2));
     Rig rig (scenario, rate, blockSize);
 
-    double total = 0.0, worst = 0.0;
-    std::int64_t blocks = 0;
+    vdr::bench::BlockTimes times;
     for (auto _ : state)
     {
-        const double seconds = rig.timedBlock();
-        state.SetIterationTime (seconds);
-        total += seconds;
-        worst = std::max (worst, seconds);
-        ++blocks;
+        times.add (state, rig.timedBlock());
         benchmark::DoNotOptimize (rig.output().getReadPointer (0));
     }
 
     const double blockSeconds = blockSize / rate;
     state.SetLabel (scenarioName (scenario));
-    state.counters["rt_fraction"] = blocks > 0 ? total / (static_cast<double> (blocks) * blockSeconds) : 0.0;
-    state.counters["worst_block_us"] = worst * 1.0e6;
-    state.counters["worst_block_fraction"] = worst / blockSeconds;
+    times.report (state, blockSeconds);
 }
 
 void scenarios (benchmark::internal::Benchmark* benchmark)

@@ -28,14 +28,7 @@ using vdr::test::savedInstrumentState;
     ends a test that would otherwise never finish. */
 bool pumpUntil (const std::function<bool()>& condition)
 {
-    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds (120);
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > giveUpAt)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    }
-    return true;
+    return vdr::test::pumpMessagesUntil (condition, 120000);
 }
 
 class HostedInstrument : public ::testing::Test

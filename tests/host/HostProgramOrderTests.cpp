@@ -32,17 +32,9 @@ void pumpHostLoop (int ms)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
 
-/** Runs the host's loop until the condition holds; the limit only ends a test that would hang. */
 bool pumpHostLoopUntil (const std::function<bool()>& condition)
 {
-    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds (60);
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > giveUpAt)
-            return false;
-        pumpHostLoop (10);
-    }
-    return true;
+    return vdr::test::pumpMessagesUntil (condition, 60000);
 }
 
 /** Renders blocks on a thread of its own while it lives, as a host's audio thread does, with a
@@ -128,13 +120,19 @@ std::unique_ptr<juce::AudioPluginInstance> startedInstance()
     return instance;
 }
 
-/** The host's reading of every instrument parameter now, from its own copies only. */
-std::vector<double> hostReadings (juce::AudioPluginInstance& instance)
+/** What the host reads of these parameters now, from its own copies only. */
+std::vector<double> readingsOf (const std::vector<juce::AudioProcessorParameter*>& parameters)
 {
     std::vector<double> readings;
-    for (auto* parameter : instrumentParametersOf (instance))
+    for (auto* parameter : parameters)
         readings.push_back (parameter->getValue());
     return readings;
+}
+
+/** The host's reading of every instrument parameter now. */
+std::vector<double> hostReadings (juce::AudioPluginInstance& instance)
+{
+    return readingsOf (instrumentParametersOf (instance));
 }
 
 /** The ids of the values the host read that differ from what the plug-in saves (and plays). */
@@ -365,14 +363,6 @@ std::vector<juce::AudioProcessorParameter*> storedParametersOf (juce::AudioPlugi
     return result;
 }
 
-std::vector<float> storedHostValues (juce::AudioPluginInstance& instance)
-{
-    std::vector<float> values;
-    for (auto* parameter : storedParametersOf (instance))
-        values.push_back (parameter->getValue());
-    return values;
-}
-
 float largestSampleDifference (const std::vector<float>& a, const std::vector<float>& b)
 {
     float largest = a.size() == b.size() ? 0.0f : 1.0f;
@@ -395,7 +385,7 @@ TEST (HostedProgramOrder, ASessionReloadedByAHostThatPushesItsStoredValuesSounds
     juce::MemoryBlock session;
     first->getStateInformation (session);
     pumpHostLoop (100);
-    const auto stored = storedHostValues (*first);
+    const auto stored = readingsOf (storedParametersOf (*first));
     const auto heard = freshNote (*first);
 
     auto second = startedInstance();
@@ -407,7 +397,7 @@ TEST (HostedProgramOrder, ASessionReloadedByAHostThatPushesItsStoredValuesSounds
         const auto parameters = storedParametersOf (*second);
         ASSERT_EQ (parameters.size(), stored.size());
         for (std::size_t i = 0; i < parameters.size(); ++i)
-            parameters[i]->setValueNotifyingHost (stored[i]);
+            parameters[i]->setValueNotifyingHost ((float) stored[i]);
         pumpHostLoop (300);
     }
     // The restored program's project may still be loading on the plug-in's message thread.

@@ -309,18 +309,6 @@ TEST (HostedView, EveryValueTheHostSetReadsBackBitForBitAfterARestore)
     }
 }
 
-bool pumpUntilWithin (const std::function<bool()>& condition, int limitMs)
-{
-    const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > giveUpAt)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-    return true;
-}
-
 /** What the plug-in plays on a program, in table order, learnt from an instance of its own. */
 std::vector<double> valuesOfProgram (int program)
 {
@@ -328,7 +316,7 @@ std::vector<double> valuesOfProgram (int program)
     if (reference == nullptr)
         return {};
     reference->setCurrentProgram (program);
-    if (! pumpUntilWithin ([&] { return vdr::test::pluginServesHostProgram (*reference, program); }, 120000))
+    if (! vdr::test::pumpMessagesUntil ([&] { return vdr::test::pluginServesHostProgram (*reference, program); }, 120000))
         return {};
     return vdr::test::normalisedValuesOf (vdr::test::instrumentStateNow (*reference));
 }
@@ -386,7 +374,7 @@ TEST (HostedView, TheFrameworkHostShowsTheChosenProgramsValuesWhicheverWayItChos
 
             // The host's own loop hands the change over; the plug-in's report reaches the host's view
             // at the host's next call (a save here, which also says what plays).
-            EXPECT_TRUE (pumpUntilWithin ([&] { return vdr::test::pluginServesHostProgram (*instance, program); }, 20000));
+            EXPECT_TRUE (vdr::test::pumpMessagesUntil ([&] { return vdr::test::pluginServesHostProgram (*instance, program); }, 20000));
             EXPECT_TRUE (staleInView (expected).empty()) << staleInView (expected).size() << " stale: " << joined (staleInView (expected));
 
             const auto playing = vdr::test::instrumentStateNow (*instance);
@@ -395,7 +383,7 @@ TEST (HostedView, TheFrameworkHostShowsTheChosenProgramsValuesWhicheverWayItChos
 
             // Away again, so the other way starts from another program.
             instance->setCurrentProgram (program == 9 ? 4 : 6);
-            pumpUntilWithin ([&] { return vdr::test::pluginServesHostProgram (*instance, program == 9 ? 4 : 6); }, 120000);
+            vdr::test::pumpMessagesUntil ([&] { return vdr::test::pluginServesHostProgram (*instance, program == 9 ? 4 : 6); }, 120000);
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "../support/ExpectedParameterTable.h"
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,21 @@ inline juce::File hostedBundleFile()
     if (binaryDir.isEmpty())
         return {};
     return juce::File (binaryDir).getParentDirectory().getParentDirectory();
+}
+
+/** Runs the host's message loop until the condition holds or limitMs have passed; returns whether
+    it held. The plug-in answers on its own message thread, which a loaded machine or a sanitizer
+    build may hold back for seconds: the limit only ends a test that would otherwise never finish. */
+inline bool pumpMessagesUntil (const std::function<bool()>& condition, int limitMs)
+{
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > giveUpAt)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+    return true;
 }
 
 /** A framework-hosted instance of the bundle at 48 kHz with 512-sample blocks, or none (the reason in

@@ -13,10 +13,15 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vdr::test
@@ -129,11 +134,14 @@ private:
 class TestHostApplication : public HostObject<Steinberg::Vst::IHostApplication>
 {
 public:
-    Steinberg::tresult PLUGIN_API getName (Steinberg::Vst::String128 name) override
+    explicit TestHostApplication (std::string hostName = "Test host") : name (std::move (hostName)) {}
+
+    Steinberg::tresult PLUGIN_API getName (Steinberg::Vst::String128 text) override
     {
-        const char* text = "Test host";
-        for (int i = 0; i < 10; ++i)
-            name[i] = (Steinberg::Vst::TChar) text[i];
+        const auto length = std::min (name.size(), (size_t) 127);
+        for (size_t i = 0; i < length; ++i)
+            text[i] = (Steinberg::Vst::TChar) name[i];
+        text[length] = 0;
         return Steinberg::kResultOk;
     }
 
@@ -152,6 +160,80 @@ public:
         *obj = nullptr;
         return Steinberg::kResultFalse;
     }
+
+private:
+    const std::string name;
+};
+
+/** The values a host hands the processor with its next block: one queue per parameter, each
+    point at the block's first sample, in the order the host set them. */
+class HostParameterChanges : public HostObject<Steinberg::Vst::IParameterChanges>
+{
+public:
+    class Queue : public HostObject<Steinberg::Vst::IParamValueQueue>
+    {
+    public:
+        explicit Queue (Steinberg::Vst::ParamID parameterId) : id (parameterId) {}
+        Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+        Steinberg::int32 PLUGIN_API getPointCount() override { return (Steinberg::int32) values.size(); }
+        Steinberg::tresult PLUGIN_API getPoint (Steinberg::int32 index, Steinberg::int32& sampleOffset, Steinberg::Vst::ParamValue& value) override
+        {
+            if (index < 0 || index >= getPointCount())
+                return Steinberg::kResultFalse;
+            sampleOffset = 0;
+            value = values[(size_t) index];
+            return Steinberg::kResultOk;
+        }
+        Steinberg::tresult PLUGIN_API addPoint (Steinberg::int32, Steinberg::Vst::ParamValue value, Steinberg::int32& index) override
+        {
+            index = (Steinberg::int32) values.size();
+            values.push_back (value);
+            return Steinberg::kResultOk;
+        }
+
+    private:
+        const Steinberg::Vst::ParamID id;
+        std::vector<Steinberg::Vst::ParamValue> values;
+    };
+
+    ~HostParameterChanges() override { clear(); }
+
+    /** What a host does to hand the processor a value with its next block. */
+    void add (Steinberg::Vst::ParamID id, double value)
+    {
+        Steinberg::int32 index = 0;
+        addParameterData (id, index)->addPoint (0, value, index);
+    }
+
+    void clear()
+    {
+        for (auto* queue : queues)
+            queue->release();
+        queues.clear();
+    }
+
+    Steinberg::int32 PLUGIN_API getParameterCount() override { return (Steinberg::int32) queues.size(); }
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData (Steinberg::int32 index) override
+    {
+        return index >= 0 && index < getParameterCount() ? queues[(size_t) index] : nullptr;
+    }
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData (const Steinberg::Vst::ParamID& id, Steinberg::int32& index) override
+    {
+        for (size_t i = 0; i < queues.size(); ++i)
+        {
+            if (queues[i]->getParameterId() == id)
+            {
+                index = (Steinberg::int32) i;
+                return queues[i];
+            }
+        }
+        index = (Steinberg::int32) queues.size();
+        queues.push_back (new Queue (id));
+        return queues.back();
+    }
+
+private:
+    std::vector<Queue*> queues;
 };
 
 /** The module, its component and its controller, connected; released in reverse order. Every
@@ -159,7 +241,8 @@ public:
 class RawVst3Instance
 {
 public:
-    explicit RawVst3Instance (const juce::File& bundle)
+    explicit RawVst3Instance (const juce::File& bundle, const std::string& hostName = "Test host")
+        : hostApplication (new TestHostApplication (hostName))
     {
         const auto binary = bundle.getChildFile ("Contents").getChildFile ("x86_64-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
         module = dlopen (binary.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
@@ -292,12 +375,111 @@ public:
 private:
     void* module = nullptr;
     bool entered = false, ready = false;
-    TestHostApplication* hostApplication = new TestHostApplication();
+    TestHostApplication* hostApplication;
     Steinberg::IPluginFactory* factory = nullptr;
     Steinberg::Vst::IComponent* component = nullptr;
     Steinberg::Vst::IEditController* controller = nullptr;
     Steinberg::Vst::IConnectionPoint* componentPoint = nullptr;
     Steinberg::Vst::IConnectionPoint* controllerPoint = nullptr;
+};
+
+/** The host's audio thread for a raw instance: the processor set up at 48 kHz, stereo out, with
+    blocks of 512 samples rendered one at a time on a thread of their own, each carrying the values
+    the host queued for it. A block runs when the host asks and the host waits for it, so that the
+    order of calls is the test's own. */
+class RawAudioThread
+{
+public:
+    explicit RawAudioThread (RawVst3Instance& instanceToPlay) : instance (instanceToPlay)
+    {
+        instance.getComponent().queryInterface (Steinberg::Vst::IAudioProcessor::iid, reinterpret_cast<void**> (&processor));
+        if (processor == nullptr)
+            return;
+
+        Steinberg::Vst::ProcessSetup setup { Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, blockSize, 48000.0 };
+        processor->setupProcessing (setup);
+        instance.getComponent().activateBus (Steinberg::Vst::kAudio, Steinberg::Vst::kOutput, 0, true);
+        instance.getComponent().activateBus (Steinberg::Vst::kEvent, Steinberg::Vst::kInput, 0, true);
+        instance.getComponent().setActive (true);
+        processor->setProcessing (true);
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~RawAudioThread()
+    {
+        if (processor == nullptr)
+            return;
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        thread.join();
+        processor->setProcessing (false);
+        instance.getComponent().setActive (false);
+        processor->release();
+        changes->release();
+    }
+
+    bool isReady() const noexcept { return processor != nullptr; }
+
+    /** A value for the next block, as a host queues it. */
+    void queue (Steinberg::Vst::ParamID id, double value)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        changes->add (id, value);
+    }
+
+    /** Renders one block with what was queued, on the audio thread, and waits for it. */
+    void renderBlock()
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        const auto target = ++requested;
+        wake.notify_all();
+        wake.wait (lock, [&] { return rendered >= target; });
+    }
+
+private:
+    void run()
+    {
+        std::vector<float> left (blockSize), right (blockSize);
+        float* channels[] { left.data(), right.data() };
+
+        std::unique_lock<std::mutex> lock (mutex);
+        for (;;)
+        {
+            wake.wait (lock, [&] { return stopping || rendered < requested; });
+            if (stopping)
+                return;
+
+            Steinberg::Vst::AudioBusBuffers outputs {};
+            outputs.numChannels = 2;
+            outputs.channelBuffers32 = channels;
+            Steinberg::Vst::ProcessData data {};
+            data.processMode = Steinberg::Vst::kRealtime;
+            data.symbolicSampleSize = Steinberg::Vst::kSample32;
+            data.numSamples = blockSize;
+            data.numOutputs = 1;
+            data.outputs = &outputs;
+            data.inputParameterChanges = changes;
+            processor->process (data);
+            changes->clear();
+
+            ++rendered;
+            wake.notify_all();
+        }
+    }
+
+    static constexpr Steinberg::int32 blockSize = 512;
+
+    RawVst3Instance& instance;
+    Steinberg::Vst::IAudioProcessor* processor = nullptr;
+    HostParameterChanges* changes = new HostParameterChanges();
+    std::mutex mutex;
+    std::condition_variable wake;
+    long requested = 0, rendered = 0;
+    bool stopping = false;
+    std::thread thread;
 };
 
 /** The id a host knows one of our parameters by: the framework hashes the parameter's string id,

@@ -77,7 +77,7 @@ public:
     ~FiveMillisecondTick() override { stopTimer(); }
 
 private:
-    void timerCallback() override { processor.runStandardPitchSync(); }
+    void timerCallback() override { processor.runValueSettling(); }
     VelnoraDravoKeysAudioProcessor& processor;
 };
 

@@ -45,9 +45,9 @@ void settledStandardPitchSync (benchmark::State& state)
     VelnoraDravoKeysAudioProcessor processor;
     auto* cents = processor.parameters.getParameter ("standardPitchCents");
     cents->setValueNotifyingHost (cents->convertTo0to1 (7.0f));
-    processor.runStandardPitchSync();
+    processor.runValueSettling();
     for (auto _ : state)
-        processor.runStandardPitchSync();
+        processor.runValueSettling();
 }
 } // namespace
 

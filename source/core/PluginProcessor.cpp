@@ -418,10 +418,10 @@ vdr::ParameterTransactionGuard VelnoraDravoKeysAudioProcessor::beginParameterTra
     return vdr::ParameterTransactionGuard (parameterSequence, transactionActive);
 }
 
-std::vector<juce::AudioProcessorParameter*> VelnoraDravoKeysAudioProcessor::standardPitchParameters()
+std::vector<juce::AudioProcessorParameter*> VelnoraDravoKeysAudioProcessor::settledValueSources()
 {
     std::vector<juce::AudioProcessorParameter*> watched;
-    for (const auto* id : { "standardPitchInputMode", "standardPitchCents", "standardPitchA4Hz", "standardPitchCrystalKHz" })
+    for (const auto* id : { "standardPitchInputMode", "standardPitchCents", "standardPitchA4Hz", "standardPitchCrystalKHz", "irIndex", "farIrIndex" })
         watched.push_back (parameters.getParameter (id));
     return watched;
 }
@@ -433,8 +433,8 @@ void VelnoraDravoKeysAudioProcessor::timerCallback()
 
 void VelnoraDravoKeysAudioProcessor::serveMessageThreadWork()
 {
-    if (pitchSyncPending.exchange (false) && ! runStandardPitchSync())
-        pitchSyncPending.store (true);
+    if (settlingPending.exchange (false) && ! runValueSettling())
+        settlingPending.store (true);
 
     // After the sync, and even while a transaction makes the sync stand aside, so that a request
     // (or an update put off by a transaction) is never stranded.
@@ -442,7 +442,7 @@ void VelnoraDravoKeysAudioProcessor::serveMessageThreadWork()
         triggerAsyncUpdate();
 
     // The sync's own writes mark it pending once more; the quick second pass finds nothing to do.
-    const bool waiting = pitchSyncPending.load() || updateDeferred.load();
+    const bool waiting = settlingPending.load() || updateDeferred.load();
     const int interval = waiting ? retryIntervalMs : idlePollIntervalMs;
     if (getTimerInterval() != interval)
         startTimer (interval);
@@ -461,7 +461,7 @@ void VelnoraDravoKeysAudioProcessor::deferUpdate()
         startTimer (retryIntervalMs);
 }
 
-bool VelnoraDravoKeysAudioProcessor::runStandardPitchSync()
+bool VelnoraDravoKeysAudioProcessor::runValueSettling()
 {
     // A host may restore or save from its own thread while this runs on the plug-in's message
     // thread. Without the lock a sync that read the values just before a restore would write its
@@ -470,13 +470,18 @@ bool VelnoraDravoKeysAudioProcessor::runStandardPitchSync()
     if (! sl.isLocked() || transactionActive.load())
         return false;
 
-    settleStandardPitch();
+    settleDependentValues();
     return true;
 }
 
-void VelnoraDravoKeysAudioProcessor::settleStandardPitch()
+void VelnoraDravoKeysAudioProcessor::settleDependentValues()
 {
-    for (const auto& target : standardPitchTargets())
+    settleTargets (dependentValueTargets());
+}
+
+void VelnoraDravoKeysAudioProcessor::settleTargets (const std::vector<ParameterTarget>& targets)
+{
+    for (const auto& target : targets)
         setParameterIfDifferent (target.parameterId, target.value, target.tolerance);
 }
 
@@ -505,10 +510,37 @@ std::vector<VelnoraDravoKeysAudioProcessor::ParameterTarget> VelnoraDravoKeysAud
     return targets;
 }
 
-std::vector<VelnoraDravoKeysAudioProcessor::ParameterWrite> VelnoraDravoKeysAudioProcessor::standardPitchWrites()
+std::vector<VelnoraDravoKeysAudioProcessor::ParameterTarget> VelnoraDravoKeysAudioProcessor::speakerPositionTargets()
+{
+    {
+        const juce::ScopedLock il (idsLock);
+        if (requestedProjectId.isNotEmpty() && requestedProjectId != activeProjectId)
+            return {};
+    }
+
+    // The stage plays a position beyond its slots from its last slot: the host reads that one.
+    const auto lastSlot = static_cast<int> (activeImpulseResponseIds.size()) - 1;
+    const auto snapshot = vdr::readParameterSnapshot (parameterSources);
+    std::vector<ParameterTarget> targets;
+    if (snapshot.irIndex > lastSlot)
+        targets.push_back ({ "irIndex", static_cast<float> (lastSlot), 0.25f });
+    if (snapshot.farIrIndex > lastSlot)
+        targets.push_back ({ "farIrIndex", static_cast<float> (lastSlot), 0.25f });
+    return targets;
+}
+
+std::vector<VelnoraDravoKeysAudioProcessor::ParameterTarget> VelnoraDravoKeysAudioProcessor::dependentValueTargets()
+{
+    auto targets = standardPitchTargets();
+    const auto speakers = speakerPositionTargets();
+    targets.insert (targets.end(), speakers.begin(), speakers.end());
+    return targets;
+}
+
+std::vector<VelnoraDravoKeysAudioProcessor::ParameterWrite> VelnoraDravoKeysAudioProcessor::dependentValueWrites()
 {
     std::vector<ParameterWrite> writes;
-    for (const auto& target : standardPitchTargets())
+    for (const auto& target : dependentValueTargets())
         if (auto write = writeIfDifferent (target.parameterId, target.value, target.tolerance))
             writes.push_back (*write);
     return writes;

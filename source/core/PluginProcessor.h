@@ -181,12 +181,14 @@ public:
         parameters. The returned guard ends the transaction when it goes out of scope. */
     vdr::ParameterTransactionGuard beginParameterTransaction() noexcept;
 
-    /** Keeps the three standard-pitch parameters spelling the same tuning: the two of the inactive
-        input modes follow the active one. Does nothing and returns false while a parameter
-        transaction runs or while another thread holds stateLock (a host's restore or save); the
-        processor then tries again shortly. Message thread; runs after every change of a tuning
-        parameter. A save and a restore settle the tuning the same way themselves. */
-    bool runStandardPitchSync();
+    /** Brings the values that depend on others to what plays: the three standard-pitch parameters
+        spell the same tuning (the two of the inactive input modes follow the active one), and the
+        speaker positions name slots the speaker stage has. Does nothing and returns false while a
+        parameter transaction runs or while another thread holds stateLock (a host's restore or
+        save); the processor then tries again shortly. Message thread; runs after every change of
+        one of those parameters and after a new speaker stage is in place. A save and a restore
+        settle the values the same way themselves. */
+    bool runValueSettling();
 
     /** How often the message-thread work is polled while nothing is known to be pending, and while
         it waits for a transaction or a lock. */
@@ -197,14 +199,14 @@ private:
     void handleAsyncUpdate() override;
     void timerCallback() override;
 
-    /** A value the standard-pitch sync brings a parameter to, and how close counts as there. */
+    /** A value the settling brings a parameter to, and how close counts as there. */
     struct ParameterTarget
     {
         const char* parameterId = nullptr;
         float value = 0.0f;
         float tolerance = 0.0f;
     };
-    /** A value the standard-pitch sync sets, as the normalised value it writes. */
+    /** A value the settling sets, as the normalised value it writes. */
     struct ParameterWrite
     {
         juce::RangedAudioParameter* parameter = nullptr;
@@ -212,25 +214,32 @@ private:
     };
     /** The values that settle the tuning now, for the parameters that follow the active mode. */
     std::vector<ParameterTarget> standardPitchTargets();
-    /** The writes that settle the tuning now: none when it is settled. */
-    std::vector<ParameterWrite> standardPitchWrites();
+    /** The slot a speaker position beyond the stage's slots plays (the last one); none while
+        another project's responses are on their way, whose selection brings the positions into
+        its own range. With stateLock held. */
+    std::vector<ParameterTarget> speakerPositionTargets();
+    /** Both of the above. */
+    std::vector<ParameterTarget> dependentValueTargets();
+    /** The writes that settle the dependent values now: none when they are settled. */
+    std::vector<ParameterWrite> dependentValueWrites();
     /** The write that brings a parameter to the target, unless it is within the tolerance already
         or the write would leave it holding what it holds. */
     std::optional<ParameterWrite> writeIfDifferent (juce::StringRef parameterId, float target, float tolerance);
     /** Makes that write, if any, notifying the host (without a change gesture). */
     void setParameterIfDifferent (juce::StringRef parameterId, float target, float tolerance);
-    /** Makes the sync's writes, notifying the host; with stateLock held and no transaction in the
-        way (or inside the caller's own transaction). */
-    void settleStandardPitch();
+    /** Makes the settling writes, notifying the host; with stateLock held and no transaction in
+        the way (or inside the caller's own transaction). */
+    void settleDependentValues();
+    void settleTargets (const std::vector<ParameterTarget>& targets);
 
     /** Runs whatever message-thread work is pending, then sets the poll rate. Timer and wake-ups. */
     void serveMessageThreadWork();
-    /** Wakes the message thread for a new request or tuning change, unless called on the audio
+    /** Wakes the message thread for a new request or a value to settle, unless called on the audio
         thread (the poll finds the work then). Any thread; wait-free on the audio thread. */
     void wakeForPendingWork (juce::AsyncUpdater& work) noexcept;
     /** The asynchronous update met a transaction: try again from the fast poll. Message thread. */
     void deferUpdate();
-    std::vector<juce::AudioProcessorParameter*> standardPitchParameters();
+    std::vector<juce::AudioProcessorParameter*> settledValueSources();
 
     // Host programs and requests.
     void buildHostProgramList();
@@ -394,11 +403,11 @@ private:
 
     // Message-thread work and what wakes it. The watch is built last and destroyed first.
     vdr::AudioThreadMark audioThreadMark;
-    std::atomic<bool> pitchSyncPending { true };
-    vdr::MessageThreadCall pitchSyncCall { [this] { serveMessageThreadWork(); } };
-    vdr::ParameterChangeWatch pitchWatch { standardPitchParameters(), [this] {
-                                              pitchSyncPending.store (true);
-                                              wakeForPendingWork (pitchSyncCall);
+    std::atomic<bool> settlingPending { true };
+    vdr::MessageThreadCall settlingCall { [this] { serveMessageThreadWork(); } };
+    vdr::ParameterChangeWatch settlingWatch { settledValueSources(), [this] {
+                                              settlingPending.store (true);
+                                              wakeForPendingWork (settlingCall);
                                           } };
 
     // Read by the host's tail query on another thread.

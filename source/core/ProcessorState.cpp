@@ -69,7 +69,7 @@ void VelnoraDravoKeysAudioProcessor::getStateInformation (juce::MemoryBlock& des
         // would come back unchanged and then be changed by the next sync, after the host had read
         // the restored values. The parameters themselves follow on the message thread, where the
         // sync (already woken by the change) tells the host.
-        for (const auto& write : standardPitchWrites())
+        for (const auto& write : dependentValueWrites())
             vdr::findParameterChild (parameterCopy, write.parameter->paramID)
                 .setProperty (vdr::stateTree::parameterValueProperty,
                               static_cast<double> (write.parameter->convertFrom0to1 (write.normalisedValue)), nullptr);
@@ -251,7 +251,9 @@ void VelnoraDravoKeysAudioProcessor::setStateInformation (const void* data, int 
 
             // A state saved with its tuning unsettled (by an older version, or edited) is settled
             // here, so that the host reads the values it will keep, never ones the sync changes later.
-            settleStandardPitch();
+            // The speaker positions belong to the project the restore brings, whose stage is not
+            // in place yet: they are settled once it is.
+            settleTargets (standardPitchTargets());
 
             reducerFollowsHost.store (fields.followsHost, std::memory_order_release);
         }

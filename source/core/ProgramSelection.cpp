@@ -448,6 +448,10 @@ juce::Result VelnoraDravoKeysAudioProcessor::switchProject (vdr::ProgramActivati
         setLatencySamples (latencySamples);
         setImpulseResponseTail (tailSeconds, previousTail);
 
+        // A restored position beyond the new stage's slots reads as the slot that plays.
+        settlingPending.store (true);
+        wakeForPendingWork (settlingCall);
+
         commitProgramIds (std::move (staged), ActiveProjectChange::adopt);
 
         setCurrentProgramIndex (libraryIndex);

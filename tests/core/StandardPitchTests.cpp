@@ -73,7 +73,7 @@ protected:
     std::set<std::string> tick()
     {
         written.clear();
-        processor.runStandardPitchSync();
+        processor.runValueSettling();
         return written;
     }
 

@@ -257,6 +257,52 @@ TEST (HostedProgramOrder, AHostWriteOfADerivedStandardPitchValueReadsBackAsDeriv
     }
 }
 
+// A speaker position beyond the program's responses plays the last one: a host that writes it
+// reads back the position that plays, and so do its saved session and a restore of it.
+TEST (HostedProgramOrder, AHostWriteOfASpeakerPositionBeyondTheResponsesReadsBackAsThePositionThatPlays)
+{
+    auto instance = startedInstance();
+    ASSERT_NE (instance, nullptr);
+    HostAudioThread audio (*instance);
+    const auto parameters = instrumentParametersOf (*instance);
+    const auto normalisedPosition = [] (int position) { return (float) position / 15.0f; };
+
+    for (const auto* id : { "irIndex", "farIrIndex" })
+    {
+        SCOPED_TRACE (id);
+        auto* written = parameters[(size_t) tableIndexOf (id)];
+        written->setValueNotifyingHost (normalisedPosition (13));
+        EXPECT_TRUE (pumpHostLoopUntil ([&] { return std::abs (written->getValue() - normalisedPosition (13)) > 1.0e-3f; }))
+            << "the host still reads its own write";
+
+        const auto lastSlot = (int) std::lround (written->getValue() * 15.0f);
+        EXPECT_LT (lastSlot, 13);
+        const auto state = instrumentStateNow (*instance);
+        EXPECT_EQ ((int) parametersOf (state).getChildWithProperty ("id", id).getProperty ("value"), lastSlot);
+        const auto stale = staleReadings (hostReadings (*instance), state);
+        EXPECT_TRUE (stale.empty()) << listedIds (stale);
+
+        // The answer is the last slot: positions up to it are kept as the host wrote them.
+        for (const int kept : { lastSlot - 1, lastSlot })
+        {
+            written->setValueNotifyingHost (normalisedPosition (kept));
+            pumpHostLoop (100);
+            EXPECT_NEAR (written->getValue(), normalisedPosition (kept), 1.0e-5f) << kept;
+        }
+
+        written->setValueNotifyingHost (normalisedPosition (15));
+        ASSERT_TRUE (pumpHostLoopUntil ([&] { return std::abs (written->getValue() - normalisedPosition (lastSlot)) < 1.0e-5f; }));
+        juce::MemoryBlock session;
+        instance->getStateInformation (session);
+        auto reopened = startedInstance();
+        ASSERT_NE (reopened, nullptr);
+        reopened->setStateInformation (session.getData(), (int) session.getSize());
+        ASSERT_TRUE (pumpHostLoopUntil ([&] { return playsHostProgram (*reopened, instance->getCurrentProgram()); }));
+        pumpHostLoop (100);
+        EXPECT_NEAR (instrumentParametersOf (*reopened)[(size_t) tableIndexOf (id)]->getValue(), normalisedPosition (lastSlot), 1.0e-5f);
+    }
+}
+
 // A host that changes the program and then restores a session in the same turn of its loop, or a
 // few milliseconds later, ends with the session it restored.
 TEST (HostedProgramOrder, ARestoreAfterAProgramChangeKeepsTheRestoredSession)

@@ -97,7 +97,7 @@ TEST (RestoredHostView, RestoresFromTheHostThreadWhileThePitchTickAndAudioRunKee
 {
     auto processor = makeSyntheticProcessor();
     setParameters (*processor, { { "standardPitchInputMode", 0.0f }, { "standardPitchCents", 300.0f } });
-    processor->runStandardPitchSync();
+    processor->runValueSettling();
     const auto settled = saveState (*processor);
     const auto state = readState (settled);
     ASSERT_NEAR (savedValue (state, "standardPitchA4Hz"), 523.25, 0.01);
@@ -154,7 +154,7 @@ TEST (RestoredHostView, RestoresFromTheHostThreadWhileThePitchTickAndAudioRunKee
 
     // The message thread ticks far more often than its timer would, to meet the host's writes.
     while (running.load())
-        processor->runStandardPitchSync();
+        processor->runValueSettling();
 
     host.join();
     audio.join();

@@ -217,7 +217,7 @@ TEST (SettledState, TenSaveAndRestoreCyclesOfRandomStatesKeepEveryValueBitForBit
             const auto value = std::round (parameter->convertFrom0to1 (random.nextFloat()) * 100.0f) / 100.0f;
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
         }
-        first->runStandardPitchSync();
+        first->runValueSettling();
 
         auto blob = saveState (*first);
         const auto values = normalisedValues (*first);

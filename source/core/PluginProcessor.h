@@ -260,7 +260,7 @@ private:
     juce::Result switchProject (vdr::ProgramActivation& activation, int libraryIndex, bool notifyHost,
                                 const vdr::PendingStateRestore* restore, std::uint32_t generation);
     juce::Result applyProgramRecord (const vdr::ProgramRecord& record, bool notifyHost, std::uint32_t generation,
-                                     const juce::String& restoredPresetJson);
+                                     const vdr::PendingStateRestore* restore);
     void applyHostRateToReducer (vdr::ProgramRecord& record) const;
     void revertParameters (const vdr::ProgramRecord& record, const vdr::ParameterSnapshot& previous);
     /** Inside the caller's parameter transaction: writes the record's values unless a restored
@@ -272,9 +272,11 @@ private:
     /** What a selection commits. The active preset's text is the record's, or a restored
         state's own text when there is one: the record holds the restored values read back through
         the parameters with their float error, and the state's text keeps a state that is saved
-        again unchanged byte for byte. */
+        again unchanged byte for byte. The mapping text to save beside it is none when the text is
+        the record's (it holds the mapping), the restored state's own form while the record's
+        mapping reads back the same, and else the record's mapping on one line. */
     StagedProgramIds stageProgramIds (const vdr::ProgramRecord& record, const juce::String& projectId,
-                                      std::uint64_t sourceRevision, const juce::String& restoredPresetJson) const;
+                                      std::uint64_t sourceRevision, const vdr::PendingStateRestore* restore) const;
     /** What a committed selection does with the active project: the same project keeps it, a
         project switch adopts the new one, a program without a project clears it. */
     enum class ActiveProjectChange { keep, adopt, clear };
@@ -356,6 +358,9 @@ private:
     juce::String requestedBankId { vdr::silentBankId };
     vdr::SampleMapping activeSampleMapping;
     juce::String activePresetJson;
+    /** The text a save stores as the sample mapping, as it came; empty when activePresetJson (or,
+        without a readable preset, requestedBankId) gives activeSampleMapping. */
+    juce::String activeMappingJson;
     vdr::BankRequestResolver bankRequestResolver;
     std::optional<vdr::ProcessorStatus> lastStatus;
     std::uint64_t bankRequestSerial = 0;

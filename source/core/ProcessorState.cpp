@@ -86,7 +86,7 @@ void VelnoraDravoKeysAudioProcessor::getStateInformation (juce::MemoryBlock& des
             values.activeProjectSourceRevision = activeProjectSourceRevision;
             values.requestedBankId = requestedBankId;
             values.loadedBankId = sampleBankRegistry.currentBankId();
-            values.activeSampleMapping = activeSampleMapping;
+            values.requestedMappingJson = activeMappingJson;
             values.activePresetJson = activePresetJson;
             speakers.projectSwitchPending = requestedProjectId.isNotEmpty() && requestedProjectId != activeProjectId;
             speakers.requestedNearId = requestedSpeakerIrId;
@@ -151,6 +151,10 @@ void VelnoraDravoKeysAudioProcessor::setStateInformation (const void* data, int 
             return;
 
         if (! vdr::isValidParameterTree (savedTree, parameters))
+            return;
+
+        // A state is taken only when its next save can be taken back.
+        if (vdr::checkNextSaveFits (fields).failed())
             return;
 
         juce::MemoryBlock inputCopy (data, size);
@@ -226,7 +230,8 @@ void VelnoraDravoKeysAudioProcessor::setStateInformation (const void* data, int 
         // Everything the commit writes is copied now, so that the commit below only moves values.
         std::optional<vdr::PendingStateRestore> restore;
         if (matched)
-            restore.emplace (vdr::PendingStateRestore { {}, fields.nearSpeakerIrId, fields.farSpeakerIrId, fields.presetJson });
+            restore.emplace (vdr::PendingStateRestore { {}, fields.nearSpeakerIrId, fields.farSpeakerIrId, fields.presetJson,
+                                                        fields.mapping, fields.mappingJson });
 
         auto nearId = fields.nearSpeakerIrId;
         auto farId = fields.farSpeakerIrId;
@@ -269,6 +274,7 @@ void VelnoraDravoKeysAudioProcessor::setStateInformation (const void* data, int 
             requestedBankId = std::move (fields.bankId);
             activePresetJson = std::move (fields.presetJson);
             activeSampleMapping = std::move (fields.mapping);
+            activeMappingJson = std::move (fields.mappingJson);
             ++bankRequestSerial;
         }
 

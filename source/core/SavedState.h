@@ -16,8 +16,12 @@ struct SavedStateFields
     /** The bank to request: "requestedBankId", else the legacy "activeBankId", else the mapping's
         bank; never empty and never the diagnostic bank. Equals mapping.encryptedBankId. */
     juce::String bankId;
-    /** "activePresetJson" as stored; empty when missing. */
+    /** "activePresetJson" as stored; empty when missing, and when the text is not JSON (it says
+        nothing the instrument can use, so it is not carried into later saves). */
     juce::String presetJson;
+    /** "requestedMappingJson" as stored; empty when the state has none (the mapping then comes
+        from the preset text or the bank id, and a save leaves the property out again). */
+    juce::String mappingJson;
     /** "currentProgram": the library index saved; -1 when missing. */
     int savedProgramNumber = -1;
     /** "hostProgram"; 0 when missing. */
@@ -51,5 +55,19 @@ struct SavedStateFields
     failure propagates as std::bad_alloc; the caller treats it as a refused state. */
 juce::Result readSavedStateFields (const juce::ValueTree& root, const juce::Identifier& parameterTreeType,
                                    SavedStateFields& out);
+
+/** How much more than the tree of what a restore keeps (see checkNextSaveFits) a later save can
+    hold: the program, project, loaded bank and speaker ids that the preset library, the sample-bank
+    registry and the program selection fill in (each a stable id of at most presets::maxIdBytes
+    bytes, with its property name and sizes), the project revision's digits, and every parameter
+    value stored as a double. */
+std::size_t nextSaveAllowance (int parameterCount);
+
+/** Refuses a state whose next save the restore could not take back: the tree of the fields as a
+    save writes them (the kept ids and texts, the migrated parameter tree) must leave room for
+    nextSaveAllowance within stateTree::maxBlobBytes. Call it with the fields of a successful
+    readSavedStateFields whose parameter tree has been migrated. Never throws: allocation failure
+    becomes a failure whose text begins "Out of memory while". */
+juce::Result checkNextSaveFits (const SavedStateFields& fields);
 
 } // namespace vdr

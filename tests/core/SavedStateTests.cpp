@@ -65,8 +65,9 @@ TEST_F (SavedStateTest, ReadsBackWhatTheWriterSaved)
     EXPECT_EQ (fields.nearSpeakerIrId, "speaker.near");
     EXPECT_EQ (fields.farSpeakerIrId, "speaker.far");
     EXPECT_FALSE (fields.followsHost);
-    EXPECT_EQ (fields.mapping.encryptedBankId, values.activeSampleMapping.encryptedBankId);
-    EXPECT_EQ (fields.mapping.regions.size(), values.activeSampleMapping.regions.size());
+    EXPECT_EQ (fields.mappingJson, values.requestedMappingJson);
+    EXPECT_EQ (fields.mapping.encryptedBankId, values.requestedBankId);
+    EXPECT_EQ (fields.mapping.regions.size(), 1u);
     EXPECT_TRUE (fields.parameterTree.isEquivalentTo (host.state.copyState()));
     EXPECT_FALSE (fields.parameterTree.getParent().isValid());
 }

@@ -33,10 +33,8 @@ TEST (StateTreeWriter, WritesTheFourteenPropertiesInTheirFixedOrder)
     EXPECT_EQ (tree["activeProjectSourceRevision"].toString(), "18446744073709551615");
     EXPECT_EQ (tree["loadedBankId"].toString(), "bank.loaded");
 
-    vdr::SampleMapping mapping;
-    ASSERT_TRUE (vdr::presets::readSampleMapping (juce::JSON::parse (tree["requestedMappingJson"].toString()), mapping).wasOk());
-    EXPECT_EQ (mapping.encryptedBankId, values.activeSampleMapping.encryptedBankId);
-    EXPECT_TRUE (tree["requestedMappingJson"].toString().contains ("\n"));
+    EXPECT_EQ (tree["requestedMappingJson"].toString(), values.requestedMappingJson);
+    EXPECT_EQ (tree["activePresetJson"].toString(), values.activePresetJson);
 
     ASSERT_EQ (tree.getNumChildren(), 1);
     EXPECT_TRUE (tree.getChild (0).isEquivalentTo (host.state.copyState()));

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace vdr::test
 {
 inline juce::MemoryBlock saveState (VelnoraDravoKeysAudioProcessor& processor)
@@ -30,6 +32,16 @@ inline juce::ValueTree readState (const juce::MemoryBlock& blob)
     const auto read = readStateTreeBounded (blob.getData(), blob.getSize(), tree);
     EXPECT_TRUE (read.wasOk()) << read.getErrorMessage();
     return tree;
+}
+
+using TreeEdit = std::function<void (juce::ValueTree&)>;
+
+/** The blob with its tree edited, written again as the processor writes its states. */
+inline juce::MemoryBlock edited (const juce::MemoryBlock& blob, const TreeEdit& edit)
+{
+    auto tree = readState (blob).createCopy();
+    edit (tree);
+    return writeBlob (tree);
 }
 
 inline juce::ValueTree savedParameters (const juce::ValueTree& state)

@@ -10,15 +10,6 @@ namespace vdr::test
 
 namespace
 {
-using TreeEdit = std::function<void (juce::ValueTree&)>;
-
-juce::MemoryBlock edited (const juce::MemoryBlock& blob, const TreeEdit& edit)
-{
-    auto tree = readState (blob).createCopy();
-    edit (tree);
-    return writeBlob (tree);
-}
-
 void setSavedValue (juce::ValueTree& state, const juce::String& id, const juce::var& value)
 {
     auto child = savedParameter (state, id);

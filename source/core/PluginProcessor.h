@@ -270,11 +270,11 @@ private:
                                         const vdr::PendingStateRestore* restore, std::uint32_t generation,
                                         const vdr::ParameterSnapshot& previous);
     /** What a selection commits. The active preset's text is the record's, or a restored
-        state's own text when there is one: the record holds the restored values read back through
-        the parameters with their float error, and the state's text keeps a state that is saved
-        again unchanged byte for byte. The mapping text to save beside it is none when the text is
-        the record's (it holds the mapping), the restored state's own form while the record's
-        mapping reads back the same, and else the record's mapping on one line. */
+        state's own text when there is one and the program plays the mapping the state restored:
+        the record holds the restored values read back through the parameters with their float
+        error, and the state's text (with its own mapping text, if any) keeps a state that is saved
+        again unchanged byte for byte. The record's text holds its mapping, so none is saved beside
+        it; a save thus holds only texts of the restored state or of the library. */
     StagedProgramIds stageProgramIds (const vdr::ProgramRecord& record, const juce::String& projectId,
                                       std::uint64_t sourceRevision, const vdr::PendingStateRestore* restore) const;
     /** What a committed selection does with the active project: the same project keeps it, a

@@ -20,14 +20,10 @@ inline juce::String sampleMappingJsonText (const SampleMapping& mapping)
     return juce::JSON::toString (presets::writeSampleMapping (mapping), true, 15);
 }
 
-/** The sample-mapping text a save stores beside a preset text: `describedForm` (the text that
-    already gives `described`, empty when the preset text or the bank id gives it) when `mapping`
-    reads back as `described` would, else the mapping's own text. Two mappings read back the
-    same when their texts are equal: the texts carry every field the reader takes. */
-inline juce::String savedMappingJsonText (const SampleMapping& mapping, const SampleMapping& described,
-                                          const juce::String& describedForm)
+/** Whether two mappings come back the same from a saved state: their texts are equal, and the
+    texts carry every field the reader takes. */
+inline bool sameSavedMapping (const SampleMapping& a, const SampleMapping& b)
 {
-    auto own = sampleMappingJsonText (mapping);
-    return own == sampleMappingJsonText (described) ? describedForm : own;
+    return sampleMappingJsonText (a) == sampleMappingJsonText (b);
 }
 } // namespace vdr

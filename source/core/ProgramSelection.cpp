@@ -62,10 +62,10 @@ VelnoraDravoKeysAudioProcessor::stageProgramIds (const vdr::ProgramRecord& recor
     staged.farSpeakerIrId = record.farSpeakerIrId;
     staged.bankId = record.sampleMapping.encryptedBankId;
     staged.mapping = record.sampleMapping;
-    if (restore != nullptr && restore->presetJson.isNotEmpty())
+    if (restore != nullptr && restore->presetJson.isNotEmpty() && vdr::sameSavedMapping (record.sampleMapping, restore->mapping))
     {
         staged.presetJson = restore->presetJson;
-        staged.mappingJson = vdr::savedMappingJsonText (record.sampleMapping, restore->mapping, restore->mappingJson);
+        staged.mappingJson = restore->mappingJson;
     }
     else
     {

@@ -532,6 +532,42 @@ TEST (ProcessorStateFactory, AStateSavedBeforeTheRestoredProgramLoadedPlaysTheSa
     expectSameSound (first, *third);
 }
 
+// Earlier builds saved the mapping on several lines beside the preset text that held it as well.
+// Such a state goes on loading, and is saved again unchanged byte for byte.
+TEST_F (ProcessorStateTest, AStateOfAnEarlierBuildIsSavedAgainByteForByte)
+{
+    processor->setCurrentProgram (hostProgramOf (*processor, "red.three"));
+    ASSERT_TRUE (pumpUntil ([&] { return processor->getActivePresetId() == "red.three"; }));
+    setParameters (*processor, { { "attackMs", 40.3f }, { "masterGainDb", -4.1f } });
+
+    const auto earlier = edited (saveState (*processor), [] (juce::ValueTree& state) {
+        ASSERT_FALSE (state.hasProperty ("requestedMappingJson"));
+        ProgramRecord preset;
+        ASSERT_TRUE (presets::readPresetText (state["activePresetJson"].toString(), preset).wasOk());
+
+        juce::ValueTree rewritten (state.getType());
+        for (int i = 0; i < state.getNumProperties(); ++i)
+        {
+            const auto name = state.getPropertyName (i);
+            if (name.toString() == "activePresetJson")
+                rewritten.setProperty ("requestedMappingJson",
+                                       juce::JSON::toString (presets::writeSampleMapping (preset.sampleMapping), false, 15), nullptr);
+            rewritten.setProperty (name, state[name], nullptr);
+        }
+        for (const auto& child : state)
+            rewritten.appendChild (child.createCopy(), nullptr);
+        state = rewritten;
+    });
+    ASSERT_TRUE (readState (earlier)["requestedMappingJson"].toString().containsChar ('\n'));
+
+    auto fresh = makeSyntheticProcessor();
+    restoreState (*fresh, earlier);
+    ASSERT_TRUE (pumpUntil ([&] { return fresh->getActivePresetId() == "red.three" && fresh->getActiveProjectId() == "project.red"; }));
+    pumpFor (50);
+    EXPECT_FLOAT_EQ (parameterValue (*fresh, "masterGainDb"), -4.1f);
+    EXPECT_TRUE (saveState (*fresh) == earlier);
+}
+
 TEST_F (ProcessorStateTest, ARestoredStateSavedAgainHoldsTheSameBytes)
 {
     // A host compares the bytes to tell whether a project changed; a restore followed by a save

@@ -19,30 +19,6 @@ void reportSize (const char* what, std::size_t bytes)
     std::cout << "[ size     ] " << what << ": " << bytes << " bytes\n";
 }
 
-/** Waits until the processor plays this program of the red project, its bank and responses loaded. */
-void waitForRedProgram (VelnoraDravoKeysAudioProcessor& processor, const juce::String& programId)
-{
-    ASSERT_TRUE (pumpUntil ([&] { return processor.getActivePresetId() == programId
-                                         && processor.getActiveProjectId() == "project.red"; }, 20000));
-    pumpFor (50);
-}
-
-/** Whether the processor plays what `expected` plays: the same program, values and sound. */
-void expectSameProgramValuesAndSound (VelnoraDravoKeysAudioProcessor& expected, VelnoraDravoKeysAudioProcessor& actual)
-{
-    EXPECT_EQ (actual.getCurrentLibraryProgram(), expected.getCurrentLibraryProgram());
-    EXPECT_EQ (actual.getCurrentProgram(), expected.getCurrentProgram());
-    EXPECT_EQ (actual.getActivePresetId(), expected.getActivePresetId());
-    EXPECT_TRUE (savedParameters (readState (saveState (actual))).isEquivalentTo (savedParameters (readState (saveState (expected)))));
-
-    expected.prepareToPlay (48000.0, 512);
-    actual.prepareToPlay (48000.0, 512);
-    const auto heardExpected = renderNote (expected, 60, 12);
-    const auto heardActual = renderNote (actual, 60, 12);
-    EXPECT_GT (peakOf (heardExpected), 1.0e-3f);
-    EXPECT_LE (largestDifference (heardExpected, heardActual), 1.0e-6f);
-}
-
 class LargeStateTest : public ::testing::Test
 {
 protected:
@@ -58,8 +34,43 @@ protected:
     {
         auto processor = makeSyntheticProcessor();
         processor->setCurrentProgram (hostProgramOf (*processor, "blue.one"));
-        EXPECT_TRUE (pumpUntil ([&] { return processor->getActivePresetId() == "blue.one"; }));
+        EXPECT_TRUE (pumpUntil ([&] { return processor->getActivePresetId() == "blue.one"; }, 20000));
         return processor;
+    }
+
+    /** An instance elsewhere that took the state: it holds the original's values at once and, when
+        asked, plays the original's program with its project loaded. */
+    std::unique_ptr<VelnoraDravoKeysAudioProcessor> restoredFrom (const juce::MemoryBlock& state, bool waitForTheProgram = true)
+    {
+        auto processor = elsewhere();
+        restoreState (*processor, state);
+        EXPECT_FLOAT_EQ (parameterValue (*processor, "masterGainDb"), -4.5f);
+        if (waitForTheProgram)
+        {
+            EXPECT_TRUE (pumpUntil ([&] { return processor->getActivePresetId() == original->getActivePresetId()
+                                                 && processor->getActiveProjectId() == "project.red"; }, 20000));
+            pumpFor (50);
+        }
+        return processor;
+    }
+
+    /** Whether an instance elsewhere ignores the state. */
+    static void expectRefused (const juce::MemoryBlock& state)
+    {
+        auto processor = elsewhere();
+        const auto before = saveState (*processor);
+        restoreState (*processor, state);
+        EXPECT_TRUE (saveState (*processor) == before);
+    }
+
+    /** Whether the instance plays what the original plays: the same program, values and sound. */
+    void expectTheOriginalsProgramValuesAndSound (VelnoraDravoKeysAudioProcessor& actual)
+    {
+        EXPECT_EQ (actual.getCurrentLibraryProgram(), original->getCurrentLibraryProgram());
+        EXPECT_EQ (actual.getCurrentProgram(), original->getCurrentProgram());
+        EXPECT_EQ (actual.getActivePresetId(), original->getActivePresetId());
+        EXPECT_TRUE (savedParameters (readState (saveState (actual))).isEquivalentTo (savedParameters (readState (saved))));
+        expectSameSound (*original, actual);
     }
 
     std::unique_ptr<VelnoraDravoKeysAudioProcessor> original;
@@ -71,7 +82,6 @@ protected:
 // with ids of 256 bytes (the longest an id may be), with no mapping of its own beside it.
 TEST_F (LargeStateTest, AStateAtTheMappingLimitsIsSavedSoThatItRestoresAgain)
 {
-    const auto programId = original->getActivePresetId();
     const auto large = edited (saved, [] (juce::ValueTree& state) {
         state.setProperty ("activePresetJson",
                            presetTextWithRegions (state["activePresetJson"].toString(), (int) presets::maxSampleMappingRegions,
@@ -91,20 +101,11 @@ TEST_F (LargeStateTest, AStateAtTheMappingLimitsIsSavedSoThatItRestoresAgain)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.when);
-        auto restored = elsewhere();
-        restoreState (*restored, large);
-        EXPECT_FLOAT_EQ (parameterValue (*restored, "masterGainDb"), -4.5f);
-        if (c.afterTheProgramLoaded)
-            waitForRedProgram (*restored, programId);
-
-        const auto resaved = saveState (*restored);
+        const auto resaved = saveState (*restoredFrom (large, c.afterTheProgramLoaded));
         reportSize (c.when, resaved.getSize());
         EXPECT_LE (resaved.getSize(), largestState);
 
-        auto again = elsewhere();
-        restoreState (*again, resaved);
-        waitForRedProgram (*again, programId);
-        expectSameProgramValuesAndSound (*original, *again);
+        expectTheOriginalsProgramValuesAndSound (*restoredFrom (resaved));
     }
 }
 
@@ -131,27 +132,13 @@ TEST_F (LargeStateTest, PresetTextThatIsNotJsonIsTakenWithoutItAndNotSavedAgain)
         reportSize (t.what, withPreset.getSize());
         ASSERT_LE (withPreset.getSize(), largestState);
 
-        auto restored = elsewhere();
-        restoreState (*restored, withPreset);
-        EXPECT_FLOAT_EQ (parameterValue (*restored, "masterGainDb"), -4.5f);
-        waitForRedProgram (*restored, original->getActivePresetId());
-
-        const auto resaved = saveState (*restored);
+        const auto resaved = saveState (*restoredFrom (withPreset));
         reportSize ("its next save", resaved.getSize());
         EXPECT_NE (readState (resaved).getProperty ("activePresetJson").toString(), t.text);
         EXPECT_LE (resaved.getSize(), saved.getSize() + 4096);
+        expectTheOriginalsProgramValuesAndSound (*restoredFrom (resaved));
 
-        auto again = elsewhere();
-        restoreState (*again, resaved);
-        waitForRedProgram (*again, original->getActivePresetId());
-        expectSameProgramValuesAndSound (*original, *again);
-
-        // As the mapping, the same text is refused.
-        const auto withMapping = edited (saved, [&] (juce::ValueTree& state) { state.setProperty ("requestedMappingJson", t.text, nullptr); });
-        auto refusing = elsewhere();
-        const auto before = saveState (*refusing);
-        restoreState (*refusing, withMapping);
-        EXPECT_TRUE (saveState (*refusing) == before);
+        expectRefused (edited (saved, [&] (juce::ValueTree& state) { state.setProperty ("requestedMappingJson", t.text, nullptr); }));
     }
 }
 
@@ -176,19 +163,17 @@ TEST_F (LargeStateTest, AStateWhoseNextSaveWouldNotFitIsRefused)
 
     const auto atTheLimit = paddedTo (largestState);
     ASSERT_EQ (atTheLimit.getSize(), largestState);
-    auto refusing = elsewhere();
-    const auto before = saveState (*refusing);
-    restoreState (*refusing, atTheLimit);
-    EXPECT_TRUE (saveState (*refusing) == before);
+    expectRefused (atTheLimit);
 
     const auto withRoom = paddedTo (largestState - 8192);
-    auto taking = elsewhere();
-    restoreState (*taking, withRoom);
-    EXPECT_FLOAT_EQ (parameterValue (*taking, "masterGainDb"), -4.5f);
-    waitForRedProgram (*taking, original->getActivePresetId());
-    const auto resaved = saveState (*taking);
-    reportSize ("next save of a state with room", resaved.getSize());
-    EXPECT_LE (resaved.getSize(), largestState);
-    EXPECT_TRUE (passesRestoreChecks (taking->parameters, resaved));
+    for (const bool afterTheProgramLoaded : { false, true })
+    {
+        SCOPED_TRACE (afterTheProgramLoaded ? "saved once the program loaded" : "saved at once");
+        auto taking = restoredFrom (withRoom, afterTheProgramLoaded);
+        const auto resaved = saveState (*taking);
+        reportSize ("next save of a state with room", resaved.getSize());
+        EXPECT_LE (resaved.getSize(), largestState);
+        EXPECT_TRUE (passesRestoreChecks (taking->parameters, resaved));
+    }
 }
 } // namespace vdr::test

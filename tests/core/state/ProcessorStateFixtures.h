@@ -106,4 +106,14 @@ inline float largestDifference (const std::vector<float>& a, const std::vector<f
         largest = juce::jmax (largest, std::abs (a[i] - b[i]));
     return largest;
 }
+/** Whether two instances play a note the same, sample for sample. */
+inline void expectSameSound (VelnoraDravoKeysAudioProcessor& expected, VelnoraDravoKeysAudioProcessor& actual)
+{
+    expected.prepareToPlay (48000.0, 512);
+    actual.prepareToPlay (48000.0, 512);
+    const auto heardExpected = renderNote (expected, 60, 24);
+    const auto heardActual = renderNote (actual, 60, 24);
+    EXPECT_GT (peakOf (heardExpected), 1.0e-3f);
+    EXPECT_LE (largestDifference (heardExpected, heardActual), 1.0e-6f);
+}
 } // namespace vdr::test

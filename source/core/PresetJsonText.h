@@ -26,4 +26,13 @@ inline bool sameSavedMapping (const SampleMapping& a, const SampleMapping& b)
 {
     return sampleMappingJsonText (a) == sampleMappingJsonText (b);
 }
+
+/** Whether a program selection after a restore keeps the restored state's preset text (and its
+    mapping text, if any): only when there is one and the program plays the mapping the state
+    restored. Otherwise it saves the program's own text, which holds the program's mapping. */
+inline bool keepsRestoredPresetText (const juce::String& restoredPresetJson, const SampleMapping& restoredMapping,
+                                     const SampleMapping& programMapping)
+{
+    return restoredPresetJson.isNotEmpty() && sameSavedMapping (programMapping, restoredMapping);
+}
 } // namespace vdr

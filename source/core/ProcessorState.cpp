@@ -5,6 +5,7 @@
 #include "core/HostParameterView.h"
 #include "core/ParameterTree.h"
 #include "core/ParameterTreeMigration.h"
+#include "core/PresetJsonText.h"
 #include "core/SavedState.h"
 #include "core/StateBlobScan.h"
 #include "core/StateTreeFormat.h"
@@ -153,10 +154,6 @@ void VelnoraDravoKeysAudioProcessor::setStateInformation (const void* data, int 
         if (! vdr::isValidParameterTree (savedTree, parameters))
             return;
 
-        // A state is taken only when its next save can be taken back.
-        if (vdr::checkNextSaveFits (fields).failed())
-            return;
-
         juce::MemoryBlock inputCopy (data, size);
 
         const juce::ScopedLock sl (stateLock);
@@ -226,6 +223,22 @@ void VelnoraDravoKeysAudioProcessor::setStateInformation (const void* data, int 
                 child.setProperty (vdr::stateTree::parameterValueProperty, static_cast<double> (*hostRate), nullptr);
             }
         }
+
+        // A state is taken only when its next saves can be taken back: the one at once, and the
+        // one after the program selection, which saves the program's own text when it does not
+        // keep the state's.
+        juce::String selectedPresetJson;
+        if (matched)
+        {
+            const auto info = presetLibrary.getProgramInfo (program.libraryIndex);
+            vdr::ProgramActivation activation;
+            if (presetLibrary.createActivation (program.libraryIndex, info.projectId, info.sourceRevision, activation).wasOk()
+                && ! vdr::keepsRestoredPresetText (fields.presetJson, fields.mapping, activation.program.sampleMapping))
+                selectedPresetJson = vdr::presetJsonText (activation.program);
+        }
+
+        if (vdr::checkNextSaveFits (fields, selectedPresetJson).failed())
+            return;
 
         // Everything the commit writes is copied now, so that the commit below only moves values.
         std::optional<vdr::PendingStateRestore> restore;

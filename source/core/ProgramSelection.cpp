@@ -62,7 +62,7 @@ VelnoraDravoKeysAudioProcessor::stageProgramIds (const vdr::ProgramRecord& recor
     staged.farSpeakerIrId = record.farSpeakerIrId;
     staged.bankId = record.sampleMapping.encryptedBankId;
     staged.mapping = record.sampleMapping;
-    if (restore != nullptr && restore->presetJson.isNotEmpty() && vdr::sameSavedMapping (record.sampleMapping, restore->mapping))
+    if (restore != nullptr && vdr::keepsRestoredPresetText (restore->presetJson, restore->mapping, record.sampleMapping))
     {
         staged.presetJson = restore->presetJson;
         staged.mappingJson = restore->mappingJson;

@@ -181,7 +181,14 @@ std::size_t nextSaveAllowance (int parameterCount)
     return ids * idProperty + revisionDigits + (std::size_t) juce::jmax (0, parameterCount) * valueGrowth;
 }
 
-juce::Result checkNextSaveFits (const SavedStateFields& fields)
+std::size_t selectedPresetTextAllowance (int parameterCount)
+{
+    // A double written with 15 decimal places, its sign and its integer digits.
+    constexpr std::size_t numberText = 24;
+    return (std::size_t) juce::jmax (0, parameterCount) * numberText + 2 * (std::size_t) presets::maxIdBytes;
+}
+
+juce::Result checkNextSaveFits (const SavedStateFields& fields, const juce::String& selectedPresetJson)
 {
     try
     {
@@ -194,16 +201,24 @@ juce::Result checkNextSaveFits (const SavedStateFields& fields)
         kept.selectedSpeakerIrId = fields.nearSpeakerIrId;
         kept.selectedFarSpeakerIrId = fields.farSpeakerIrId;
 
-        juce::MemoryBlock written;
-        if (const auto write = writeStateBlob (buildStateTree (kept, fields.parameterTree.createCopy()), written); write.failed())
-            return write;
+        const auto parameterCount = fields.parameterTree.getNumChildren();
+        const auto fits = [&] (std::size_t allowance) {
+            juce::MemoryBlock written;
+            if (const auto write = writeStateBlob (buildStateTree (kept, fields.parameterTree.createCopy()), written); write.failed())
+                return write;
 
-        const auto allowance = nextSaveAllowance (fields.parameterTree.getNumChildren());
-        if (written.getSize() + allowance > stateTree::maxBlobBytes)
-            return juce::Result::fail ("Saved state leaves no room for its next save within "
-                                       + juce::String ((juce::uint64) stateTree::maxBlobBytes) + " bytes");
+            if (written.getSize() + allowance > stateTree::maxBlobBytes)
+                return juce::Result::fail ("Saved state leaves no room for its next save within "
+                                           + juce::String ((juce::uint64) stateTree::maxBlobBytes) + " bytes");
+            return juce::Result::ok();
+        };
 
-        return juce::Result::ok();
+        if (const auto atOnce = fits (nextSaveAllowance (parameterCount)); atOnce.failed() || selectedPresetJson.isEmpty())
+            return atOnce;
+
+        kept.activePresetJson = selectedPresetJson;
+        kept.requestedMappingJson.clear();
+        return fits (nextSaveAllowance (parameterCount) + selectedPresetTextAllowance (parameterCount));
     }
     catch (const std::bad_alloc&)
     {

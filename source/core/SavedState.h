@@ -63,11 +63,20 @@ juce::Result readSavedStateFields (const juce::ValueTree& root, const juce::Iden
     value stored as a double. */
 std::size_t nextSaveAllowance (int parameterCount);
 
+/** What more a program's preset text can hold once a program selection has put the restored
+    values and the project's speaker ids into it: every parameter value written with the most
+    digits a number takes, and two speaker ids. */
+std::size_t selectedPresetTextAllowance (int parameterCount);
+
 /** Refuses a state whose next save the restore could not take back: the tree of the fields as a
     save writes them (the kept ids and texts, the migrated parameter tree) must leave room for
-    nextSaveAllowance within stateTree::maxBlobBytes. Call it with the fields of a successful
-    readSavedStateFields whose parameter tree has been migrated. Never throws: allocation failure
-    becomes a failure whose text begins "Out of memory while". */
-juce::Result checkNextSaveFits (const SavedStateFields& fields);
+    nextSaveAllowance within stateTree::maxBlobBytes. When the program selection that follows the
+    restore will save the library program's own text in place of the state's texts
+    (`selectedPresetJson` not empty), the same tree with that text and no mapping text must also
+    leave room for selectedPresetTextAllowance as well.
+    Call it with the fields of a successful readSavedStateFields whose parameter tree has been
+    migrated. Never throws: allocation failure becomes a failure whose text begins
+    "Out of memory while". */
+juce::Result checkNextSaveFits (const SavedStateFields& fields, const juce::String& selectedPresetJson = {});
 
 } // namespace vdr

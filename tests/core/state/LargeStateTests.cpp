@@ -63,6 +63,22 @@ protected:
         EXPECT_TRUE (saveState (*processor) == before);
     }
 
+    /** The original's save, edited, with JSON filler text in a property of the root (or of its
+        parameter tree), sized so that the state takes exactly `size` bytes. */
+    juce::MemoryBlock paddedTo (std::size_t size, const TreeEdit& edit, const char* property, bool inTheParameterTree = false)
+    {
+        return edited (saved, [&] (juce::ValueTree& state) {
+            edit (state);
+            auto tree = inTheParameterTree ? savedParameters (state) : state;
+            const auto fill = [&] (std::size_t length) {
+                tree.setProperty (property, "{\"filler\":\"" + juce::String::repeatedString ("x", (int) length) + "\"}", nullptr);
+                return writeBlob (state).getSize();
+            };
+            const auto length = size - fill (0);
+            fill (length - (fill (length) - size));
+        });
+    }
+
     /** Whether the instance plays what the original plays: the same program, values and sound. */
     void expectTheOriginalsProgramValuesAndSound (VelnoraDravoKeysAudioProcessor& actual)
     {
@@ -146,32 +162,46 @@ TEST_F (LargeStateTest, PresetTextThatIsNotJsonIsTakenWithoutItAndNotSavedAgain)
 // may lack (the program, project, bank and speaker ids, every value as a number of its own kind).
 TEST_F (LargeStateTest, AStateWhoseNextSaveWouldNotFitIsRefused)
 {
-    const auto paddedTo = [&] (std::size_t size) {
-        return edited (saved, [&] (juce::ValueTree& state) {
-            for (const auto* property : { "currentProgramId", "loadedBankId", "activeProjectId", "selectedSpeakerIrId",
-                                          "selectedFarSpeakerIrId", "activeProjectSourceRevision" })
-                state.removeProperty (property, nullptr);
-            // JSON that is not a preset is kept as it came, so it fills the state byte for byte.
-            const auto fill = [&] (std::size_t length) {
-                state.setProperty ("activePresetJson", "{\"filler\":\"" + juce::String::repeatedString ("x", (int) length) + "\"}", nullptr);
-                return writeBlob (state).getSize();
-            };
-            const auto length = size - fill (0);
-            fill (length - (fill (length) - size));
-        });
+    // JSON that is not a preset is kept as it came, so it fills the state byte for byte.
+    const auto lacking = [] (juce::ValueTree& state) {
+        for (const auto* property : { "currentProgramId", "loadedBankId", "activeProjectId", "selectedSpeakerIrId",
+                                      "selectedFarSpeakerIrId", "activeProjectSourceRevision" })
+            state.removeProperty (property, nullptr);
     };
 
-    const auto atTheLimit = paddedTo (largestState);
+    const auto atTheLimit = paddedTo (largestState, lacking, "activePresetJson");
     ASSERT_EQ (atTheLimit.getSize(), largestState);
     expectRefused (atTheLimit);
 
-    const auto withRoom = paddedTo (largestState - 8192);
+    const auto withRoom = paddedTo (largestState - 8192, lacking, "activePresetJson");
     for (const bool afterTheProgramLoaded : { false, true })
     {
         SCOPED_TRACE (afterTheProgramLoaded ? "saved once the program loaded" : "saved at once");
         auto taking = restoredFrom (withRoom, afterTheProgramLoaded);
         const auto resaved = saveState (*taking);
         reportSize ("next save of a state with room", resaved.getSize());
+        EXPECT_LE (resaved.getSize(), largestState);
+        EXPECT_TRUE (passesRestoreChecks (taking->parameters, resaved));
+    }
+}
+
+// The selection that loads the restored program saves the program's own preset text in place of a
+// state's that does not hold the program's mapping (or of none). A state without room for that text
+// beside what it keeps is refused; with the program's text kept as it came, the same state is taken.
+TEST_F (LargeStateTest, AStateIsRefusedWhenTheTextItsProgramSavesWouldNotFitBesideIt)
+{
+    const auto almostFull = largestState - nextSaveAllowance (66) - 512;
+    const auto withoutPreset = paddedTo (almostFull, [] (juce::ValueTree& state) { state.removeProperty ("activePresetJson", nullptr); },
+                                         "note", true);
+    ASSERT_TRUE (readState (withoutPreset).getChildWithName ("PARAMETERS").hasProperty ("note"));
+    expectRefused (withoutPreset);
+
+    const auto withItsPreset = paddedTo (almostFull, [] (juce::ValueTree&) {}, "note", true);
+    for (const bool afterTheProgramLoaded : { false, true })
+    {
+        SCOPED_TRACE (afterTheProgramLoaded ? "saved once the program loaded" : "saved at once");
+        auto taking = restoredFrom (withItsPreset, afterTheProgramLoaded);
+        const auto resaved = saveState (*taking);
         EXPECT_LE (resaved.getSize(), largestState);
         EXPECT_TRUE (passesRestoreChecks (taking->parameters, resaved));
     }

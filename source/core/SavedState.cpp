@@ -172,8 +172,9 @@ std::size_t nextSaveAllowance (int parameterCount)
     // A property: its name and terminator, a size of up to five bytes, the kind and the text's
     // terminator. The longest name the state uses is under 32 bytes.
     constexpr std::size_t idProperty = 32 + 5 + 1 + (std::size_t) presets::maxIdBytes + 1;
-    // currentProgramId, activeProjectId, requestedProjectId, loadedBankId and the two speaker ids.
-    constexpr std::size_t ids = 6;
+    // currentProgramId, activeProjectId, requestedProjectId, loadedBankId, the two speaker ids, and
+    // the preset and bank ids that a program selection puts in place of the state's.
+    constexpr std::size_t ids = 8;
     constexpr std::size_t revisionDigits = 20;
     // A value stored as a whole number or a boolean takes up to eight more bytes as a double.
     constexpr std::size_t valueGrowth = 8;

@@ -57,10 +57,10 @@ juce::Result readSavedStateFields (const juce::ValueTree& root, const juce::Iden
                                    SavedStateFields& out);
 
 /** How much more than the tree of what a restore keeps (see checkNextSaveFits) a later save can
-    hold: the program, project, loaded bank and speaker ids that the preset library, the sample-bank
-    registry and the program selection fill in (each a stable id of at most presets::maxIdBytes
-    bytes, with its property name and sizes), the project revision's digits, and every parameter
-    value stored as a double. */
+    hold: the program, project, loaded bank, speaker, preset and bank ids that the preset library,
+    the sample-bank registry and the program selection fill in (each a stable id of at most
+    presets::maxIdBytes bytes, with its property name and sizes), the project revision's digits,
+    and every parameter value stored as a double. */
 std::size_t nextSaveAllowance (int parameterCount);
 
 /** What more a program's preset text can hold once a program selection has put the restored

@@ -47,9 +47,10 @@ struct SavedStateFields
     the current one; missing properties take their defaults and legacy fallbacks, and so do ids
     and JSON texts stored as anything but text, and whole numbers stored as NaN or as anything but
     a number or text (a saved sample mapping that is not text is refused, as unreadable mapping
-    text is); the preset and sample-mapping JSON texts go through the bounded readers; the bank ids
-    are resolved and must agree with a valid mapping; and the root must have exactly one child of
-    parameterTreeType.
+    text is); the preset and sample-mapping JSON texts go through the bounded readers (preset text
+    that is not JSON is taken as no preset and dropped; JSON that is not a valid preset is kept as
+    it came but not used); the bank ids are resolved and must agree with a valid mapping; and the
+    root must have exactly one child of parameterTreeType.
     `out` is replaced only on success; a failure names the first check that failed.
     Message thread (any thread in practice: it touches only the tree it is given). Allocation
     failure propagates as std::bad_alloc; the caller treats it as a refused state. */

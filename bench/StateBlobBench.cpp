@@ -8,7 +8,8 @@
 
 namespace
 {
-/** A saved state of the first built-in program with a parameter copy of the real ids. */
+/** A saved state of the first built-in program with a parameter copy of the real ids; its preset
+    text holds the mapping, so none is saved beside it. */
 juce::MemoryBlock realStateBlob()
 {
     const auto preset = vdr::presets::makeBuiltInPresets().front();
@@ -17,7 +18,6 @@ juce::MemoryBlock realStateBlob()
     values.currentProgramId = preset.id;
     values.activePresetId = preset.id;
     values.requestedBankId = preset.sampleMapping.encryptedBankId;
-    values.activeSampleMapping = preset.sampleMapping;
     values.activePresetJson = juce::JSON::toString (vdr::presets::writePreset (preset), false, 15);
     values.selectedSpeakerIrId = "identity";
     values.selectedFarSpeakerIrId = "identity";

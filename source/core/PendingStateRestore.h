@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/presets/SampleMapping.h"
 #include "parameters/ParameterSnapshot.h"
 
 #include <juce_core/juce_core.h>
@@ -20,5 +21,10 @@ struct PendingStateRestore
     /** The saved text of the active preset; the selection keeps it, so that a state saved again
         after the restore holds the same bytes. Empty when the state had none. */
     juce::String presetJson;
+    /** The sample mapping the state restored, and the saved text that gave it (empty when the
+        preset text or the bank id gave it); the selection keeps that form while the program's
+        mapping reads back the same. */
+    SampleMapping mapping;
+    juce::String mappingJson;
 };
 } // namespace vdr

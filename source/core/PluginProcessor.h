@@ -269,7 +269,7 @@ private:
     juce::Result switchProject (vdr::ProgramActivation& activation, int libraryIndex, bool notifyHost,
                                 const vdr::PendingStateRestore* restore, std::uint32_t generation);
     juce::Result applyProgramRecord (const vdr::ProgramRecord& record, bool notifyHost, std::uint32_t generation,
-                                     const juce::String& restoredPresetJson);
+                                     const vdr::PendingStateRestore* restore);
     void applyHostRateToReducer (vdr::ProgramRecord& record) const;
     void revertParameters (const vdr::ProgramRecord& record, const vdr::ParameterSnapshot& previous);
     /** Inside the caller's parameter transaction: writes the record's values unless a restored
@@ -279,11 +279,13 @@ private:
                                         const vdr::PendingStateRestore* restore, std::uint32_t generation,
                                         const vdr::ParameterSnapshot& previous);
     /** What a selection commits. The active preset's text is the record's, or a restored
-        state's own text when there is one: the record holds the restored values read back through
-        the parameters with their float error, and the state's text keeps a state that is saved
-        again unchanged byte for byte. */
+        state's own text when there is one and the program plays the mapping the state restored:
+        the record holds the restored values read back through the parameters with their float
+        error, and the state's text (with its own mapping text, if any) keeps a state that is saved
+        again unchanged byte for byte. The record's text holds its mapping, so none is saved beside
+        it; a save thus holds only texts of the restored state or of the library. */
     StagedProgramIds stageProgramIds (const vdr::ProgramRecord& record, const juce::String& projectId,
-                                      std::uint64_t sourceRevision, const juce::String& restoredPresetJson) const;
+                                      std::uint64_t sourceRevision, const vdr::PendingStateRestore* restore) const;
     /** What a committed selection does with the active project: the same project keeps it, a
         project switch adopts the new one, a program without a project clears it. */
     enum class ActiveProjectChange { keep, adopt, clear };
@@ -365,6 +367,9 @@ private:
     juce::String requestedBankId { vdr::silentBankId };
     vdr::SampleMapping activeSampleMapping;
     juce::String activePresetJson;
+    /** The text a save stores as the sample mapping, as it came; empty when activePresetJson (or,
+        without a readable preset, requestedBankId) gives activeSampleMapping. */
+    juce::String activeMappingJson;
     vdr::BankRequestResolver bankRequestResolver;
     std::optional<vdr::ProcessorStatus> lastStatus;
     std::uint64_t bankRequestSerial = 0;

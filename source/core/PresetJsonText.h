@@ -12,4 +12,27 @@ inline juce::String presetJsonText (const ProgramRecord& record)
 {
     return juce::JSON::toString (presets::writePreset (record), false, 15);
 }
+
+/** A sample mapping as a saved state stores it beside a preset that does not hold it: on one line
+    with at most 15 decimal places (the numbers as the preset text writes them). */
+inline juce::String sampleMappingJsonText (const SampleMapping& mapping)
+{
+    return juce::JSON::toString (presets::writeSampleMapping (mapping), true, 15);
+}
+
+/** Whether two mappings come back the same from a saved state: their texts are equal, and the
+    texts carry every field the reader takes. */
+inline bool sameSavedMapping (const SampleMapping& a, const SampleMapping& b)
+{
+    return sampleMappingJsonText (a) == sampleMappingJsonText (b);
+}
+
+/** Whether a program selection after a restore keeps the restored state's preset text (and its
+    mapping text, if any): only when there is one and the program plays the mapping the state
+    restored. Otherwise it saves the program's own text, which holds the program's mapping. */
+inline bool keepsRestoredPresetText (const juce::String& restoredPresetJson, const SampleMapping& restoredMapping,
+                                     const SampleMapping& programMapping)
+{
+    return restoredPresetJson.isNotEmpty() && sameSavedMapping (programMapping, restoredMapping);
+}
 } // namespace vdr

@@ -43,6 +43,7 @@ void VelnoraDravoKeysAudioProcessor::recordInitialProgram()
         requestedBankId = record.sampleMapping.encryptedBankId;
         activeSampleMapping = record.sampleMapping;
         activePresetJson = vdr::presetJsonText (record);
+        activeMappingJson.clear();
     }
     lastGoodSnapshot = record.audio;
     reducerFollowsHost.store (record.reducerSampleRateFollowsHost);
@@ -361,6 +362,10 @@ void VelnoraDravoKeysAudioProcessor::changeProgramName (int index, const juce::S
             {
                 auto json = vdr::presetJsonText (activation.program);
                 const juce::ScopedLock il (idsLock);
+                // The mapping stays the active one: a mapping the old text gave is saved beside
+                // the new text unless the new one gives the same.
+                if (activeMappingJson.isEmpty() && ! vdr::sameSavedMapping (activeSampleMapping, activation.program.sampleMapping))
+                    activeMappingJson = vdr::sampleMappingJsonText (activeSampleMapping);
                 activePresetJson = std::move (json);
             }
         }

@@ -5,6 +5,7 @@
 #include "core/HostParameterView.h"
 #include "core/ParameterTree.h"
 #include "core/ParameterTreeMigration.h"
+#include "core/PresetJsonText.h"
 #include "core/SavedState.h"
 #include "core/StateBlobScan.h"
 #include "core/StateTreeFormat.h"
@@ -86,7 +87,7 @@ void VelnoraDravoKeysAudioProcessor::getStateInformation (juce::MemoryBlock& des
             values.activeProjectSourceRevision = activeProjectSourceRevision;
             values.requestedBankId = requestedBankId;
             values.loadedBankId = sampleBankRegistry.currentBankId();
-            values.activeSampleMapping = activeSampleMapping;
+            values.requestedMappingJson = activeMappingJson;
             values.activePresetJson = activePresetJson;
             speakers.projectSwitchPending = requestedProjectId.isNotEmpty() && requestedProjectId != activeProjectId;
             speakers.requestedNearId = requestedSpeakerIrId;
@@ -223,10 +224,27 @@ void VelnoraDravoKeysAudioProcessor::setStateInformation (const void* data, int 
             }
         }
 
+        // A state is taken only when its next saves can be taken back: the one at once, and the
+        // one after the program selection, which saves the program's own text when it does not
+        // keep the state's.
+        juce::String selectedPresetJson;
+        if (matched)
+        {
+            const auto info = presetLibrary.getProgramInfo (program.libraryIndex);
+            vdr::ProgramActivation activation;
+            if (presetLibrary.createActivation (program.libraryIndex, info.projectId, info.sourceRevision, activation).wasOk()
+                && ! vdr::keepsRestoredPresetText (fields.presetJson, fields.mapping, activation.program.sampleMapping))
+                selectedPresetJson = vdr::presetJsonText (activation.program);
+        }
+
+        if (vdr::checkNextSaveFits (fields, selectedPresetJson).failed())
+            return;
+
         // Everything the commit writes is copied now, so that the commit below only moves values.
         std::optional<vdr::PendingStateRestore> restore;
         if (matched)
-            restore.emplace (vdr::PendingStateRestore { {}, fields.nearSpeakerIrId, fields.farSpeakerIrId, fields.presetJson });
+            restore.emplace (vdr::PendingStateRestore { {}, fields.nearSpeakerIrId, fields.farSpeakerIrId, fields.presetJson,
+                                                        fields.mapping, fields.mappingJson });
 
         auto nearId = fields.nearSpeakerIrId;
         auto farId = fields.farSpeakerIrId;
@@ -271,6 +289,7 @@ void VelnoraDravoKeysAudioProcessor::setStateInformation (const void* data, int 
             requestedBankId = std::move (fields.bankId);
             activePresetJson = std::move (fields.presetJson);
             activeSampleMapping = std::move (fields.mapping);
+            activeMappingJson = std::move (fields.mappingJson);
             ++bankRequestSerial;
         }
 

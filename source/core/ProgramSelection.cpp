@@ -33,13 +33,6 @@ void clampSpeakerIndices (vdr::ParameterSnapshot& audio, int count)
     audio.irIndex = juce::jlimit (0, last, audio.irIndex);
     audio.farIrIndex = juce::jlimit (0, last, audio.farIrIndex);
 }
-
-/** A restored state's own preset text, or none. */
-const juce::String& restoredPresetJsonOf (const vdr::PendingStateRestore* restore) noexcept
-{
-    static const juce::String none;
-    return restore != nullptr ? restore->presetJson : none;
-}
 } // namespace
 
 /** Copies of everything a selection writes under the ids lock, made before any lock the audio
@@ -54,11 +47,12 @@ struct VelnoraDravoKeysAudioProcessor::StagedProgramIds
     juce::String bankId;
     vdr::SampleMapping mapping;
     juce::String presetJson;
+    juce::String mappingJson;
 };
 
 VelnoraDravoKeysAudioProcessor::StagedProgramIds
 VelnoraDravoKeysAudioProcessor::stageProgramIds (const vdr::ProgramRecord& record, const juce::String& projectId,
-                                                 std::uint64_t sourceRevision, const juce::String& restoredPresetJson) const
+                                                 std::uint64_t sourceRevision, const vdr::PendingStateRestore* restore) const
 {
     StagedProgramIds staged;
     staged.presetId = record.id;
@@ -68,7 +62,15 @@ VelnoraDravoKeysAudioProcessor::stageProgramIds (const vdr::ProgramRecord& recor
     staged.farSpeakerIrId = record.farSpeakerIrId;
     staged.bankId = record.sampleMapping.encryptedBankId;
     staged.mapping = record.sampleMapping;
-    staged.presetJson = restoredPresetJson.isNotEmpty() ? restoredPresetJson : vdr::presetJsonText (record);
+    if (restore != nullptr && vdr::keepsRestoredPresetText (restore->presetJson, restore->mapping, record.sampleMapping))
+    {
+        staged.presetJson = restore->presetJson;
+        staged.mappingJson = restore->mappingJson;
+    }
+    else
+    {
+        staged.presetJson = vdr::presetJsonText (record);
+    }
     return staged;
 }
 
@@ -98,6 +100,7 @@ void VelnoraDravoKeysAudioProcessor::commitProgramIds (StagedProgramIds staged, 
     requestedBankId = std::move (staged.bankId);
     activeSampleMapping = std::move (staged.mapping);
     activePresetJson = std::move (staged.presetJson);
+    activeMappingJson = std::move (staged.mappingJson);
 
     // The bank of a program without a project is still to be requested; its status comes then.
     if (change != ActiveProjectChange::clear)
@@ -237,7 +240,7 @@ juce::Result VelnoraDravoKeysAudioProcessor::selectWithinActiveProject (vdr::Pro
         }
 
         applyHostRateToReducer (record);
-        auto staged = stageProgramIds (record, activation.projectId, activation.sourceRevision, restoredPresetJsonOf (restore));
+        auto staged = stageProgramIds (record, activation.projectId, activation.sourceRevision, restore);
 
         if (auto applied = applyAndCommitProgramIds (record, notifyHost, restore, generation, std::move (staged),
                                                      ActiveProjectChange::keep);
@@ -270,11 +273,11 @@ juce::Result VelnoraDravoKeysAudioProcessor::selectWithoutProject (vdr::ProgramA
             record.speakerIrId = restore->speakerIrId;
         if (restore->farSpeakerIrId.isNotEmpty())
             record.farSpeakerIrId = restore->farSpeakerIrId;
-        result = applyProgramRecord (record, notifyHost, generation, restore->presetJson);
+        result = applyProgramRecord (record, notifyHost, generation, restore);
     }
     else
     {
-        result = applyProgramRecord (activation.program, notifyHost, generation, {});
+        result = applyProgramRecord (activation.program, notifyHost, generation, nullptr);
     }
 
     if (result.failed())
@@ -285,7 +288,7 @@ juce::Result VelnoraDravoKeysAudioProcessor::selectWithoutProject (vdr::ProgramA
 }
 
 juce::Result VelnoraDravoKeysAudioProcessor::applyProgramRecord (const vdr::ProgramRecord& record, bool notifyHost,
-                                                                  std::uint32_t generation, const juce::String& restoredPresetJson)
+                                                                  std::uint32_t generation, const vdr::PendingStateRestore* restore)
 {
     if (transactionActive.load())
         return transactionInProgress();
@@ -306,7 +309,7 @@ juce::Result VelnoraDravoKeysAudioProcessor::applyProgramRecord (const vdr::Prog
     StagedProgramIds staged;
     try
     {
-        staged = stageProgramIds (copy, {}, 0, restoredPresetJson);
+        staged = stageProgramIds (copy, {}, 0, restore);
     }
     catch (const std::bad_alloc&)
     {
@@ -402,7 +405,7 @@ juce::Result VelnoraDravoKeysAudioProcessor::switchProject (vdr::ProgramActivati
 
         const auto tailSeconds = vdr::longestImpulseResponseSeconds (newStage->getImpulseResponses());
         const auto latencySamples = newStage->getLatencySamples();
-        auto staged = stageProgramIds (record, activation.projectId, activation.sourceRevision, restoredPresetJsonOf (restore));
+        auto staged = stageProgramIds (record, activation.projectId, activation.sourceRevision, restore);
 
         cancelPendingUpdate();
         sampleBankLoader.cancelPending();

@@ -2,10 +2,13 @@
 
 #include "core/BankRequest.h"
 #include "core/StateTreeFormat.h"
+#include "core/StateTreeWriter.h"
 #include "data/StoredWholeNumber.h"
+#include "data/presets/PresetJson.h"
 #include "data/presets/PresetText.h"
 
 #include <limits>
+#include <new>
 
 namespace vdr
 {
@@ -68,6 +71,8 @@ juce::Result readMapping (const juce::ValueTree& root, const ProgramRecord* pres
         const auto read = presets::readSampleMappingText (text->toString(), fields.mapping);
         if (read.failed())
             return read;
+
+        fields.mappingJson = text->toString();
     }
     else if (preset != nullptr)
     {
@@ -142,9 +147,12 @@ juce::Result readSavedStateFields (const juce::ValueTree& root, const juce::Iden
     fields.nearSpeakerIrId = readText (root, stateTree::selectedSpeakerIrIdProperty, {});
     fields.farSpeakerIrId = readText (root, stateTree::selectedFarSpeakerIrIdProperty, "identity");
 
+    const auto presetValue = presets::parsePresetJsonText (fields.presetJson);
+    if (! presetValue.isObject())
+        fields.presetJson.clear();
+
     ProgramRecord preset;
-    const auto presetRead = fields.presetJson.isNotEmpty()
-                            && presets::readPresetText (fields.presetJson, preset).wasOk();
+    const auto presetRead = presetValue.isObject() && presets::readPreset (presetValue, preset).wasOk();
     fields.followsHost = presetRead && preset.reducerSampleRateFollowsHost;
 
     const auto mapping = readMapping (root, presetRead ? &preset : nullptr, fields);
@@ -157,5 +165,69 @@ juce::Result readSavedStateFields (const juce::ValueTree& root, const juce::Iden
 
     out = std::move (fields);
     return juce::Result::ok();
+}
+
+std::size_t nextSaveAllowance (int parameterCount)
+{
+    // A property: its name and terminator, a size of up to five bytes, the kind and the text's
+    // terminator. The longest name the state uses is under 32 bytes.
+    constexpr std::size_t idProperty = 32 + 5 + 1 + (std::size_t) presets::maxIdBytes + 1;
+    // currentProgramId, activeProjectId, requestedProjectId, loadedBankId, the two speaker ids, and
+    // the preset and bank ids that a program selection puts in place of the state's.
+    constexpr std::size_t ids = 8;
+    constexpr std::size_t revisionDigits = 20;
+    // A value stored as a whole number or a boolean takes up to eight more bytes as a double.
+    constexpr std::size_t valueGrowth = 8;
+
+    return ids * idProperty + revisionDigits + (std::size_t) juce::jmax (0, parameterCount) * valueGrowth;
+}
+
+std::size_t selectedPresetTextAllowance (int parameterCount)
+{
+    // A double written with 15 decimal places, its sign and its integer digits.
+    constexpr std::size_t numberText = 24;
+    return (std::size_t) juce::jmax (0, parameterCount) * numberText + 2 * (std::size_t) presets::maxIdBytes;
+}
+
+juce::Result checkNextSaveFits (const SavedStateFields& fields, const juce::String& selectedPresetJson)
+{
+    try
+    {
+        StateTreeValues kept;
+        kept.activePresetId = fields.presetId;
+        kept.requestedProjectId = fields.savedProjectId;
+        kept.requestedBankId = fields.bankId;
+        kept.requestedMappingJson = fields.mappingJson;
+        kept.activePresetJson = fields.presetJson;
+        kept.selectedSpeakerIrId = fields.nearSpeakerIrId;
+        kept.selectedFarSpeakerIrId = fields.farSpeakerIrId;
+
+        const auto parameterCount = fields.parameterTree.getNumChildren();
+        const auto fits = [&] (std::size_t allowance) {
+            juce::MemoryBlock written;
+            if (const auto write = writeStateBlob (buildStateTree (kept, fields.parameterTree.createCopy()), written); write.failed())
+                return write;
+
+            if (written.getSize() + allowance > stateTree::maxBlobBytes)
+                return juce::Result::fail ("Saved state leaves no room for its next save within "
+                                           + juce::String ((juce::uint64) stateTree::maxBlobBytes) + " bytes");
+            return juce::Result::ok();
+        };
+
+        if (const auto atOnce = fits (nextSaveAllowance (parameterCount)); atOnce.failed() || selectedPresetJson.isEmpty())
+            return atOnce;
+
+        kept.activePresetJson = selectedPresetJson;
+        kept.requestedMappingJson.clear();
+        return fits (nextSaveAllowance (parameterCount) + selectedPresetTextAllowance (parameterCount));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return juce::Result::fail ("Out of memory while measuring the next save");
+    }
+    catch (...)
+    {
+        return juce::Result::fail ("Unexpected failure while measuring the next save");
+    }
 }
 } // namespace vdr

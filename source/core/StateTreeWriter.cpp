@@ -37,8 +37,9 @@ juce::ValueTree buildStateTree (const StateTreeValues& values, const juce::Value
     root.setProperty (activeProjectSourceRevisionProperty, juce::String ((juce::uint64) values.activeProjectSourceRevision), nullptr);
     root.setProperty (requestedBankIdProperty, values.requestedBankId, nullptr);
     root.setProperty (loadedBankIdProperty, values.loadedBankId, nullptr);
-    root.setProperty (requestedMappingJsonProperty,
-                      juce::JSON::toString (presets::writeSampleMapping (values.activeSampleMapping), false, 15), nullptr);
+    if (values.requestedMappingJson.isNotEmpty())
+        root.setProperty (requestedMappingJsonProperty, values.requestedMappingJson, nullptr);
+
     root.setProperty (activePresetJsonProperty, values.activePresetJson, nullptr);
 
     if (values.selectedSpeakerIrId.isNotEmpty())

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "data/presets/SampleMapping.h"
-
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <cstdint>
@@ -25,7 +23,9 @@ struct StateTreeValues
     juce::String requestedBankId;
     /** The id of the sample-bank registry's current bank. */
     juce::String loadedBankId;
-    SampleMapping activeSampleMapping;
+    /** The sample-mapping text stored as it is; empty when the preset text (or, without a readable
+        preset, the bank id) gives the mapping, and the property is then omitted. */
+    juce::String requestedMappingJson;
     juce::String activePresetJson;
     /** Near and far speaker response ids (selectSavedSpeakerIds); each is written only when not
         empty. */
@@ -35,8 +35,9 @@ struct StateTreeValues
 
 /** Builds the "VDR_STATE" tree: the current schema version and the values' fourteen properties in
     their fixed order (the host program clamped to the host programs, 0 when there are none; the
-    revision as unsigned decimal digits; the mapping as sample-mapping JSON on several lines), with
-    the copy of the parameter state as its only child, stored unchanged.
+    revision as unsigned decimal digits; the mapping text only when there is one, so that a save
+    holds no second copy of the mapping its preset text holds), with the copy of the parameter
+    state as its only child, stored unchanged.
     Pure; allocation failure propagates as std::bad_alloc. */
 juce::ValueTree buildStateTree (const StateTreeValues& values, const juce::ValueTree& parameterCopy);
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "core/SavedState.h"
+#include "core/PresetJsonText.h"
 #include "core/StateBlobScan.h"
+#include "core/StateTreeWriter.h"
 #include "data/presets/PresetJson.h"
 #include "support/SavedStateFixtures.h"
 
@@ -65,8 +67,9 @@ TEST_F (SavedStateTest, ReadsBackWhatTheWriterSaved)
     EXPECT_EQ (fields.nearSpeakerIrId, "speaker.near");
     EXPECT_EQ (fields.farSpeakerIrId, "speaker.far");
     EXPECT_FALSE (fields.followsHost);
-    EXPECT_EQ (fields.mapping.encryptedBankId, values.activeSampleMapping.encryptedBankId);
-    EXPECT_EQ (fields.mapping.regions.size(), values.activeSampleMapping.regions.size());
+    EXPECT_EQ (fields.mappingJson, values.requestedMappingJson);
+    EXPECT_EQ (fields.mapping.encryptedBankId, values.requestedBankId);
+    EXPECT_EQ (fields.mapping.regions.size(), 1u);
     EXPECT_TRUE (fields.parameterTree.isEquivalentTo (host.state.copyState()));
     EXPECT_FALSE (fields.parameterTree.getParent().isValid());
 }
@@ -142,6 +145,7 @@ TEST_F (SavedStateTest, TheMappingComesFromThePresetWhenTheStateHasNone)
 
     ASSERT_TRUE (read (root).wasOk()) << read (root).getErrorMessage();
     EXPECT_TRUE (fields.followsHost);
+    EXPECT_TRUE (fields.mappingJson.isEmpty());
     EXPECT_EQ (fields.mapping.encryptedBankId, preset.sampleMapping.encryptedBankId);
     EXPECT_EQ (fields.mapping.regions.size(), preset.sampleMapping.regions.size());
 }
@@ -196,14 +200,73 @@ TEST_F (SavedStateTest, RefusesStatesThatCannotBeRestored)
 
 TEST_F (SavedStateTest, AnUnreadablePresetNeitherFollowsTheHostNorSuppliesTheMapping)
 {
-    auto root = bareRoot();
-    root.setProperty ("activePresetJson", "{\"x\":" + juce::String::repeatedString ("[", 200000), nullptr);
-    root.setProperty ("requestedBankId", "bank.one", nullptr);
+    auto followingPreset = vdr::presets::makeBuiltInPresets()[1];
+    followingPreset.reducerSampleRateFollowsHost = true;
+    followingPreset.schemaVersion = 2;
+    const auto laterSchema = vdr::presetJsonText (followingPreset);
 
+    // Text that is not JSON carries nothing into later saves; JSON that is not a preset (of a later
+    // schema, say) is kept as it came.
+    struct Row { const char* name; juce::String text; bool kept; };
+    const Row rows[] = {
+        { "deeply nested", "{\"x\":" + juce::String::repeatedString ("[", 200000), false },
+        { "cut off", "{\"regions\": [", false },
+        { "a syntax error", "{\"origin\": tru}", false },
+        { "an array", "[]", false },
+        { "a preset of a later schema", laterSchema, true },
+        { "an object of other members", "{\"note\": 1}", true },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        auto root = bareRoot();
+        root.setProperty ("activePresetJson", row.text, nullptr);
+        root.setProperty ("requestedBankId", "bank.one", nullptr);
+
+        ASSERT_TRUE (read (root).wasOk());
+        EXPECT_FALSE (fields.followsHost);
+        EXPECT_EQ (fields.mapping.encryptedBankId, "bank.one");
+        EXPECT_TRUE (fields.mapping.regions.empty());
+        EXPECT_EQ (fields.presetJson, row.kept ? row.text : juce::String());
+        EXPECT_TRUE (fields.mappingJson.isEmpty());
+    }
+}
+
+// The tree of what a restore keeps, plus the room later saves may need, must fit the largest state
+// a restore takes; one byte more refuses the state.
+TEST_F (SavedStateTest, AStateIsTakenOnlyWhileItsNextSaveFits)
+{
+    auto root = bareRoot();
+    root.setProperty ("requestedBankId", "bank.one", nullptr);
+    const auto allowance = vdr::nextSaveAllowance (host.state.copyState().getNumChildren());
+
+    const auto keptBytes = [&] (std::size_t fillerLength) {
+        root.setProperty ("activePresetJson", "{\"f\":\"" + juce::String::repeatedString ("x", (int) fillerLength) + "\"}", nullptr);
+        EXPECT_TRUE (read (root).wasOk());
+        vdr::StateTreeValues kept;
+        kept.activePresetId = fields.presetId;
+        kept.requestedBankId = fields.bankId;
+        kept.activePresetJson = fields.presetJson;
+        kept.selectedFarSpeakerIrId = fields.farSpeakerIrId;
+        return vdr::test::writeBlob (vdr::buildStateTree (kept, fields.parameterTree.createCopy())).getSize();
+    };
+
+    // Lengths that need the same size field as the limit's, so that one more byte of text is one
+    // more byte of state.
+    const auto base = keptBytes (1 << 20) - (1 << 20);
+    const auto fitting = vdr::stateTree::maxBlobBytes - allowance - base;
+    ASSERT_EQ (keptBytes (fitting) + allowance, vdr::stateTree::maxBlobBytes);
+    EXPECT_TRUE (vdr::checkNextSaveFits (fields).wasOk());
+
+    keptBytes (fitting + 1);
+    EXPECT_EQ (vdr::checkNextSaveFits (fields).getErrorMessage(), "Saved state leaves no room for its next save within 8388608 bytes");
+
+    // What the state holds beyond what a save keeps does not count.
+    keptBytes (fitting);
+    root.setProperty ("unknownProperty", juce::String::repeatedString ("y", 4096), nullptr);
     ASSERT_TRUE (read (root).wasOk());
-    EXPECT_FALSE (fields.followsHost);
-    EXPECT_EQ (fields.mapping.encryptedBankId, "bank.one");
-    EXPECT_TRUE (fields.mapping.regions.empty());
+    EXPECT_TRUE (vdr::checkNextSaveFits (fields).wasOk());
 }
 
 TEST_F (SavedStateTest, WholeNumbersOfAnyStoredKindAreReadSafely)

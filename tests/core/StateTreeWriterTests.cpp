@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/PresetJsonText.h"
+#include "core/SavedState.h"
 #include "core/StateBlobScan.h"
 #include "core/StateTreeWriter.h"
 #include "support/SavedStateFixtures.h"
@@ -33,10 +35,8 @@ TEST (StateTreeWriter, WritesTheFourteenPropertiesInTheirFixedOrder)
     EXPECT_EQ (tree["activeProjectSourceRevision"].toString(), "18446744073709551615");
     EXPECT_EQ (tree["loadedBankId"].toString(), "bank.loaded");
 
-    vdr::SampleMapping mapping;
-    ASSERT_TRUE (vdr::presets::readSampleMapping (juce::JSON::parse (tree["requestedMappingJson"].toString()), mapping).wasOk());
-    EXPECT_EQ (mapping.encryptedBankId, values.activeSampleMapping.encryptedBankId);
-    EXPECT_TRUE (tree["requestedMappingJson"].toString().contains ("\n"));
+    EXPECT_EQ (tree["requestedMappingJson"].toString(), values.requestedMappingJson);
+    EXPECT_EQ (tree["activePresetJson"].toString(), values.activePresetJson);
 
     ASSERT_EQ (tree.getNumChildren(), 1);
     EXPECT_TRUE (tree.getChild (0).isEquivalentTo (host.state.copyState()));
@@ -62,6 +62,54 @@ TEST (StateTreeWriter, ClampsTheHostProgramAndOmitsEmptySpeakerIds)
         EXPECT_EQ (tree.getNumProperties(), 12);
         EXPECT_FALSE (tree.hasProperty ("selectedSpeakerIrId"));
         EXPECT_FALSE (tree.hasProperty ("selectedFarSpeakerIrId"));
+    }
+}
+
+TEST (StateTreeWriter, LeavesTheMappingOutWhenThePresetTextGivesIt)
+{
+    vdr::test::RealParameterHost host;
+    auto values = vdr::test::makeStateValues();
+    values.requestedMappingJson = {};
+
+    const auto tree = vdr::test::makeStateTree (host.state, values);
+    EXPECT_EQ (tree.getNumProperties(), 13);
+    EXPECT_FALSE (tree.hasProperty ("requestedMappingJson"));
+    EXPECT_EQ (tree.getPropertyName (10).toString(), "activePresetJson");
+
+    // What a restore makes of it: the preset's own mapping.
+    vdr::SavedStateFields fields;
+    ASSERT_TRUE (vdr::readSavedStateFields (tree, "PARAMETERS", fields).wasOk());
+    EXPECT_EQ (vdr::sampleMappingJsonText (fields.mapping), vdr::sampleMappingJsonText (vdr::presets::makeBuiltInPresets().front().sampleMapping));
+}
+
+TEST (StateTreeWriter, AMappingSavedBesideAPresetIsOneLineThatReadsBackAsTheSameMapping)
+{
+    const auto mapping = vdr::presets::makeBuiltInPresets().front().sampleMapping;
+    auto louder = mapping;
+    louder.regions.front().gainDb += 1.0f;
+    auto anotherBank = mapping;
+    anotherBank.encryptedBankId = "bank.other";
+    auto noRegions = mapping;
+    noRegions.regions.clear();
+
+    struct Row { const char* name; vdr::SampleMapping other; bool same; };
+    const Row rows[] = {
+        { "the same mapping", mapping, true },
+        { "a region's gain", louder, false },
+        { "the bank", anotherBank, false },
+        { "no regions", noRegions, false },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto text = vdr::sampleMappingJsonText (row.other);
+        EXPECT_FALSE (text.containsChar ('\n'));
+
+        vdr::SampleMapping read;
+        ASSERT_TRUE (vdr::presets::readSampleMappingText (text, read).wasOk());
+        EXPECT_TRUE (vdr::sameSavedMapping (read, row.other));
+        EXPECT_EQ (vdr::sameSavedMapping (row.other, mapping), row.same);
     }
 }
 

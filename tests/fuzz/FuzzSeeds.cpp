@@ -109,6 +109,10 @@ bool writeProcessorStateSeeds (const juce::File& folder)
         { 0, 0, 0, 1, 16, 0, 0, 0 },      // the first save, schemaVersion as the int 16
         { 1, 3, 0, 6, 3 },                // the second save, currentProgramId as a known id
         { 2, 15, 0, 4, 9 },               // the third save, its first parameter value as 0.5
+        // the first save, its preset with 4096 regions of 256-byte ids and no mapping beside it
+        { 0, 11, 0, 9, 0xff, 0x0f, 0xff, 0x00, 10, 0, 0 },
+        // the first save, its preset text nested 8 000 000 levels deep
+        { 0, 11, 0, 10, 1, 0x00, 0x12, 0x7a, 0x00 },
     };
     for (std::size_t i = 0; i < edits.size(); ++i)
         if (! writeSeed (folder, ("edits-" + juce::String ((int) i)).toRawUTF8(), vdr::fuzz::stateEditMode,

@@ -8,6 +8,8 @@
 // The first byte chooses the mode (see ProcessorRestoreFuzzInput.h): the rest is either a whole
 // blob or edits to one of the processor's own saves, each setting a property of the state, or the
 // value or id of one of its parameters, to a value of any kind the tree form stores (or removing it).
+// Edits also make texts of any size up to the largest state (a preset of thousands of regions with
+// long ids, deep nesting, filler) from a few bytes, so that small inputs reach the size limits.
 //
 // It stops on what a sanitizer reports and on two faults of its own: audio that is not finite, and
 // a save that the processor's own restore would refuse. Seed it with what vdr_fuzz_seeds writes
@@ -147,7 +149,7 @@ std::optional<juce::var> readValue (EditReader& in)
                                        "project.blue", "ir.small", "ir.large", "ir.blue", "user.red-bank",
                                        "user.blue-bank", "diagnostic.unencrypted", "unassigned.silent" };
 
-    switch (in.byte() % 10)
+    switch (in.byte() % 12)
     {
         case 0:  return std::nullopt;
         case 1:  return juce::var (in.read<std::int32_t>());
@@ -164,6 +166,22 @@ std::optional<juce::var> readValue (EditReader& in)
             for (auto& c : text)
                 c = (char) (0x20 + in.byte() % 0x5f);
             return juce::var (juce::String (text));
+        }
+        case 9:
+        {
+            // A preset of up to the most regions with ids of up to the longest length: states at
+            // the limits from a few bytes of input.
+            const auto regions = 1 + in.read<std::uint16_t>() % (int) vdr::presets::maxSampleMappingRegions;
+            const auto idBytes = 1 + in.read<std::uint16_t>() % vdr::presets::maxIdBytes;
+            return juce::var (vdr::test::presetTextWithRegions (vdr::presetJsonText (vdr::presets::makeBuiltInPresets().front()),
+                                                                regions, idBytes));
+        }
+        case 10:
+        {
+            // Up to the largest state of nesting or of plain text behind an object's first key.
+            const auto nested = (in.byte() & 1) != 0;
+            const auto length = (int) (in.read<std::uint32_t>() % vdr::stateTree::maxBlobBytes);
+            return juce::var ("{\"x\":" + juce::String::repeatedString (nested ? "[" : "x", length));
         }
         default: return juce::var();
     }

@@ -5,12 +5,14 @@
 
 #include "parameters/ParameterLayout.h"
 #include "core/ParameterTree.h"
+#include "core/PresetJsonText.h"
 #include "core/ParameterTreeMigration.h"
 #include "core/SavedState.h"
 #include "core/StateBlobScan.h"
 #include "core/StateTreeWriter.h"
 #include "data/presets/BuiltInPresets.h"
 #include "data/presets/PresetJson.h"
+#include "data/presets/PresetText.h"
 #include "support/ParameterHost.h"
 
 #include <limits>
@@ -25,7 +27,8 @@ public:
     RealParameterHost() : ParameterHost (createParameterLayout()) {}
 };
 
-/** The values of a processor playing the first built-in program. */
+/** The values of a processor playing the first built-in program, with its mapping saved beside the
+    preset text as well (as a state restored from an earlier save keeps it). */
 inline StateTreeValues makeStateValues()
 {
     const auto preset = presets::makeBuiltInPresets().front();
@@ -38,11 +41,30 @@ inline StateTreeValues makeStateValues()
     values.activePresetId = preset.id;
     values.requestedBankId = preset.sampleMapping.encryptedBankId;
     values.loadedBankId = preset.sampleMapping.encryptedBankId;
-    values.activeSampleMapping = preset.sampleMapping;
-    values.activePresetJson = juce::JSON::toString (presets::writePreset (preset), false, 15);
+    values.requestedMappingJson = juce::JSON::toString (presets::writeSampleMapping (preset.sampleMapping), false, 15);
+    values.activePresetJson = presetJsonText (preset);
     values.selectedSpeakerIrId = "identity";
     values.selectedFarSpeakerIrId = "identity";
     return values;
+}
+
+/** The preset text with its mapping grown to `regionCount` regions, each a copy of the first one
+    (or of a default region) naming its own sample by an id of `idBytes` bytes, written as the
+    processor writes a preset. Empty when the text is not a preset. */
+inline juce::String presetTextWithRegions (const juce::String& presetJson, int regionCount, int idBytes)
+{
+    ProgramRecord record;
+    if (presets::readPresetText (presetJson, record).failed())
+        return {};
+
+    auto region = record.sampleMapping.regions.empty() ? SampleMappingRegion {} : record.sampleMapping.regions.front();
+    record.sampleMapping.regions.clear();
+    for (int i = 0; i < regionCount; ++i)
+    {
+        region.encryptedObjectId = (juce::String (i) + ".").paddedRight ('x', idBytes);
+        record.sampleMapping.regions.push_back (region);
+    }
+    return presetJsonText (record);
 }
 
 inline juce::MemoryBlock writeBlob (const juce::ValueTree& tree)
@@ -107,6 +129,7 @@ inline bool passesRestoreChecks (juce::AudioProcessorValueTreeState& parameters,
     SavedStateFields fields;
     return readSavedStateFields (root, parameters.state.getType(), fields).wasOk()
            && migrateParameterTree (fields.parameterTree, parameters.copyState(), fields.version)
-           && isValidParameterTree (fields.parameterTree, parameters);
+           && isValidParameterTree (fields.parameterTree, parameters)
+           && checkNextSaveFits (fields).wasOk();
 }
 } // namespace vdr::test

@@ -5,24 +5,20 @@
 
 namespace vdr::presets
 {
-namespace
-{
-/** The parsed text, or a void value when its structure is refused before parsing. */
-juce::var parseScannedPresetJson (const juce::String& text)
+juce::var parsePresetJsonText (const juce::String& text)
 {
     JsonScanOptions options;
     options.maxDepth = maxJsonScanDepth;
     return parseScannedJson (text, options);
 }
-} // namespace
 
 juce::Result readPresetText (const juce::String& text, ProgramRecord& out)
 {
-    return readPreset (parseScannedPresetJson (text), out);
+    return readPreset (parsePresetJsonText (text), out);
 }
 
 juce::Result readSampleMappingText (const juce::String& text, SampleMapping& out)
 {
-    return readSampleMapping (parseScannedPresetJson (text), out);
+    return readSampleMapping (parsePresetJsonText (text), out);
 }
 } // namespace vdr::presets

@@ -6,6 +6,10 @@
 
 namespace vdr::presets
 {
+/** Preset or sample-mapping JSON text parsed only after its structure scan (bounded nesting, an
+    object at the root); a void value when the text is not such JSON. Pure; any thread. */
+juce::var parsePresetJsonText (const juce::String& text);
+
 /** Reads preset JSON text, such as the active preset kept in a saved host state. The text is
     scanned for its structure (bounded nesting, an object at the root) before the framework's
     recursive parser sees it; text that fails the scan or does not parse is an invalid preset

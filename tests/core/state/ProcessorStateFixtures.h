@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace vdr::test
 {
 inline juce::MemoryBlock saveState (VelnoraDravoKeysAudioProcessor& processor)
@@ -30,6 +32,16 @@ inline juce::ValueTree readState (const juce::MemoryBlock& blob)
     const auto read = readStateTreeBounded (blob.getData(), blob.getSize(), tree);
     EXPECT_TRUE (read.wasOk()) << read.getErrorMessage();
     return tree;
+}
+
+using TreeEdit = std::function<void (juce::ValueTree&)>;
+
+/** The blob with its tree edited, written again as the processor writes its states. */
+inline juce::MemoryBlock edited (const juce::MemoryBlock& blob, const TreeEdit& edit)
+{
+    auto tree = readState (blob).createCopy();
+    edit (tree);
+    return writeBlob (tree);
 }
 
 inline juce::ValueTree savedParameters (const juce::ValueTree& state)
@@ -93,5 +105,15 @@ inline float largestDifference (const std::vector<float>& a, const std::vector<f
     for (std::size_t i = 0; i < juce::jmin (a.size(), b.size()); ++i)
         largest = juce::jmax (largest, std::abs (a[i] - b[i]));
     return largest;
+}
+/** Whether two instances play a note the same, sample for sample. */
+inline void expectSameSound (VelnoraDravoKeysAudioProcessor& expected, VelnoraDravoKeysAudioProcessor& actual)
+{
+    expected.prepareToPlay (48000.0, 512);
+    actual.prepareToPlay (48000.0, 512);
+    const auto heardExpected = renderNote (expected, 60, 24);
+    const auto heardActual = renderNote (actual, 60, 24);
+    EXPECT_GT (peakOf (heardExpected), 1.0e-3f);
+    EXPECT_LE (largestDifference (heardExpected, heardActual), 1.0e-6f);
 }
 } // namespace vdr::test

@@ -10,15 +10,6 @@ namespace vdr::test
 
 namespace
 {
-using TreeEdit = std::function<void (juce::ValueTree&)>;
-
-juce::MemoryBlock edited (const juce::MemoryBlock& blob, const TreeEdit& edit)
-{
-    auto tree = readState (blob).createCopy();
-    edit (tree);
-    return writeBlob (tree);
-}
-
 void setSavedValue (juce::ValueTree& state, const juce::String& id, const juce::var& value)
 {
     auto child = savedParameter (state, id);
@@ -464,16 +455,6 @@ TweakedFactoryProgram makeTweakedFactoryProgram()
     return tweaked;
 }
 
-/** Whether two instances play a note the same, sample for sample. */
-void expectSameSound (VelnoraDravoKeysAudioProcessor& expected, VelnoraDravoKeysAudioProcessor& actual)
-{
-    expected.prepareToPlay (48000.0, 512);
-    actual.prepareToPlay (48000.0, 512);
-    const auto heardExpected = renderNote (expected, 60, 24);
-    const auto heardActual = renderNote (actual, 60, 24);
-    EXPECT_GT (peakOf (heardExpected), 1.0e-3f);
-    EXPECT_LE (largestDifference (heardExpected, heardActual), 1.0e-6f);
-}
 } // namespace
 
 TEST (ProcessorStateFactory, ATweakedFactoryProgramPlaysTheSameInANewInstance)
@@ -539,6 +520,42 @@ TEST (ProcessorStateFactory, AStateSavedBeforeTheRestoredProgramLoadedPlaysTheSa
         EXPECT_EQ (restored.getProperty (property), originalState.getProperty (property)) << property;
 
     expectSameSound (first, *third);
+}
+
+// Earlier builds saved the mapping on several lines beside the preset text that held it as well.
+// Such a state goes on loading, and is saved again unchanged byte for byte.
+TEST_F (ProcessorStateTest, AStateOfAnEarlierBuildIsSavedAgainByteForByte)
+{
+    processor->setCurrentProgram (hostProgramOf (*processor, "red.three"));
+    ASSERT_TRUE (pumpUntil ([&] { return processor->getActivePresetId() == "red.three"; }));
+    setParameters (*processor, { { "attackMs", 40.3f }, { "masterGainDb", -4.1f } });
+
+    const auto earlier = edited (saveState (*processor), [] (juce::ValueTree& state) {
+        ASSERT_FALSE (state.hasProperty ("requestedMappingJson"));
+        ProgramRecord preset;
+        ASSERT_TRUE (presets::readPresetText (state["activePresetJson"].toString(), preset).wasOk());
+
+        juce::ValueTree rewritten (state.getType());
+        for (int i = 0; i < state.getNumProperties(); ++i)
+        {
+            const auto name = state.getPropertyName (i);
+            if (name.toString() == "activePresetJson")
+                rewritten.setProperty ("requestedMappingJson",
+                                       juce::JSON::toString (presets::writeSampleMapping (preset.sampleMapping), false, 15), nullptr);
+            rewritten.setProperty (name, state[name], nullptr);
+        }
+        for (const auto& child : state)
+            rewritten.appendChild (child.createCopy(), nullptr);
+        state = rewritten;
+    });
+    ASSERT_TRUE (readState (earlier)["requestedMappingJson"].toString().containsChar ('\n'));
+
+    auto fresh = makeSyntheticProcessor();
+    restoreState (*fresh, earlier);
+    ASSERT_TRUE (pumpUntil ([&] { return fresh->getActivePresetId() == "red.three" && fresh->getActiveProjectId() == "project.red"; }));
+    pumpFor (50);
+    EXPECT_FLOAT_EQ (parameterValue (*fresh, "masterGainDb"), -4.1f);
+    EXPECT_TRUE (saveState (*fresh) == earlier);
 }
 
 TEST_F (ProcessorStateTest, ARestoredStateSavedAgainHoldsTheSameBytes)

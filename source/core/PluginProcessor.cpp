@@ -9,6 +9,7 @@
 #include "core/StageSwitch.h"
 #include "parameters/StandardPitch.h"
 #include "core/TelemetryPacing.h"
+#include "engine/effects/SilentRun.h"
 #include "engine/voice/VoiceEngineSettings.h"
 #include "data/wmc/WmcEwmcSampleDecoder.h"
 #include "core/PluginEditorFactory.h"
@@ -279,6 +280,7 @@ double VelnoraDravoKeysAudioProcessor::chainTailSeconds (const vdr::ParameterSna
 {
     // The reducer's anti-alias filter, held-sample history and post filter, and the speaker's
     // 20 ms cross-fade, settle well within this margin; the reverb and the responses add theirs.
+    // (A speaker whose longest partitions still hold a little goes on running while resting.)
     double seconds = 0.25;
 
     if (reverbRuns (snapshot))
@@ -360,23 +362,23 @@ void VelnoraDravoKeysAudioProcessor::runEveryStage (juce::AudioBuffer<float>& bu
         reverbTailSeconds = 0.0;
     }
 
+    // The speaker and the saturation pass a piece over only where running them would change
+    // nothing: silence into engines that hold only silence. Until then they run, resting or not,
+    // so that what they hold when the next note comes follows the samples alone and not the
+    // piece in which the chain began to rest.
     auto* speaker = speakerStage.get();
     if (vdr::stageRunsThisBlock (speakerStageWasActive, snapshot.irEnabled, [speaker] { if (speaker != nullptr) speaker->reset(); })
         && speaker != nullptr)
     {
-        if (resting)
+        if (resting && speaker->holdsOnlySilence() && vdr::isSilentRun (buffer))
             speaker->advanceSilently (buffer.getNumSamples(), snapshot.irIndex, snapshot.farIrIndex, snapshot.irDistanceMix, snapshot.irWet);
         else
             speaker->process (buffer, snapshot.irIndex, snapshot.farIrIndex, snapshot.irDistanceMix, snapshot.irWet);
     }
 
+    // A silent piece only moves the saturation's ramps on, as resting would.
     if (vdr::stageRunsThisBlock (saturationWasActive, snapshot.saturationEnabled, [this] { saturation.reset(); }))
-    {
-        if (resting)
-            saturation.advanceSilently (buffer.getNumSamples(), snapshot.saturationDriveDb, snapshot.saturationMix, snapshot.saturationOutputDb);
-        else
-            saturation.process (buffer, snapshot.saturationDriveDb, snapshot.saturationMix, snapshot.saturationOutputDb);
-    }
+        saturation.process (buffer, snapshot.saturationDriveDb, snapshot.saturationMix, snapshot.saturationOutputDb);
 }
 
 double VelnoraDravoKeysAudioProcessor::getTailLengthSeconds() const

@@ -172,6 +172,8 @@ public:
     /** Off: a resting chain checks and passes over every stage in every piece, as it once did. */
     void setSteadyChainRestForTesting (bool allowed) noexcept { steadyChainRestAllowed = allowed; }
     bool didChainRestSteadilyInLastPieceForTesting() const noexcept { return restedSteadily; }
+    /** The voices as the latest block left them. Audio thread, or while no block runs. */
+    const vdr::VoiceEngine& getVoiceEngineForTesting() const noexcept { return voiceEngine; }
 
     /** The set the audio thread falls back on while a transaction runs. Message thread, while no
         block runs. */

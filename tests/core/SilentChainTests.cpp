@@ -415,3 +415,93 @@ TEST (SilentChainGate, AnyChangeOfTheSettingsEndsASteadyRestOnItsFirstPiece)
     }
 }
 } // namespace
+
+namespace
+{
+/** The events through a resting chain, from a freshly prepared processor, cut into blocks taken
+    in rotation from `sizes`; counts the blocks in which the stages rested. */
+juce::AudioBuffer<float> renderInBlocks (std::initializer_list<std::pair<const char*, float>> chain, const std::vector<int>& sizes,
+                                         const std::vector<std::pair<int, juce::MidiMessage>>& events, int length, int& restedBlocks)
+{
+    ChainPlayer player (chain, true);
+    juce::AudioBuffer<float> out (2, length);
+    std::size_t next = 0;
+
+    for (int start = 0, index = 0; start < length; ++index)
+    {
+        const int n = std::min (sizes[(std::size_t) index % sizes.size()], length - start);
+        juce::MidiBuffer midi;
+        for (; next < events.size() && events[next].first < start + n; ++next)
+            midi.addEvent (events[next].second, events[next].first - start);
+
+        const auto& block = player.render (n, midi);
+        restedBlocks += player.processor.didStagesRestInLastPieceForTesting() ? 1 : 0;
+        for (int ch = 0; ch < 2; ++ch)
+            out.copyFrom (ch, start, block, ch, 0, n);
+        start += n;
+    }
+    return out;
+}
+} // namespace
+
+TEST (SilentChainGate, APhraseThroughAChainThatRestsInItsPausesSoundsTheSameInAnyHostBlocks)
+{
+    // The chain comes to rest in a pause while the speaker's longest partitions, or a reducer's
+    // post filter ringing far below hearing, still hold a little of the note before; wherever the
+    // host's blocks let the rest begin, the note after the pause meets the same stages.
+    struct Row
+    {
+        const char* name;
+        std::initializer_list<std::pair<const char*, float>> chain;
+    };
+    const Row rows[] = {
+        { "long speaker response, reducer and saturation",
+          { { "irEnabled", 1.0f }, { "irIndex", 1.0f }, { "irWet", 1.0f }, { "reducerEnabled", 1.0f }, { "saturationEnabled", 1.0f } } },
+        { "reducer with a steep post filter before the speaker",
+          { { "irEnabled", 1.0f }, { "irIndex", 1.0f }, { "irWet", 0.5f }, { "reducerEnabled", 1.0f }, { "reducerSampleRateHz", 4000.0f },
+            { "reducerMode", 2.0f }, { "reducerPostFilterEnabled", 1.0f }, { "reducerPostFilterSlope", 3.0f }, { "saturationEnabled", 1.0f } } },
+        { "long speaker response alone", { { "irEnabled", 1.0f }, { "irIndex", 1.0f }, { "irWet", 0.5f }, { "reducerEnabled", 0.0f } } },
+    };
+    struct Pattern
+    {
+        const char* name;
+        std::vector<int> sizes; ///< taken in rotation
+    };
+    const Pattern patterns[] = { { "64", { 64 } }, { "512", { 512 } }, { "1024", { 1024 } },
+                                 { "uneven", { 1, 17, 64, 200, 512, 3, 96 } }, { "1", { 1 } } };
+
+    // After the prepare's ramps, a note, 1.8 s of silence after its release, and two more notes.
+    constexpr int first = 2048 + 7, release = first + 4800, later = release + 86400, length = later + 12000;
+    const std::vector<std::pair<int, juce::MidiMessage>> events { { first, vdr::test::noteOn (1, 62, 110) },
+                                                                  { release, juce::MidiMessage::noteOff (1, 62) },
+                                                                  { later, vdr::test::noteOn (1, 67, 90) },
+                                                                  { later + 1001, vdr::test::noteOn (1, 60, 70) },
+                                                                  { later + 3000, juce::MidiMessage::noteOff (1, 67) },
+                                                                  { later + 4000, juce::MidiMessage::noteOff (1, 60) } };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        int rested = 0;
+        const auto reference = renderInBlocks (row.chain, patterns[0].sizes, events, length, rested);
+        EXPECT_GT (rested, 0) << "the chain rests in the pause";
+
+        for (std::size_t p = 1; p < std::size (patterns); ++p)
+        {
+            const auto rendered = renderInBlocks (row.chain, patterns[p].sizes, events, length, rested);
+            float largest = 0.0f;
+            int firstDifference = -1;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < length; ++i)
+                {
+                    const float d = std::abs (rendered.getSample (ch, i) - reference.getSample (ch, i));
+                    if (d > 0.0f && (firstDifference < 0 || i < firstDifference))
+                        firstDifference = i;
+                    largest = std::max (largest, d);
+                }
+
+            EXPECT_EQ (largest, 0.0f) << "in blocks of " << patterns[p].name << ": first difference at sample "
+                                      << firstDifference << " (the note after the pause at " << later << ")";
+        }
+    }
+}

@@ -5,6 +5,7 @@
 #include "engine/voice/SampleCounts.h"
 #include "engine/voice/VoiceEngine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -527,4 +528,55 @@ TEST (VoiceEngine, AdoptingANewBankKeepsVoicesOnTheOldOne)
     engine.setSampleBank (nullptr);
     EXPECT_EQ (second->refCount.load(), 0u);
 }
+TEST (VoiceEngine, AVoiceFallsSilentOnTheSameSampleInAnyBlocks)
+{
+    // Volume steps take the released note to nothing long before its envelope ends, and the
+    // filter rings on far below hearing until the voice may rest: the moment it falls silent must
+    // follow its samples, not the blocks it is rendered in.
+    struct Pattern
+    {
+        const char* name;
+        std::vector<int> sizes; ///< taken in rotation
+    };
+    const Pattern patterns[] = { { "64", { 64 } }, { "1", { 1 } }, { "uneven", { 1, 17, 64, 200, 512, 3, 96 } }, { "500", { 500 } } };
+
+    std::vector<float> reference;
+    for (const auto& pattern : patterns)
+    {
+        Rig rig (dcBank());
+        rig.settings.ampEnvelope = { 0.0f, 0.0f, 0.5f, 200.0f, 0, 0, 1, 0.0f };
+        rig.settings.envelopeQuantizationLevels = 32;
+        rig.settings.filterEnabled = true;
+        rig.settings.filterType = 1;
+        rig.settings.filterCutoffHz = 3000.0f;
+
+        // The note on the 300th sample, released 3000 samples later, until it has ended.
+        constexpr int onset = 300, release = onset + 3000, length = 24000;
+        for (int start = 0, index = 0; start < length; ++index)
+        {
+            const int n = std::min (pattern.sizes[(std::size_t) index % pattern.sizes.size()], length - start);
+            juce::MidiBuffer midi;
+            if (start <= onset && onset < start + n)
+                midi.addEvent (noteOnMessage (1, 60), onset - start);
+            if (start <= release && release < start + n)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 60), release - start);
+            rig.render (n, midi);
+            start += n;
+        }
+        ASSERT_EQ (rig.activeVoices(), 0) << "the note has ended";
+
+        const auto lastSound = [] (const std::vector<float>& r)
+        { return (int) (std::find_if (r.rbegin(), r.rend(), [] (float x) { return x != 0.0f; }).base() - r.begin()); };
+        if (reference.empty())
+        {
+            reference = rig.recorded;
+            ASSERT_GT (lastSound (reference), release) << "the note sounds into its release";
+            continue;
+        }
+
+        EXPECT_EQ (lastSound (rig.recorded), lastSound (reference)) << "the last sample heard, in blocks of " << pattern.name;
+        EXPECT_TRUE (rig.recorded == reference) << "in blocks of " << pattern.name;
+    }
+}
+
 } // namespace vdr::test

@@ -74,6 +74,10 @@ public:
         histories hold only silence. The caller leaves the block as it is (silent). */
     void advanceSilently (int numSamples, int nearIndex, int farIndex, float distance, float wet) noexcept;
 
+    /** Whether every engine in use holds only silence, after enough silent input: only then
+        does advanceSilently() over silence leave the stage as process() would. */
+    bool holdsOnlySilence() const noexcept { return silentInput >= settleSamples; }
+
     /** Whether further silence with the settings of the last advanceSilently() may be counted
         and passed over later in one go: so it may unless a cross-fade runs while its side waits
         for yet another slot. Anything else (process(), reset(), prepare()) ends it. */

@@ -111,6 +111,7 @@ void Voice::clear() noexcept
     fadeCurve = 1;
     lastFilterType = 0;
     lastInterpolationMode = 1;
+    resting = false;
 
     if (heldBank != nullptr)
         SampleBank::releaseRef (heldBank);
@@ -701,6 +702,7 @@ int Voice::restEnvelopes (int count, ChunkResult& result) noexcept
     result = {};
     result.silent = true;
     result.count = count;
+    resting = true;
 
     // A sustain holds its level without stepping; other segments step sample by sample.
     alignas (16) float levels[chunkLength];
@@ -1471,6 +1473,8 @@ Voice::ChunkResult Voice::renderChunk (int count, float* lanes, int laneStride, 
 
     if (mayRestHere && mayRest())
         return restChunk (count);
+
+    resting = false;
 
     // The amplitude of each sample: envelope, retrigger fade and volume steps. The piece stops at
     // the sample that ends the voice, which is still output.

@@ -67,6 +67,8 @@ struct Voice
     std::uint32_t fadeCurve = 1;
     std::int32_t lastFilterType = 0;
     std::int32_t lastInterpolationMode = 1;
+    /** The voice rested in the latest piece it was given (see renderChunk). */
+    bool resting = false;
 
     Voice() = default;
     ~Voice() { clear(); }
@@ -138,7 +140,10 @@ struct Voice
     ChunkResult renderChunk (int count, float* lanes, int laneStride, bool filterLater,
                              const CoefficientLanes* coefficientLanes = nullptr, bool mayRestHere = true) noexcept;
 
-    /** Whether the next piece would rest (see renderChunk). */
+    /** Whether the next piece could rest (see renderChunk). Whether it does is the caller's
+        choice, made where the samples alone decide it: a voice that renders starts resting only
+        at the places its caller has fixed for that, and one that rests goes on resting for as
+        long as this holds. */
     bool restsNow() const noexcept { return mayRest(); }
 
     /** Rests each voice for its count of samples (a voice that rests stays resting until the

@@ -53,12 +53,15 @@ void VoiceEngine::prepare (double newSampleRate, int maximumBlockSize)
 
     emptyAllTriggers();
     sustainPedal.fill (false);
+    restGridStopped = true;
 }
 
 void VoiceEngine::reset() noexcept
 {
     for (auto& voice : voices)
         voice.clear();
+
+    restGridStopped = true;
 
     emptyAllTriggers();
     sustainPedal.fill (false);
@@ -209,19 +212,30 @@ void VoiceEngine::renderVoices (juce::AudioBuffer<float>& output, int start, int
         running[(size_t) numRunning++] = v;
     }
 
+    // The grid starts with the first sample the engine sounds after falling silent.
+    if (numRunning > 0 && restGridStopped)
+    {
+        restGridClock = 0;
+        restGridStopped = false;
+    }
+    const auto gridAtStart = restGridClock;
+
     for (int done = 0; done < count && numRunning > 0;)
     {
-        const int length = std::min (count - done, Voice::chunkLength);
+        // Pieces end on the grid, so that each grid point starts one.
+        const auto intoGrid = (int) (restGridClock % (std::uint64_t) restGridLength);
+        const int length = std::min ({ count - done, Voice::chunkLength, restGridLength - intoGrid });
 
         // Voices that rest now rest to the end of the stretch, all together; resting adds
-        // nothing, so the others keep their order among themselves.
+        // nothing, so the others keep their order among themselves. A voice that rendered the
+        // last piece starts to rest only on the grid; one that rested goes on while it may.
         std::array<Voice*, maxVoices> resting {};
         std::array<int, maxVoices> restingCounts {};
         int numResting = 0, numRendering = 0;
         for (int k = 0; k < numRunning; ++k)
         {
             auto& voice = voices[(size_t) running[(size_t) k]];
-            if (voice.restsNow())
+            if ((intoGrid == 0 || voice.resting) && voice.restsNow())
             {
                 resting[(size_t) numResting] = &voice;
                 restingCounts[(size_t) numResting++] = count - done;
@@ -250,7 +264,11 @@ void VoiceEngine::renderVoices (juce::AudioBuffer<float>& output, int start, int
 
         numRunning = kept;
         done += length;
+        restGridClock += (std::uint64_t) length;
     }
+
+    restGridClock = gridAtStart + (std::uint64_t) count;
+    restGridStopped = std::none_of (voices.begin(), voices.end(), [] (const Voice& voice) { return voice.active; });
 }
 
 int VoiceEngine::renderGroup (int* running, int first, int end, int kept, float* const* out, int done, int length,

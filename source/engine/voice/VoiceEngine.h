@@ -120,6 +120,14 @@ private:
     double sampleRate = 44100.0;
     int polyphony = 24;
 
+    // Where a sounding voice may start to rest: every restGridLength samples counted from the
+    // sample at which the engine last began to sound after all its voices had ended. The samples
+    // alone place it, so a voice falls silent on the same sample wherever the host's blocks (and
+    // so the stretches) start.
+    static constexpr int restGridLength = 16 * Voice::chunkLength;
+    std::uint64_t restGridClock = 0;
+    bool restGridStopped = true;
+
     // Voices rendered side by side at a time: their lanes and coefficients together stay within
     // the nearest cache.
     static constexpr int voicesPerGroup = 32;

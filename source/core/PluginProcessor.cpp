@@ -487,9 +487,8 @@ void VelnoraDravoKeysAudioProcessor::settleTargets (const std::vector<ParameterT
         setParameterIfDifferent (target.parameterId, target.value, target.tolerance);
 }
 
-std::vector<VelnoraDravoKeysAudioProcessor::ParameterTarget> VelnoraDravoKeysAudioProcessor::standardPitchTargets()
+std::vector<VelnoraDravoKeysAudioProcessor::ParameterTarget> VelnoraDravoKeysAudioProcessor::standardPitchTargets (const vdr::ParameterSnapshot& snapshot)
 {
-    const auto snapshot = vdr::readParameterSnapshot (parameterSources);
     float cents = 0.0f, a4Hz = 0.0f, crystalKHz = 0.0f;
     vdr::centsToStandardPitch (snapshot.effectiveStandardPitchCents, cents, a4Hz, crystalKHz);
 
@@ -512,7 +511,7 @@ std::vector<VelnoraDravoKeysAudioProcessor::ParameterTarget> VelnoraDravoKeysAud
     return targets;
 }
 
-std::vector<VelnoraDravoKeysAudioProcessor::ParameterTarget> VelnoraDravoKeysAudioProcessor::speakerPositionTargets()
+std::vector<VelnoraDravoKeysAudioProcessor::ParameterTarget> VelnoraDravoKeysAudioProcessor::speakerPositionTargets (const vdr::ParameterSnapshot& snapshot)
 {
     {
         const juce::ScopedLock il (idsLock);
@@ -522,7 +521,6 @@ std::vector<VelnoraDravoKeysAudioProcessor::ParameterTarget> VelnoraDravoKeysAud
 
     // The stage plays a position beyond its slots from its last slot: the host reads that one.
     const auto lastSlot = static_cast<int> (activeImpulseResponseIds.size()) - 1;
-    const auto snapshot = vdr::readParameterSnapshot (parameterSources);
     std::vector<ParameterTarget> targets;
     if (snapshot.irIndex > lastSlot)
         targets.push_back ({ "irIndex", static_cast<float> (lastSlot), 0.25f });
@@ -533,8 +531,9 @@ std::vector<VelnoraDravoKeysAudioProcessor::ParameterTarget> VelnoraDravoKeysAud
 
 std::vector<VelnoraDravoKeysAudioProcessor::ParameterTarget> VelnoraDravoKeysAudioProcessor::dependentValueTargets()
 {
-    auto targets = standardPitchTargets();
-    const auto speakers = speakerPositionTargets();
+    const auto snapshot = vdr::readParameterSnapshot (parameterSources);
+    auto targets = standardPitchTargets (snapshot);
+    const auto speakers = speakerPositionTargets (snapshot);
     targets.insert (targets.end(), speakers.begin(), speakers.end());
     return targets;
 }

@@ -214,13 +214,14 @@ private:
         juce::RangedAudioParameter* parameter = nullptr;
         float normalisedValue = 0.0f;
     };
-    /** The values that settle the tuning now, for the parameters that follow the active mode. */
-    std::vector<ParameterTarget> standardPitchTargets();
+    /** The values that settle the tuning of these values, for the parameters that follow the
+        active mode. */
+    std::vector<ParameterTarget> standardPitchTargets (const vdr::ParameterSnapshot& snapshot);
     /** The slot a speaker position beyond the stage's slots plays (the last one); none while
         another project's responses are on their way, whose selection brings the positions into
         its own range. With stateLock held. */
-    std::vector<ParameterTarget> speakerPositionTargets();
-    /** Both of the above. */
+    std::vector<ParameterTarget> speakerPositionTargets (const vdr::ParameterSnapshot& snapshot);
+    /** Both of the above, for the values the parameters hold now. */
     std::vector<ParameterTarget> dependentValueTargets();
     /** The writes that settle the dependent values now: none when they are settled. */
     std::vector<ParameterWrite> dependentValueWrites();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/presets/PresetJson.h"
+#include "data/project/SampleGroups.h"
 
 #include <juce_core/juce_core.h>
 
@@ -20,19 +21,12 @@ inline juce::String sampleMappingJsonText (const SampleMapping& mapping)
     return juce::JSON::toString (presets::writeSampleMapping (mapping), true, 15);
 }
 
-/** Whether two mappings come back the same from a saved state: their texts are equal, and the
-    texts carry every field the reader takes. */
-inline bool sameSavedMapping (const SampleMapping& a, const SampleMapping& b)
-{
-    return sampleMappingJsonText (a) == sampleMappingJsonText (b);
-}
-
 /** Whether a program selection after a restore keeps the restored state's preset text (and its
     mapping text, if any): only when there is one and the program plays the mapping the state
     restored. Otherwise it saves the program's own text, which holds the program's mapping. */
 inline bool keepsRestoredPresetText (const juce::String& restoredPresetJson, const SampleMapping& restoredMapping,
                                      const SampleMapping& programMapping)
 {
-    return restoredPresetJson.isNotEmpty() && sameSavedMapping (programMapping, restoredMapping);
+    return restoredPresetJson.isNotEmpty() && sampleMappingEquals (programMapping, restoredMapping);
 }
 } // namespace vdr

@@ -364,7 +364,7 @@ void VelnoraDravoKeysAudioProcessor::changeProgramName (int index, const juce::S
                 const juce::ScopedLock il (idsLock);
                 // The mapping stays the active one: a mapping the old text gave is saved beside
                 // the new text unless the new one gives the same.
-                if (activeMappingJson.isEmpty() && ! vdr::sameSavedMapping (activeSampleMapping, activation.program.sampleMapping))
+                if (activeMappingJson.isEmpty() && ! vdr::sampleMappingEquals (activeSampleMapping, activation.program.sampleMapping))
                     activeMappingJson = vdr::sampleMappingJsonText (activeSampleMapping);
                 activePresetJson = std::move (json);
             }

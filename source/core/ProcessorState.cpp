@@ -271,7 +271,7 @@ void VelnoraDravoKeysAudioProcessor::setStateInformation (const void* data, int 
             // here, so that the host reads the values it will keep, never ones the sync changes later.
             // The speaker positions belong to the project the restore brings, whose stage is not
             // in place yet: they are settled once it is.
-            settleTargets (standardPitchTargets());
+            settleTargets (standardPitchTargets (vdr::readParameterSnapshot (parameterSources)));
 
             reducerFollowsHost.store (fields.followsHost, std::memory_order_release);
         }

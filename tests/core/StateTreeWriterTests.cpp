@@ -108,8 +108,8 @@ TEST (StateTreeWriter, AMappingSavedBesideAPresetIsOneLineThatReadsBackAsTheSame
 
         vdr::SampleMapping read;
         ASSERT_TRUE (vdr::presets::readSampleMappingText (text, read).wasOk());
-        EXPECT_TRUE (vdr::sameSavedMapping (read, row.other));
-        EXPECT_EQ (vdr::sameSavedMapping (row.other, mapping), row.same);
+        EXPECT_TRUE (vdr::sampleMappingEquals (read, row.other));
+        EXPECT_EQ (vdr::sampleMappingEquals (row.other, mapping), row.same);
     }
 }
 

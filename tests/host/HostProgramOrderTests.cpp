@@ -22,6 +22,7 @@ namespace
 {
 using vdr::test::expectedParameters;
 using vdr::test::instrumentStateNow;
+using vdr::test::listedIds;
 using vdr::test::savedInstrumentState;
 
 constexpr double orderRate = 48000.0;
@@ -138,22 +139,9 @@ std::vector<double> hostReadings (juce::AudioPluginInstance& instance)
 /** The ids of the values the host read that differ from what the plug-in saves (and plays). */
 std::vector<std::string> staleReadings (const std::vector<double>& readings, const juce::ValueTree& instrumentState)
 {
-    const auto playing = vdr::test::normalisedValuesOf (instrumentState);
-    std::vector<std::string> stale;
-    if (playing.size() != readings.size())
-        return { "(the state lacks parameters)" };
-    for (std::size_t i = 0; i < playing.size(); ++i)
-        if (std::abs (readings[i] - playing[i]) > 1.0e-5)
-            stale.push_back (expectedParameters()[i].id);
-    return stale;
-}
-
-juce::String listedIds (const std::vector<std::string>& ids)
-{
-    juce::StringArray texts;
-    for (const auto& id : ids)
-        texts.add (id);
-    return texts.joinIntoString (", ");
+    if (readings.size() != expectedParameters().size())
+        return { "(the host reads other parameters)" };
+    return vdr::test::staleParameterIds (instrumentState, [&] (std::size_t i) { return readings[i]; });
 }
 
 juce::ValueTree parametersOf (const juce::ValueTree& instrumentState)

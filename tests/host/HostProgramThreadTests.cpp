@@ -19,6 +19,7 @@ namespace
 {
 using vdr::test::expectedParameters;
 using vdr::test::hostParameterId;
+using vdr::test::listedIds;
 
 /** The host's handler: edits and restarts update the host's copy; every call into it is counted
     when it comes from a thread other than the host's interface thread, where the host expects it. */
@@ -190,19 +191,10 @@ public:
     /** Our parameters whose value in the host's copy differs from what the plug-in plays. */
     std::vector<std::string> staleInHostCopy()
     {
-        const auto playing = vdr::test::normalisedValuesOf (pluginState());
-        const auto& expected = expectedParameters();
-        if (playing.size() != expected.size())
-            return { "the saved state lacks parameters" };
-
-        std::vector<std::string> stale;
-        for (std::size_t i = 0; i < expected.size(); ++i)
-        {
-            const auto held = copy.find (hostParameterId (expected[i].id));
-            if (held == copy.end() || std::abs (held->second - playing[i]) > 1.0e-5)
-                stale.push_back (expected[i].id);
-        }
-        return stale;
+        return vdr::test::staleParameterIds (pluginState(), [this] (std::size_t i) {
+            const auto held = copy.find (hostParameterId (expectedParameters()[i].id));
+            return held != copy.end() ? held->second : -1.0;
+        });
     }
 
     vdr::test::RawVst3Instance instance;
@@ -214,14 +206,6 @@ private:
     std::vector<Steinberg::Vst::ParameterInfo> listed;
     CopyKeepingHandler::Copy copy;
 };
-
-std::string namesInOneLine (const std::vector<std::string>& names)
-{
-    std::string text;
-    for (const auto& name : names)
-        text += name + " ";
-    return text;
-}
 
 int hostProgramOf (const juce::ValueTree& state) { return (int) state.getProperty ("hostProgram", -1); }
 
@@ -235,13 +219,13 @@ TEST (HostedProgramThread, AProgramChosenOnTheHostsProgramThreadIsWhatThatThread
         SCOPED_TRACE ("program " + std::to_string (program));
         host.selectProgramOnProgramThread (program);
         EXPECT_EQ (hostProgramOf (host.pluginState()), program);
-        EXPECT_TRUE (host.staleInHostCopy().empty()) << namesInOneLine (host.staleInHostCopy());
+        EXPECT_TRUE (host.staleInHostCopy().empty()) << listedIds (host.staleInHostCopy());
 
         // The block carrying the host's queued program value changes nothing more.
         host.renderBlock();
         host.save();
         EXPECT_EQ (hostProgramOf (host.pluginState()), program);
-        EXPECT_TRUE (host.staleInHostCopy().empty()) << namesInOneLine (host.staleInHostCopy());
+        EXPECT_TRUE (host.staleInHostCopy().empty()) << listedIds (host.staleInHostCopy());
     }
     EXPECT_EQ (host.handler->callsFromOtherThreads.load(), 0);
 }
@@ -282,7 +266,7 @@ TEST (HostedProgramThread, ASessionSavedAfterAProgramChoiceAndAnEditReopensWithB
         ASSERT_EQ (after.size(), before.size());
         for (std::size_t i = 0; i < before.size(); ++i)
             EXPECT_NEAR (after[i], before[i], 1.0e-5) << expectedParameters()[i].id;
-        EXPECT_TRUE (reopened.staleInHostCopy().empty()) << namesInOneLine (reopened.staleInHostCopy());
+        EXPECT_TRUE (reopened.staleInHostCopy().empty()) << listedIds (reopened.staleInHostCopy());
     }
 }
 } // namespace

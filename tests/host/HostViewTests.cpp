@@ -20,6 +20,7 @@ namespace
 {
 using vdr::test::expectedParameters;
 using vdr::test::hostParameterId;
+using vdr::test::listedIds;
 
 /** A component handler that behaves as a strict host does: it rereads every value inside its
     restart handler, synchronously, keeps the values it was told of as its own view, and records
@@ -128,16 +129,8 @@ struct StrictHost
     std::vector<std::string> staleValues (const std::function<double (Steinberg::Vst::ParamID)>& readView)
     {
         const auto state = instance.saveComponentState();
-        const auto playing = vdr::test::normalisedValuesOf (juce::ValueTree::readFromData (state.getData(), state.getSize()));
-        const auto& expected = expectedParameters();
-        if (playing.size() != expected.size())
-            return { "the saved state lacks parameters" };
-
-        std::vector<std::string> stale;
-        for (std::size_t i = 0; i < expected.size(); ++i)
-            if (std::abs (readView (hostParameterId (expected[i].id)) - playing[i]) > 1.0e-5)
-                stale.push_back (expected[i].id);
-        return stale;
+        return vdr::test::staleParameterIds (juce::ValueTree::readFromData (state.getData(), state.getSize()),
+                                             [&] (std::size_t i) { return readView (hostParameterId (expectedParameters()[i].id)); });
     }
 
     std::vector<std::string> staleInHostView()
@@ -173,14 +166,6 @@ struct StrictHost
     std::unique_ptr<RereadingHandler> handler;
 };
 
-std::string joined (const std::vector<std::string>& names)
-{
-    std::string text;
-    for (const auto& name : names)
-        text += name + " ";
-    return text;
-}
-
 void waitFor (int ms)
 {
     std::this_thread::sleep_for (std::chrono::milliseconds (ms));
@@ -192,7 +177,7 @@ TEST (HostedView, AFreshInstanceShowsTheValuesOfTheProgramItPlays)
     ASSERT_TRUE (host.instance.isReady());
 
     // Read at once, as a host reads when it loads the plug-in: no time for the plug-in to catch up.
-    EXPECT_TRUE (host.staleInHostView().empty()) << joined (host.staleInHostView());
+    EXPECT_TRUE (host.staleInHostView().empty()) << listedIds (host.staleInHostView());
     EXPECT_EQ (host.handler->callsFromInside.load(), 0);
     EXPECT_EQ (host.handler->callsFromOtherThreads.load(), 0);
 }
@@ -210,9 +195,9 @@ TEST (HostedView, AProgramChosenByTheHostIsWhatTheHostReadsWhenItsCallReturns)
         // Nothing pumped, nothing waited for: what the host reads right after its call, and its own
         // view once it has made its next call (a save), whose restart it handles.
         EXPECT_EQ (host.playingProgram(), program);
-        EXPECT_TRUE (host.staleInController().empty()) << joined (host.staleInController());
+        EXPECT_TRUE (host.staleInController().empty()) << listedIds (host.staleInController());
         host.saveControllerState();
-        EXPECT_TRUE (host.staleInHostView().empty()) << joined (host.staleInHostView());
+        EXPECT_TRUE (host.staleInHostView().empty()) << listedIds (host.staleInHostView());
         EXPECT_EQ (host.instance.getController().getParamNormalized (host.instance.programParameterId()),
                    host.instance.programValue (program));
     }
@@ -238,7 +223,7 @@ TEST (HostedView, ARestoreWhileChangesWaitForTheHostNeverCallsBackIntoTheHost)
     host.instance.restoreComponentState (saved);
     EXPECT_EQ (host.handler->callsFromInside.load(), 0);
     EXPECT_EQ (host.handler->callsFromOtherThreads.load(), 0);
-    EXPECT_TRUE (host.staleInHostView().empty()) << joined (host.staleInHostView());
+    EXPECT_TRUE (host.staleInHostView().empty()) << listedIds (host.staleInHostView());
 }
 
 // A host that saw stale values wrote one of them back: the write must still take effect.
@@ -266,7 +251,7 @@ TEST (HostedView, AHostWriteOfTheValueItLastSawTakesEffect)
             host.selectProgram (program);
             ASSERT_EQ (host.playingProgram(), program);
             controller.setParamNormalized (id, seen);
-            EXPECT_TRUE (host.staleInController().empty()) << joined (host.staleInController());
+            EXPECT_TRUE (host.staleInController().empty()) << listedIds (host.staleInController());
             EXPECT_EQ (controller.getParamNormalized (id), seen);
         }
     }
@@ -375,7 +360,7 @@ TEST (HostedView, TheFrameworkHostShowsTheChosenProgramsValuesWhicheverWayItChos
             // The host's own loop hands the change over; the plug-in's report reaches the host's view
             // at the host's next call (a save here, which also says what plays).
             EXPECT_TRUE (vdr::test::pumpMessagesUntil ([&] { return vdr::test::pluginServesHostProgram (*instance, program); }, 20000));
-            EXPECT_TRUE (staleInView (expected).empty()) << staleInView (expected).size() << " stale: " << joined (staleInView (expected));
+            EXPECT_TRUE (staleInView (expected).empty()) << staleInView (expected).size() << " stale: " << listedIds (staleInView (expected));
 
             const auto playing = vdr::test::instrumentStateNow (*instance);
             EXPECT_EQ ((int) playing.getProperty ("hostProgram", -1), program);

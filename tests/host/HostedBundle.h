@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vdr::test
@@ -136,5 +137,30 @@ inline std::vector<double> normalisedValuesOf (const juce::ValueTree& instrument
         values.push_back (normalisedFormOf (parameter, (double) child.getProperty ("value")));
     }
     return values;
+}
+
+/** The ids of our parameters whose reading (given by table index) differs from what the plug-in's
+    own tree says it plays; one entry saying so when the tree lacks parameters. */
+inline std::vector<std::string> staleParameterIds (const juce::ValueTree& instrumentState,
+                                                   const std::function<double (std::size_t)>& readingAt)
+{
+    const auto playing = normalisedValuesOf (instrumentState);
+    if (playing.size() != expectedParameters().size())
+        return { "(the state lacks parameters)" };
+
+    std::vector<std::string> stale;
+    for (std::size_t i = 0; i < playing.size(); ++i)
+        if (std::abs (readingAt (i) - playing[i]) > 1.0e-5)
+            stale.push_back (expectedParameters()[i].id);
+    return stale;
+}
+
+/** Ids in one line, for a failure message. */
+inline std::string listedIds (const std::vector<std::string>& ids)
+{
+    std::string text;
+    for (const auto& id : ids)
+        text += (text.empty() ? "" : ", ") + id;
+    return text;
 }
 } // namespace vdr::test

@@ -128,8 +128,7 @@ void VelnoraDravoKeysAudioProcessor::getStateInformation (juce::MemoryBlock& des
 
 void VelnoraDravoKeysAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (transactionActive.load() || data == nullptr || sizeInBytes < 1
-        || static_cast<std::size_t> (sizeInBytes) > vdr::stateTree::maxBlobBytes)
+    if (data == nullptr || sizeInBytes < 1 || static_cast<std::size_t> (sizeInBytes) > vdr::stateTree::maxBlobBytes)
         return;
 
     const auto size = static_cast<std::size_t> (sizeInBytes);
@@ -156,7 +155,13 @@ void VelnoraDravoKeysAudioProcessor::setStateInformation (const void* data, int 
 
         juce::MemoryBlock inputCopy (data, size);
 
+        // A program selection on the message thread holds the state lock for the whole of its
+        // transaction: the restore waits for it to end rather than being lost, and the host's
+        // values read after this call are the restored ones. Only a transaction of this thread's
+        // own (a restore from inside a selection) makes it give up.
         const juce::ScopedLock sl (stateLock);
+        if (transactionActive.load())
+            return;
 
         RestoredProgram program;
         const auto idIndex = presetLibrary.indexOfProgramId (fields.programId.isNotEmpty() ? fields.programId : fields.presetId);

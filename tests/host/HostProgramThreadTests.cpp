@@ -19,6 +19,7 @@ namespace
 {
 using vdr::test::expectedParameters;
 using vdr::test::hostParameterId;
+using vdr::test::hostProgramOf;
 using vdr::test::listedIds;
 
 /** The host's handler: edits and restarts update the host's copy; every call into it is counted
@@ -206,8 +207,6 @@ private:
     std::vector<Steinberg::Vst::ParameterInfo> listed;
     CopyKeepingHandler::Copy copy;
 };
-
-int hostProgramOf (const juce::ValueTree& state) { return (int) state.getProperty ("hostProgram", -1); }
 
 TEST (HostedProgramThread, AProgramChosenOnTheHostsProgramThreadIsWhatThatThreadReadsBackAtOnce)
 {

@@ -220,7 +220,11 @@ TEST (HostedView, ARestoreWhileChangesWaitForTheHostNeverCallsBackIntoTheHost)
     host.instance.getController().setParamNormalized (hostParameterId ("standardPitchA4Hz"), 0.75);
     waitFor (600);
 
+    // The restore is read back at once; the restart that tells the host so never comes inside the
+    // restore (a host may hold a lock around it that its handler takes), but at its next call.
     host.instance.restoreComponentState (saved);
+    EXPECT_TRUE (host.staleInController().empty()) << listedIds (host.staleInController());
+    host.saveControllerState();
     EXPECT_EQ (host.handler->callsFromInside.load(), 0);
     EXPECT_EQ (host.handler->callsFromOtherThreads.load(), 0);
     EXPECT_TRUE (host.staleInHostView().empty()) << listedIds (host.staleInHostView());
@@ -286,6 +290,7 @@ TEST (HostedView, EveryValueTheHostSetReadsBackBitForBitAfterARestore)
     for (int cycle = 0; cycle < 3; ++cycle)
     {
         host.instance.restoreComponentState (saved);
+        host.saveControllerState();
         for (const auto& [id, value] : written)
         {
             EXPECT_EQ (controller.getParamNormalized (id), value) << "cycle " << cycle << " " << names[id];

@@ -155,6 +155,12 @@ inline std::vector<std::string> staleParameterIds (const juce::ValueTree& instru
     return stale;
 }
 
+/** The host program the plug-in's own tree says it plays; -1 when it says none. */
+inline int hostProgramOf (const juce::ValueTree& instrumentState)
+{
+    return (int) instrumentState.getProperty ("hostProgram", -1);
+}
+
 /** Ids in one line, for a failure message. */
 inline std::string listedIds (const std::vector<std::string>& ids)
 {

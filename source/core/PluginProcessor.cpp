@@ -104,6 +104,7 @@ void VelnoraDravoKeysAudioProcessor::prepareToPlay (double sampleRate, int maxim
     reverbTailSeconds = reverbWasActive ? vdr::ReverbProcessor::tailSeconds (snapshot.reverbRoomSize, snapshot.reverbFreeze) : 0.0;
     speakerStageWasActive = snapshot.irEnabled;
     saturationWasActive = snapshot.saturationEnabled;
+    startStagesWith (snapshot);
 
     masterGain.setCurrentAndTargetValue (vdr::masterGainFromDecibels (snapshot.masterGainDb));
 
@@ -136,6 +137,26 @@ void VelnoraDravoKeysAudioProcessor::prepareSpeakerStage (double sampleRate)
         {
         }
     }
+}
+
+void VelnoraDravoKeysAudioProcessor::startStagesWith (const vdr::ParameterSnapshot& snapshot) noexcept
+{
+    // Like the master gain, the stages that play from the first block start at the program's
+    // settings: a chord struck on the first sample sounds as it does after any silence, instead of
+    // fading in from neutral settings (and the reducer takes it as following silence, which it
+    // does). A stage switched on later fades its settings in as before.
+    if (snapshot.reducerEnabled)
+        dacDegradation.startAfterSilence();
+
+    if (reverbRuns (snapshot))
+        reverb.startWith (snapshot.reverbDryWet, snapshot.reverbRoomSize, snapshot.reverbDamping, snapshot.reverbWidth,
+                          snapshot.reverbFreeze);
+
+    if (snapshot.irEnabled && speakerStage != nullptr)
+        speakerStage->startWith (snapshot.irIndex, snapshot.farIrIndex, snapshot.irDistanceMix, snapshot.irWet);
+
+    if (snapshot.saturationEnabled)
+        saturation.startWith (snapshot.saturationDriveDb, snapshot.saturationMix, snapshot.saturationOutputDb);
 }
 
 void VelnoraDravoKeysAudioProcessor::releaseResources()

@@ -312,6 +312,8 @@ private:
     void activateSilentBank();
     void setStatus (vdr::SampleBankLoadStatus status, const juce::String& message);
     void prepareSpeakerStage (double sampleRate);
+    /** Puts every stage that runs with these settings at them, with nothing ramping. */
+    void startStagesWith (const vdr::ParameterSnapshot& snapshot) noexcept;
     /** Voices, telemetry, effect stages and master gain for at most the announced maximum of
         samples; firstSample is where the piece starts in the host's block. */
     void renderPiece (juce::AudioBuffer<float>& piece, juce::MidiBufferIterator firstEvent, juce::MidiBufferIterator lastEvent,

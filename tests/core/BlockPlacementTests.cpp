@@ -240,6 +240,10 @@ class BlockPlacement : public ::testing::TestWithParam<std::size_t>
 class NoteAfterRest : public ::testing::TestWithParam<std::size_t>
 {
 };
+
+class FirstNotes : public ::testing::TestWithParam<std::size_t>
+{
+};
 } // namespace
 
 TEST_P (BlockPlacement, APhraseSoundsTheSameWhereverTheHostsBlocksFallAndAfterAnySilence)
@@ -327,8 +331,60 @@ TEST_P (NoteAfterRest, ANoteStruckAtAnyMomentAfterTheVoicesFallSilentSoundsTheSa
     }
 }
 
+// A host may prepare the instrument right before an offline render whose first note falls on its
+// first sample, and a player may strike a key as it loads: every stage starts with the program's
+// settings, as the master gain does, so the chord is the same to the last bit as after a long lead.
+TEST_P (FirstNotes, AChordStruckRightAfterPrepareSoundsAsTheSameChordStruckLater)
+{
+    const auto program = GetParam();
+    const auto& pattern = blockPatterns().front();
+    const std::vector<PhraseEvent> chord { { 0, 48, 100 }, { 0, 52, 100 }, { 0, 55, 100 }, { 0, 60, 100 },
+                                           { 0, 64, 100 }, { 0, 67, 100 }, { 0, 71, 100 }, { 0, 74, 100 } };
+    constexpr int length = 9600; // ten times the stages' 20 ms ramps
+
+    Instance referenceInstance (program, pattern);
+    const auto reference = render (referenceInstance, chord, length, pattern, leadingSilences.back());
+    const float peak = reference.getMagnitude (0, length);
+    ASSERT_GT (peak, 0.01f) << "the chord sounds";
+
+    enum class Before
+    {
+        nothing,            ///< the instance is fresh: its constructor above prepared it
+        releaseAndPrepare,
+        prepare,            ///< while the last chord still sounds
+    };
+    struct Onset
+    {
+        const char* name;
+        Before before;
+        int lead;
+    };
+    // In this order, on one instance.
+    const std::array<Onset, 4> onsets { { { "at the first sample of a fresh instance", Before::nothing, 0 },
+                                          { "at the first sample after a release and a prepare", Before::releaseAndPrepare, 0 },
+                                          { "at the first sample after a prepare while a chord sounded", Before::prepare, 0 },
+                                          { "100 samples after a prepare", Before::prepare, 100 } } };
+
+    Instance instance (program, pattern);
+    auto& processor = instance.player.getProcessor();
+
+    for (const auto& onset : onsets)
+    {
+        if (onset.before == Before::releaseAndPrepare)
+            processor.releaseResources();
+        if (onset.before != Before::nothing)
+            processor.prepareToPlay (rate, pattern.announcedMaximum());
+
+        const auto d = differenceBetween (play (instance, chord, pattern, onset.lead, length, [] (int) { return false; }), reference);
+        EXPECT_EQ (d.largest, 0.0f) << "chord struck " << onset.name << ": " << describe (d, peak);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (FactoryPrograms, BlockPlacement, ::testing::Range (std::size_t { 0 }, programCount),
                           [] (const auto& info) { return "Program" + std::to_string (info.param); });
 
 INSTANTIATE_TEST_SUITE_P (FactoryPrograms, NoteAfterRest, ::testing::Values (std::size_t { 0 }, std::size_t { 2 }),
+                          [] (const auto& info) { return "Program" + std::to_string (info.param); });
+
+INSTANTIATE_TEST_SUITE_P (FactoryPrograms, FirstNotes, ::testing::Range (std::size_t { 0 }, programCount),
                           [] (const auto& info) { return "Program" + std::to_string (info.param); });

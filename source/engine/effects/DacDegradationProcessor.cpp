@@ -354,6 +354,18 @@ void DacDegradationProcessor::reset() noexcept
     postFilterActive = false;
 }
 
+void DacDegradationProcessor::startAfterSilence() noexcept
+{
+    reset();
+
+    // As a silent sample leaves a channel that waits for sound: its filter has heard silence.
+    for (auto& state : channels)
+    {
+        state.firPrimed = true;
+        state.silenceBefore = true;
+    }
+}
+
 void DacDegradationProcessor::clearPostFilterState() noexcept
 {
     onePoleState = {};

@@ -66,6 +66,11 @@ public:
     void prepare (double newSampleRate) noexcept;
     void reset() noexcept;
 
+    /** As reset(), but as after a long silence: the first sound is heard as following silence, as
+        it is after any lead of silence, rather than started from itself as a stage switched on
+        while the sound plays starts it. For a stage that plays from its first sample on. */
+    void startAfterSilence() noexcept;
+
     /** Degrades the first two channels of the buffer in place.
         @param outputRateHz   the converter's rate; below 1000 Hz counts as 1000 Hz, and at or
                               above the host rate only the quantiser and the post filter act

@@ -418,6 +418,16 @@ void ReverbProcessor::applyControls (float mix, float roomSize, float damping, f
     settlingSamples = static_cast<int> (std::ceil (rampSeconds * preparedRate)) + 1;
 }
 
+void ReverbProcessor::startWith (float mix, float roomSize, float dampingAmount, float width, bool freeze) noexcept
+{
+    applyControls (mix, roomSize, dampingAmount, width, freeze);
+
+    for (auto* ramp : { &damping, &feedback, &dryGain, &wetGain1, &wetGain2 })
+        ramp->setCurrentAndTargetValue (ramp->getTargetValue());
+
+    settlingSamples = 0;
+}
+
 void ReverbProcessor::process (juce::AudioBuffer<float>& buffer,
                                float mix,
                                float roomSize,

@@ -52,6 +52,10 @@ public:
     /** Clears the delay lines without touching the parameters or the sample rate. */
     void reset() noexcept;
 
+    /** Takes these settings as if they had long arrived: no ramp runs. For a reverb that plays
+        with them from its first sample; the delay lines are left as they are. */
+    void startWith (float mix, float roomSize, float dampingAmount, float width, bool freeze) noexcept;
+
     /** How long the stage keeps sounding after its input stops. */
     static double tailSeconds (float roomSize, bool freeze) noexcept;
 

@@ -58,6 +58,17 @@ void SaturationProcessor::reset() noexcept
     normaliseFor (1.0f);
 }
 
+void SaturationProcessor::startWith (float driveDb, float mixAmount, float outputDb) noexcept
+{
+    reset();
+    setTargets (driveDb, mixAmount, outputDb);
+
+    for (auto* ramp : { &driveGain, &mix, &outputGain })
+        ramp->setCurrentAndTargetValue (ramp->getTargetValue());
+
+    normaliseFor (driveGain.getTargetValue());
+}
+
 void SaturationProcessor::setTargets (float driveDb, float mixAmount, float outputDb) noexcept
 {
     // Settings seldom change: the powers are paid once per change, not once per block.

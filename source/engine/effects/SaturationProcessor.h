@@ -42,6 +42,10 @@ public:
     /** Back to the neutral settings (drive 1, mix 0, output 1) with the prepared ramp length. */
     void reset() noexcept;
 
+    /** As reset(), but at these settings instead of the neutral ones, as if they had long
+        arrived: no ramp runs. For a stage that plays with them from its first sample. */
+    void startWith (float driveDb, float mix, float outputDb) noexcept;
+
     int getRampLengthInSamples() const noexcept { return rampSteps; }
 
 private:

@@ -213,6 +213,16 @@ void SpeakerImpulseResponseProcessor::reset() noexcept
     rest.clear();
 }
 
+void SpeakerImpulseResponseProcessor::startWith (int nearIndex, int farIndex, float distanceAmount, float wetAmount) noexcept
+{
+    const auto lastSlot = std::max (static_cast<int> (slots.size()) - 1, 0);
+    nearCurrent = nearRequested = std::clamp (nearIndex, 0, lastSlot);
+    farCurrent = farRequested = std::clamp (farIndex, 0, lastSlot);
+    wet.setCurrentAndTargetValue (std::clamp (wetAmount, 0.0f, 1.0f));
+    distance.setCurrentAndTargetValue (std::clamp (distanceAmount, 0.0f, 1.0f));
+    reset();
+}
+
 int SpeakerImpulseResponseProcessor::getLatencySamples() const noexcept
 {
     return 0;

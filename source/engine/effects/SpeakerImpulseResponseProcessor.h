@@ -69,6 +69,11 @@ public:
     /** Clears every convolution and ends any cross-fade; the wet and distance ramps carry on. */
     void reset() noexcept;
 
+    /** As reset(), but steady on these slots with wet and distance at these values, as if they
+        had long been set: no ramp or cross-fade runs. For a stage that plays with them from its
+        first sample. Takes the same values as process(). */
+    void startWith (int nearIndex, int farIndex, float distance, float wet) noexcept;
+
     /** Time passing over silence the engines have long turned into silence: the ramps and any
         cross-fade move on as process() would move them, without running the engines, whose
         histories hold only silence. The caller leaves the block as it is (silent). */

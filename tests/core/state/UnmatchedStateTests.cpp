@@ -43,6 +43,11 @@ const UnmatchedStateRow unmatchedStates[] = {
     { "a project id that matches no project", [] (juce::ValueTree& s) { setProjectIds (s, "project.none"); } },
 };
 
+void PrintTo (const UnmatchedStateRow& row, std::ostream* os)
+{
+    *os << row.what;
+}
+
 class UnmatchedState : public ::testing::TestWithParam<UnmatchedStateRow>
 {
 };

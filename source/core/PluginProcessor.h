@@ -307,6 +307,12 @@ private:
     double raiseImpulseResponseTail (double seconds) noexcept;
     void setImpulseResponseTail (double seconds, double bound) noexcept;
 
+    // State restore.
+    /** Whether the ids describe what plays: a program of the active project, with its bank loaded
+        and no other project on its way. A restore of a state that names no program of the library
+        keeps them then, so that the next save reopens as the instance plays. With stateLock held. */
+    bool idsDescribeWhatPlays() const;
+
     // Bank requests and status.
     void serveBankRequest();
     void activateSilentBank();

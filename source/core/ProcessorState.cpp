@@ -35,6 +35,22 @@ void copyCachedState (const juce::MemoryBlock& cached, juce::MemoryBlock& destDa
     }
 }
 
+/** A saved speaker position that no saved id places, beyond the program's responses, becomes the
+    last of them: the slot it plays once the program's responses are in place, and so the value the
+    host reads at once. Positions within the list keep their saved value and bytes. */
+void limitUnplacedSpeakerPosition (const vdr::PresetLibrary& library, int libraryIndex, juce::ValueTree& savedTree,
+                                   const juce::Identifier& parameterId)
+{
+    auto child = vdr::findParameterChild (savedTree, parameterId);
+    if (! child.isValid())
+        return;
+
+    const auto saved = vdr::readSpeakerIndex (savedTree, parameterId);
+    const auto last = library.indexOfSpeakerIrId (libraryIndex, library.getSpeakerIrIdOfProgram (libraryIndex, saved));
+    if (last >= 0 && saved > last)
+        child.setProperty (vdr::stateTree::parameterValueProperty, static_cast<double> (last), nullptr);
+}
+
 /** How a saved program was found in the library. */
 struct RestoredProgram
 {
@@ -204,7 +220,10 @@ void VelnoraDravoKeysAudioProcessor::setStateInformation (const void* data, int 
             for (const auto& [speakerId, parameterId] : speakers)
             {
                 if (speakerId->isEmpty())
+                {
+                    limitUnplacedSpeakerPosition (presetLibrary, program.libraryIndex, savedTree, *parameterId);
                     continue;
+                }
 
                 const auto position = presetLibrary.indexOfSpeakerIrId (program.libraryIndex, *speakerId);
                 auto child = vdr::findParameterChild (savedTree, *parameterId);
@@ -216,6 +235,13 @@ void VelnoraDravoKeysAudioProcessor::setStateInformation (const void* data, int 
                 child.setProperty (vdr::stateTree::parameterValueProperty, static_cast<double> (position), nullptr);
             }
         }
+
+        // A state that names no program of the library leaves the instance on the program it
+        // plays, with the state's values. While the ids describe that program they stay, so that
+        // the next save names the program, bank, mapping and speaker responses that play.
+        const bool keepsPlayingIds = program.libraryIndex < 0 && idsDescribeWhatPlays();
+        if (keepsPlayingIds)
+            fields.followsHost = reducerFollowsHost.load();
 
         if (fields.followsHost)
         {
@@ -274,8 +300,8 @@ void VelnoraDravoKeysAudioProcessor::setStateInformation (const void* data, int 
 
             // A state saved with its tuning unsettled (by an older version, or edited) is settled
             // here, so that the host reads the values it will keep, never ones the sync changes later.
-            // The speaker positions belong to the project the restore brings, whose stage is not
-            // in place yet: they are settled once it is.
+            // The speaker positions are settled below, once the ids say which responses they
+            // play (those of a program the restore selects were limited to its list above).
             settleTargets (standardPitchTargets (vdr::readParameterSnapshot (parameterSources)));
 
             reducerFollowsHost.store (fields.followsHost, std::memory_order_release);
@@ -283,6 +309,12 @@ void VelnoraDravoKeysAudioProcessor::setStateInformation (const void* data, int 
 
         const auto snapshot = vdr::readParameterSnapshot (parameters);
 
+        if (keepsPlayingIds)
+        {
+            const juce::ScopedLock il (idsLock);
+            ++bankRequestSerial;
+        }
+        else
         {
             const juce::ScopedLock il (idsLock);
             activePresetId = std::move (fields.presetId);
@@ -318,11 +350,34 @@ void VelnoraDravoKeysAudioProcessor::setStateInformation (const void* data, int 
             programRequests.postWithGeneration (program.libraryIndex, generation);
         }
 
+        // Positions beyond the responses that stay in place read as the slot they play.
+        settleTargets (speakerPositionTargets (snapshot));
+
         cachedState = std::move (inputCopy);
+
+        // The input names ids that no longer describe the instance: what a save during a later
+        // transaction hands out is the instance's own save.
+        if (keepsPlayingIds)
+        {
+            juce::MemoryBlock playing;
+            getStateInformation (playing);
+        }
+
         triggerAsyncUpdate();
     }
     catch (...)
     {
         // A state that cannot be read in full is ignored as a whole; nothing reaches the host.
     }
+}
+
+bool VelnoraDravoKeysAudioProcessor::idsDescribeWhatPlays() const
+{
+    const auto program = presetLibrary.getProgramInfo (currentProgram.load());
+    const auto loadedBankId = sampleBankRegistry.currentBankId();
+
+    const juce::ScopedLock il (idsLock);
+    return activeProjectId.isNotEmpty() && requestedProjectId == activeProjectId && program.projectId == activeProjectId
+           && program.programId == activePresetId && program.sourceRevision == activeProjectSourceRevision
+           && loadedBankId == requestedBankId;
 }

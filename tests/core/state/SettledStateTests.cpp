@@ -9,6 +9,7 @@
 #include "support/ProcessorFixtures.h"
 
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <map>
 
@@ -160,6 +161,58 @@ TEST (SettledState, ARestoreOfAnUnsettledStateSettlesItBeforeTheHostReads)
         EXPECT_EQ (host.counts.count ("standardPitchCents") + host.counts.count ("standardPitchA4Hz")
                        + host.counts.count ("standardPitchCrystalKHz"), 0u);
         EXPECT_EQ (normalisedValues (*processor), before);
+    }
+}
+
+// An earlier build's state without speaker ids keeps positions that the program's responses may
+// not reach. The restore brings them to the slot they play inside its call: a host that reads the
+// values right after it, before any block and before the plug-in's message loop runs, reads those.
+TEST (SettledState, ARestoredSpeakerPositionBeyondTheResponsesReadsAsTheSlotThatPlaysAtOnce)
+{
+    auto processor = makeSyntheticProcessor();
+    processor->setCurrentProgram (hostProgramOf (*processor, "red.three"));
+    ASSERT_TRUE (pumpUntil ([&] { return processor->getActivePresetId() == "red.three"; }));
+    const auto base = saveState (*processor);
+    const auto lastSlot = (float) processor->getActiveImpulseResponseIds().size() - 1.0f;
+    ASSERT_EQ (lastSlot, 2.0f);
+
+    const struct
+    {
+        const char* what;
+        std::function<void (juce::ValueTree&)> removeIds;
+        float far;
+    } rows[] = {
+        // Without a far id the state means the pass-through response, as it always did.
+        { "both ids missing",
+          [] (juce::ValueTree& s) {
+              s.removeProperty ("selectedSpeakerIrId", nullptr);
+              s.removeProperty ("selectedFarSpeakerIrId", nullptr);
+          },
+          0.0f },
+        { "both ids empty",
+          [] (juce::ValueTree& s) {
+              s.setProperty ("selectedSpeakerIrId", "", nullptr);
+              s.setProperty ("selectedFarSpeakerIrId", "", nullptr);
+          },
+          lastSlot },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        restoreState (*processor, edited (base, [&] (juce::ValueTree& s) {
+                          row.removeIds (s);
+                          savedParameter (s, "irIndex").setProperty ("value", 13.0, nullptr);
+                          savedParameter (s, "farIrIndex").setProperty ("value", 15.0, nullptr);
+                      }));
+        EXPECT_EQ (parameterValue (*processor, "irIndex"), lastSlot);
+        EXPECT_EQ (parameterValue (*processor, "farIrIndex"), row.far);
+
+        // Once the program is in place the positions stay where the host read them.
+        ASSERT_TRUE (pumpUntil ([&] { return processor->getActiveProjectId() == "project.red"; }));
+        pumpFor (50);
+        EXPECT_EQ (parameterValue (*processor, "irIndex"), lastSlot);
+        EXPECT_EQ (parameterValue (*processor, "farIrIndex"), row.far);
     }
 }
 

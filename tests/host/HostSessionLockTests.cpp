@@ -14,6 +14,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -346,27 +347,36 @@ TEST (HostedSessionLock, AProgramOrAStateTheHostAsksForUnderItsLockIsReadBackAtO
 
 // A host flushes the value it last gave a parameter to the controller, then restores a state:
 // what it reads after the restore is the restored value, however busy the plug-in's own thread is
-// with the program the previous restore brought.
+// with the program the previous restore brought. Whether the host plays or not: when it does not,
+// its value reaches the processor at once, and only the restore puts the saved one back.
 TEST (HostedSessionLock, AValueTheHostFlushedRightBeforeARestoreLosesToTheRestoredOne)
 {
-    LockingHost host;
-    ASSERT_TRUE (host.isReady());
-    host.chooseProgram (5);
-    host.renderBlock();
-    const auto saved = host.instance.saveComponentState();
-    const auto expected = vdr::test::normalisedValuesOf (juce::ValueTree::readFromData (saved.getData(), saved.getSize()));
-    ASSERT_EQ (expected.size(), expectedParameters().size());
-
-    juce::Random random (6);
-    auto& controller = host.instance.getController();
-    for (int round = 0; round < 3; ++round)
+    for (const bool playing : { false, true })
     {
-        for (std::size_t i = 0; i < expectedParameters().size(); ++i)
+        SCOPED_TRACE (playing ? "playing" : "not playing");
+        vdr::test::RawVst3Instance instance (vdr::test::hostedBundleFile());
+        ASSERT_TRUE (instance.isReady());
+        std::optional<vdr::test::RawAudioThread> audio;
+        if (playing)
+            audio.emplace (instance);
+
+        auto& controller = instance.getController();
+        controller.setParamNormalized (instance.programParameterId(), instance.programValue (5));
+        const auto saved = instance.saveComponentState();
+        const auto expected = vdr::test::normalisedValuesOf (juce::ValueTree::readFromData (saved.getData(), saved.getSize()));
+        ASSERT_EQ (expected.size(), expectedParameters().size());
+        ASSERT_EQ (hostProgramOf (juce::ValueTree::readFromData (saved.getData(), saved.getSize())), 5);
+
+        juce::Random random (6);
+        for (int round = 0; round < 3; ++round)
         {
-            const auto id = hostParameterId (expectedParameters()[i].id);
-            controller.setParamNormalized (id, random.nextDouble());
-            host.loadState (saved);
-            EXPECT_NEAR (controller.getParamNormalized (id), expected[i], 1.0e-5) << "round " << round << " " << expectedParameters()[i].id;
+            for (std::size_t i = 0; i < expectedParameters().size(); ++i)
+            {
+                const auto id = hostParameterId (expectedParameters()[i].id);
+                controller.setParamNormalized (id, random.nextDouble());
+                instance.restoreComponentState (saved);
+                EXPECT_NEAR (controller.getParamNormalized (id), expected[i], 1.0e-5) << "round " << round << " " << expectedParameters()[i].id;
+            }
         }
     }
 }

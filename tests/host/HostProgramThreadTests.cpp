@@ -24,7 +24,7 @@ using vdr::test::listedIds;
 
 /** The host's handler: edits and restarts update the host's copy; every call into it is counted
     when it comes from a thread other than the host's interface thread, where the host expects it. */
-class CopyKeepingHandler : public Steinberg::Vst::IComponentHandler
+class CopyKeepingHandler : public vdr::test::TestComponentHandler
 {
 public:
     using Copy = std::map<Steinberg::Vst::ParamID, double>;
@@ -54,18 +54,6 @@ public:
         return Steinberg::kResultOk;
     }
 
-    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override
-    {
-        if (Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::Vst::IComponentHandler::iid) || Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::FUnknown::iid))
-        {
-            *obj = this;
-            return Steinberg::kResultOk;
-        }
-        *obj = nullptr;
-        return Steinberg::kNoInterface;
-    }
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
     std::atomic<int> callsFromOtherThreads { 0 };
 

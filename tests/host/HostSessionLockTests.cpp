@@ -51,7 +51,7 @@ private:
     std::atomic<std::thread::id> owner {};
 };
 
-class EditQueueingHandler : public Steinberg::Vst::IComponentHandler
+class EditQueueingHandler : public vdr::test::TestComponentHandler
 {
 public:
     EditQueueingHandler (Steinberg::Vst::IEditController& controllerToRead, HostLock& hostLock)
@@ -85,18 +85,6 @@ public:
         return Steinberg::kResultOk;
     }
 
-    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override
-    {
-        if (Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::Vst::IComponentHandler::iid) || Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::FUnknown::iid))
-        {
-            *obj = this;
-            return Steinberg::kResultOk;
-        }
-        *obj = nullptr;
-        return Steinberg::kNoInterface;
-    }
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
     std::map<Steinberg::Vst::ParamID, double> view;
     std::vector<std::pair<Steinberg::Vst::ParamID, double>> userMoves;

@@ -26,7 +26,7 @@ using vdr::test::listedIds;
     restart handler, synchronously, keeps the values it was told of as its own view, and records
     every call the plug-in makes into it from inside another such call, or from a thread other
     than the host's. */
-class RereadingHandler : public Steinberg::Vst::IComponentHandler
+class RereadingHandler : public vdr::test::TestComponentHandler
 {
 public:
     explicit RereadingHandler (Steinberg::Vst::IEditController& controllerToRead)
@@ -73,19 +73,6 @@ public:
     int restarts = 0;
     std::atomic<int> callsFromInside { 0 }, callsFromOtherThreads { 0 };
 
-    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override
-    {
-        if (Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::Vst::IComponentHandler::iid) || Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::FUnknown::iid))
-        {
-            *obj = this;
-            addRef();
-            return Steinberg::kResultOk;
-        }
-        *obj = nullptr;
-        return Steinberg::kNoInterface;
-    }
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
 private:
     struct Entry

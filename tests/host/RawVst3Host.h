@@ -56,6 +56,27 @@ private:
     std::atomic<int> references { 1 };
 };
 
+/** The base of a test's component handler: the test owns it and outlives the plug-in's use of
+    it, so it counts no references. */
+class TestComponentHandler : public Steinberg::Vst::IComponentHandler
+{
+public:
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override
+    {
+        if (Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::Vst::IComponentHandler::iid) || Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::FUnknown::iid))
+        {
+            *obj = this;
+            return Steinberg::kResultOk;
+        }
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    virtual ~TestComponentHandler() = default;
+};
+
 /** The attributes of a message between the plug-in's component and controller. */
 class HostAttributes : public HostObject<Steinberg::Vst::IAttributeList>
 {

@@ -4,19 +4,23 @@
 // changes every 700 ms, with the window open (the voices' traces asked for). A bypassed block is
 // handed to processBlockBypassed, as the VST3 wrapper does, and loses its events.
 //
-// Each seed is one such session. worst_block_us is the costliest processBlock in CPU time of the
-// audio thread (and worst_block_fraction that against the block's 10.7 ms); rt_fraction the share
-// of one core the whole session takes. The worst block of a run is what a real-time host must
-// fit into one block's time: compare builds by it, seed by seed, several runs alternated.
+// Each seed is one such session of 60 s, played three times. worst_block_us is the costliest block
+// in CPU time of the audio thread, each block counted at the least of its three figures (and
+// worst_block_fraction that against the block's 10.7 ms); single_pass_worst_us the costliest
+// figure of the first pass as it came, machine and all; rt_fraction the share of one core the
+// session takes. Compare builds by worst_block_us, seed by seed, runs alternated.
 
 #include <benchmark/benchmark.h>
 
 #include "../tests/support/RandomPlaying.h"
-#include "support/BlockTimes.h"
 #include "support/TimedProcessor.h"
 #include "support/WorstChain.h"
 
 #include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
 
 namespace
 {
@@ -87,25 +91,47 @@ private:
     bool bypassed = false;
 };
 
+// 60 s of audio per session.
+constexpr int blocksPerSession = (int) (60.0 * hostRate / blockSize);
+
+// A block can seem to cost far more than it did when the machine takes the processor away in its
+// middle. The session is deterministic, so it is played several times and each block keeps the
+// least of its figures: the costliest of those is work, not the machine.
+constexpr int passes = 3;
+
 void randomAutomationBenchmark (benchmark::State& state)
 {
-    Session session ((unsigned) state.range (0));
-    vdr::bench::BlockTimes times;
+    std::vector<double> least ((size_t) blocksPerSession, std::numeric_limits<double>::max());
+    double firstPassWorst = 0.0;
     for (auto _ : state)
     {
-        times.add (state, session.block());
-        benchmark::DoNotOptimize (session.output().getReadPointer (0));
+        for (int pass = 0; pass < passes; ++pass)
+        {
+            Session session ((unsigned) state.range (0));
+            for (auto& cost : least)
+            {
+                const double seconds = session.block();
+                cost = std::min (cost, seconds);
+                if (pass == 0)
+                    firstPassWorst = std::max (firstPassWorst, seconds);
+                benchmark::DoNotOptimize (session.output().getReadPointer (0));
+            }
+        }
+        state.SetIterationTime (std::accumulate (least.begin(), least.end(), 0.0));
     }
-    times.report (state, blockSize / hostRate);
-}
 
-// 60 s of audio per seed.
-constexpr int blocksPerSession = (int) (60.0 * hostRate / blockSize);
+    const double sessionSeconds = blocksPerSession * blockSize / hostRate;
+    const double worst = *std::max_element (least.begin(), least.end());
+    state.counters["rt_fraction"] = std::accumulate (least.begin(), least.end(), 0.0) / sessionSeconds;
+    state.counters["worst_block_us"] = worst * 1.0e6;
+    state.counters["worst_block_fraction"] = worst / (blockSize / hostRate);
+    state.counters["single_pass_worst_us"] = firstPassWorst * 1.0e6;
+}
 } // namespace
 
 BENCHMARK (randomAutomationBenchmark)
     ->DenseRange (1, 8)
     ->ArgName ("seed")
-    ->Iterations (blocksPerSession)
+    ->Iterations (1)
     ->UseManualTime()
-    ->Unit (benchmark::kMicrosecond);
+    ->Unit (benchmark::kMillisecond);

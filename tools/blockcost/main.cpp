@@ -30,6 +30,8 @@
 
 #include "core/PluginProcessor.h"
 
+#include "../../tests/support/RandomPlaying.h"
+
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
@@ -70,9 +72,7 @@ public:
         processor.prepareToPlay (sampleRate, blockSize);
         // As with the window open: the curve view asks for the voices' traces.
         processor.getVoiceTelemetry().setCaptureEnabled (true);
-        for (auto* parameter : processor.getParameters())
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-                parameters.push_back (ranged);
+        parameters = vdr::test::rangedParameters (processor);
     }
 
     int numPrograms() const noexcept { return (int) processor.getHostPrograms().size(); }
@@ -471,9 +471,7 @@ int randomRun (const std::vector<std::string>& args)
                 program = (int) (unit (random) * (float) player.numPrograms()) % player.numPrograms();
                 player.selectProgram (program);
             }
-            for (int i = 0; i < (int) player.list().size(); ++i)
-                if (player.list()[(size_t) i]->getParameterID() != "polyphony")
-                    setting.values.push_back ({ i, unit (random) });
+            setting.values = vdr::test::randomValues (player.list(), random, "polyphony");
             player.apply (setting);
             player.setPolyphony();
             lastChange = describe (player, program, setting, "random");

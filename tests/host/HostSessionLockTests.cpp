@@ -11,6 +11,7 @@
 #include "RawVst3Host.h"
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -331,6 +332,33 @@ TEST (HostedSessionLock, AProgramOrAStateTheHostAsksForUnderItsLockIsReadBackAtO
 
     EXPECT_EQ (host.handler->restartsThatWouldHang, 0);
     EXPECT_EQ (host.handler->edits, 0);
+}
+
+// A host that keeps its writes in a queue of its own and hands them to the controller later, and
+// that answers a restart by taking every value from the controller, loses a queued write when a
+// restart reaches it before the queue is handed over. Opening the plug-in's window is no moment
+// for the restart it is owed: the host's write made right before wins.
+TEST (HostedSessionLock, AWriteTheHostStillHoldsWhenItOpensTheWindowKeepsItsValue)
+{
+    LockingHost host;
+    ASSERT_TRUE (host.isReady());
+    auto& controller = host.instance.getController();
+    const auto id = hostParameterId ("masterGainDb");
+
+    for (const int program : { 5, 9 })
+    {
+        SCOPED_TRACE ("program " + std::to_string (program));
+        host.chooseProgram (program);
+        const auto written = std::abs (controller.getParamNormalized (id) - 0.3) > 0.01 ? 0.3 : 0.7;
+        host.handler->view[id] = written;
+
+        if (auto* view = controller.createView (Steinberg::Vst::ViewType::kEditor))
+            view->release();
+
+        controller.setParamNormalized (id, written);
+        EXPECT_EQ (host.handler->view[id], written);
+        EXPECT_EQ (controller.getParamNormalized (id), written);
+    }
 }
 
 // A host flushes the value it last gave a parameter to the controller, then restores a state:

@@ -54,7 +54,6 @@ public:
         return Steinberg::kResultOk;
     }
 
-
     std::atomic<int> callsFromOtherThreads { 0 };
 
 private:

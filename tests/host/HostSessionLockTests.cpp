@@ -86,7 +86,6 @@ public:
         return Steinberg::kResultOk;
     }
 
-
     std::map<Steinberg::Vst::ParamID, double> view;
     std::vector<std::pair<Steinberg::Vst::ParamID, double>> userMoves;
     int edits = 0, restarts = 0, restartsThatWouldHang = 0;
@@ -185,6 +184,8 @@ public:
         for (const auto id : automatable)
             session.values.emplace_back (id, handler->view[id]);
         session.pluginState = instance.saveComponentState();
+        // The controller's state is asked for too, as hosts save it; it holds nothing this host
+        // keeps, but the call is one outside the host's lock.
         Steinberg::MemoryStream controllerState;
         instance.getController().getState (&controllerState);
         return session;

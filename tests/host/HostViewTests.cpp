@@ -73,7 +73,6 @@ public:
     int restarts = 0;
     std::atomic<int> callsFromInside { 0 }, callsFromOtherThreads { 0 };
 
-
 private:
     struct Entry
     {

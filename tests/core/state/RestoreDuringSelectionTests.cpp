@@ -30,8 +30,7 @@ public:
 
     ~RestoreDuringSelection() override
     {
-        if (restore.joinable())
-            restore.join();
+        finish();
         for (const auto* id : vdr::parameterIds)
             processor.parameters.getParameter (id)->removeListener (this);
     }

@@ -9,7 +9,6 @@
 #include "support/ProcessorFixtures.h"
 
 #include <cmath>
-#include <functional>
 #include <cstring>
 #include <map>
 
@@ -179,7 +178,7 @@ TEST (SettledState, ARestoredSpeakerPositionBeyondTheResponsesReadsAsTheSlotThat
     const struct
     {
         const char* what;
-        std::function<void (juce::ValueTree&)> removeIds;
+        TreeEdit removeIds;
         float far;
     } rows[] = {
         // Without a far id the state means the pass-through response, as it always did.
